@@ -1,0 +1,12 @@
+#pragma once
+
+#include "app/workpanel.h"
+
+class CreateAlbumPanel : public WorkPanel {
+    Q_OBJECT
+public:
+    CreateAlbumPanel(AppContext& context, QWidget* parent = nullptr);
+
+private slots:
+    void CExitBtnClick();
+};

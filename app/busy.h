@@ -1,0 +1,34 @@
+#pragma once
+
+#include <functional>
+
+class Prompts;
+
+// What a long operation needs of the window: a disabled window with the wait
+// cursor and the progress gauge.
+class BusyHost {
+public:
+    virtual ~BusyHost() = default;
+    virtual void beginBusy(int maximum) = 0;
+    virtual void setProgress(int position) = 0;
+    virtual void endBusy() = 0;
+};
+
+// The busy state for the length of a scope: it ends when the scope ends, also
+// when the operation throws.
+class BusyScope {
+public:
+    BusyScope(BusyHost& host, int maximum) : host_(host) { host_.beginBusy(maximum); }
+    ~BusyScope() { host_.endBusy(); }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+    void progress(int position) { host_.setProgress(position); }
+
+private:
+    BusyHost& host_;
+};
+
+// Runs a user action; an error it throws is shown in the error box and the
+// program goes on. Returns whether the action ran to its end.
+bool RunGuarded(Prompts& prompts, const std::function<void()>& action);

@@ -1,0 +1,286 @@
+#include "app/kestrixfrm.h"
+
+#include "album/createalbumpanel.h"
+#include "app/prompts.h"
+#include "app/widgets.h"
+#include "import/picmusicaddpanel.h"
+#include "musiceditor/musiceditpanel.h"
+#include "piceditor/piceditpanel.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kClientWidth = 705;
+constexpr int kTopHeight = 33;
+constexpr int kWorkHeight = 377;
+constexpr int kBottomHeight = 21;
+const char* const kEdition = "1.0";
+
+// The start panel's background: a quiet album page with the program's name.
+class StartBackground : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QLinearGradient sky(0, 0, width(), height());
+        sky.setColorAt(0, QColor(236, 242, 250));
+        sky.setColorAt(1, QColor(200, 214, 236));
+        p.fillRect(rect(), sky);
+
+        // Three tilted photo frames on the left.
+        const QColor frames[] = {QColor(240, 200, 150), QColor(170, 205, 170),
+                                 QColor(160, 185, 225)};
+        for (int i = 0; i < 3; ++i) {
+            p.save();
+            p.translate(150 + i * 70, 150 + (i % 2) * 40);
+            p.rotate(-12 + i * 12);
+            p.setPen(QPen(QColor(120, 120, 130), 1));
+            p.setBrush(Qt::white);
+            p.drawRect(-62, -48, 124, 104);
+            p.setBrush(frames[i]);
+            p.setPen(Qt::NoPen);
+            p.drawRect(-54, -40, 108, 76);
+            p.restore();
+        }
+        QFont title = font();
+        title.setPointSize(20);
+        title.setBold(true);
+        p.setFont(title);
+        p.setPen(QColor(40, 60, 110));
+        p.drawText(QRect(20, 270, 440, 40), Qt::AlignCenter, QStringLiteral("家庭电子像册制作系统"));
+        QFont sub = font();
+        sub.setPointSize(10);
+        p.setFont(sub);
+        p.setPen(QColor(80, 95, 130));
+        p.drawText(QRect(20, 310, 440, 24), Qt::AlignCenter,
+                   QStringLiteral("收集图片与音乐 · 编写说明 · 生成像册"));
+    }
+};
+
+// The top bar's logo: the program's name on a small album mark.
+class Logo : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setBrush(QColor(250, 200, 80));
+        p.setPen(Qt::NoPen);
+        p.drawRoundedRect(QRect(6, 6, 22, 21), 4, 4);
+        p.setBrush(QColor(40, 70, 130));
+        p.drawEllipse(QRect(12, 11, 10, 10));
+        QFont f = font();
+        f.setPointSize(12);
+        f.setBold(true);
+        p.setFont(f);
+        p.setPen(Qt::white);
+        p.drawText(QRect(36, 0, width() - 36, height()), Qt::AlignVCenter, QStringLiteral("Zelvora"));
+    }
+};
+
+} // namespace
+
+TKestrixFrm::TKestrixFrm(const QString& programDir, Prompts& prompts, QWidget* parent)
+    : QWidget(parent), context_{Library(programDir), prompts, *this} {
+    setObjectName(QStringLiteral("KestrixFrm"));
+    setWindowTitle(QStringLiteral("Zelvora   ") + QLatin1String(kEdition));
+    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(makeTopBar());
+    work_ = new QStackedWidget(this);
+    work_->setFixedHeight(kWorkHeight);
+    work_->addWidget(makeStartPanel());
+    layout->addWidget(work_);
+    layout->addWidget(makeBottomBar());
+
+    addWorkPanel(new PicMusicAddPanel(context_, work_), QStringLiteral("PicMusicAddPnl"), true);
+    addWorkPanel(new PicEditPanel(context_, work_), QStringLiteral("PicEditPnl"), true);
+    addWorkPanel(new MusicEditPanel(context_, work_), QStringLiteral("MusicEditPnl"), true);
+    addWorkPanel(new CreateAlbumPanel(context_, work_), QStringLiteral("CreateAlbumPnl"), false);
+
+    FormCreate();
+}
+
+TKestrixFrm::~TKestrixFrm() = default;
+
+QWidget* TKestrixFrm::makeTopBar() {
+    auto* top = new QWidget(this);
+    top->setObjectName(QStringLiteral("TopPnl"));
+    top->setFixedHeight(kTopHeight);
+    top->setAutoFillBackground(true);
+    QPalette pal = top->palette();
+    pal.setColor(QPalette::Window, QColor(40, 70, 130));
+    top->setPalette(pal);
+    auto* row = new QHBoxLayout(top);
+    row->setContentsMargins(0, 0, 12, 0);
+    auto* logo = new Logo(top);
+    logo->setFixedSize(140, kTopHeight);
+    row->addWidget(logo);
+    row->addStretch();
+    NowDoPnl = MakeCaption(top, "NowDoPnl", QString());
+    NowDoPnl->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
+    row->addWidget(NowDoPnl);
+    return top;
+}
+
+QWidget* TKestrixFrm::makeStartPanel() {
+    MainPnl = new StartBackground(work_);
+    MainPnl->setObjectName(QStringLiteral("MainPnl"));
+    MainPnl->setFixedSize(kClientWidth, kWorkHeight);
+
+    struct Start {
+        QPushButton*& button;
+        const char* name;
+        const char* caption;
+        void (TKestrixFrm::*handler)();
+    };
+    const Start buttons[] = {
+        {IntoAddPMBtn, "IntoAddPMBtn", "加入图片与音乐", &TKestrixFrm::IntoAddPMBtnClick},
+        {IntoPicEditBtn, "IntoPicEditBtn", "编辑图片信息", &TKestrixFrm::IntoPicEditBtnClick},
+        {IntoMusicEditBtn, "IntoMusicEditBtn", "编辑音乐信息",
+         &TKestrixFrm::IntoMusicEditBtnClick},
+        {IntoCreateAlbumBtn, "IntoCreateAlbumBtn", "生成电脑像册",
+         &TKestrixFrm::IntoCreateAlbumBtnClick},
+        {FlatButton8, "FlatButton8", "退出制作系统", &TKestrixFrm::FlatButton8Click},
+    };
+    int top = 62;
+    for (const Start& s : buttons) {
+        s.button = MakeButton(MainPnl, s.name, QString::fromUtf8(s.caption));
+        s.button->setGeometry(495, top, 170, 40);
+        connect(s.button, &QPushButton::clicked, this, s.handler);
+        top += 52;
+    }
+    return MainPnl;
+}
+
+QWidget* TKestrixFrm::makeBottomBar() {
+    auto* bottom = new QWidget(this);
+    bottom->setObjectName(QStringLiteral("BottomPnl"));
+    bottom->setFixedHeight(kBottomHeight);
+    auto* row = new QHBoxLayout(bottom);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    auto* caption = new QLabel(QStringLiteral(" Zelvora 家庭电子像册制作系统"), bottom);
+    caption->setFixedWidth(345);
+    caption->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    row->addWidget(caption);
+    JDT = new QProgressBar(bottom);
+    JDT->setObjectName(QStringLiteral("JDT"));
+    JDT->setRange(0, 100);
+    JDT->setValue(0);
+    JDT->setFormat(QStringLiteral("%p %"));
+    JDT->setAlignment(Qt::AlignCenter);
+    JDT->setTextVisible(false);
+    row->addWidget(JDT);
+    return bottom;
+}
+
+void TKestrixFrm::addWorkPanel(WorkPanel* panel, const QString& objectName,
+                               bool refreshOnReturn) {
+    panel->setObjectName(objectName);
+    work_->addWidget(panel);
+    connect(panel, &WorkPanel::finished, this, [this, refreshOnReturn] {
+        if (refreshOnReturn)
+            RefreshStartButtons();
+        showStartPanel();
+    });
+    if (objectName == QLatin1String("PicMusicAddPnl"))
+        PicMusicAddPnl = panel;
+    else if (objectName == QLatin1String("PicEditPnl"))
+        PicEditPnl = panel;
+    else if (objectName == QLatin1String("MusicEditPnl"))
+        MusicEditPnl = panel;
+    else
+        CreateAlbumPnl = panel;
+}
+
+void TKestrixFrm::FormCreate() {
+    setFixedSize(kClientWidth, kTopHeight + kWorkHeight + kBottomHeight);
+    work_->setCurrentWidget(MainPnl);
+    RefreshStartButtons();
+    NowDoPnl->clear();
+}
+
+void TKestrixFrm::RefreshStartButtons() {
+    const bool pictures = context_.library.pictures().exists();
+    IntoPicEditBtn->setEnabled(pictures);
+    IntoCreateAlbumBtn->setEnabled(pictures);
+    IntoMusicEditBtn->setEnabled(context_.library.music().exists());
+}
+
+void TKestrixFrm::enterPanel(WorkPanel* panel, const QString& caption) {
+    RunGuarded(context_.prompts, [&] {
+        panel->enter();
+        NowDoPnl->setText(caption);
+        work_->setCurrentWidget(panel);
+    });
+}
+
+void TKestrixFrm::showStartPanel() {
+    NowDoPnl->clear();
+    work_->setCurrentWidget(MainPnl);
+}
+
+void TKestrixFrm::IntoAddPMBtnClick() {
+    enterPanel(PicMusicAddPnl, QStringLiteral("加入新的图片和音乐"));
+}
+
+void TKestrixFrm::IntoPicEditBtnClick() {
+    enterPanel(PicEditPnl, QStringLiteral("编辑图片信息"));
+}
+
+void TKestrixFrm::IntoMusicEditBtnClick() {
+    enterPanel(MusicEditPnl, QStringLiteral("编辑音乐信息"));
+}
+
+void TKestrixFrm::IntoCreateAlbumBtnClick() {
+    enterPanel(CreateAlbumPnl, QStringLiteral("生成电脑像册"));
+}
+
+void TKestrixFrm::FlatButton8Click() {
+    close();
+}
+
+void TKestrixFrm::beginBusy(int maximum) {
+    if (busyDepth_++ > 0)
+        return;
+    setEnabled(false);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    JDT->setTextVisible(true);
+    JDT->setRange(0, std::max(1, maximum));
+    JDT->setValue(0);
+    JDT->repaint();
+}
+
+void TKestrixFrm::setProgress(int position) {
+    JDT->setValue(std::clamp(position, 0, JDT->maximum()));
+    JDT->repaint();
+}
+
+void TKestrixFrm::endBusy() {
+    if (--busyDepth_ > 0)
+        return;
+    JDT->setTextVisible(false);
+    JDT->setValue(0);
+    QApplication::restoreOverrideCursor();
+    setEnabled(true);
+}

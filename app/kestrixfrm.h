@@ -1,0 +1,62 @@
+#pragma once
+
+#include "app/busy.h"
+#include "app/workpanel.h"
+
+#include <QString>
+#include <QWidget>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QStackedWidget;
+class Prompts;
+
+// The main window: top bar with the status caption, the work area with the start
+// panel or one work panel, and the bottom bar with the progress gauge.
+class TKestrixFrm : public QWidget, public BusyHost {
+    Q_OBJECT
+public:
+    TKestrixFrm(const QString& programDir, Prompts& prompts, QWidget* parent = nullptr);
+    ~TKestrixFrm() override;
+
+    const QString& programDir() const { return context_.library.programDir(); }
+
+    void beginBusy(int maximum) override;
+    void setProgress(int position) override;
+    void endBusy() override;
+
+    void RefreshStartButtons();
+
+private slots:
+    void IntoAddPMBtnClick();
+    void IntoPicEditBtnClick();
+    void IntoMusicEditBtnClick();
+    void IntoCreateAlbumBtnClick();
+    void FlatButton8Click();
+
+private:
+    void FormCreate();
+    QWidget* makeTopBar();
+    QWidget* makeStartPanel();
+    QWidget* makeBottomBar();
+    void addWorkPanel(WorkPanel* panel, const QString& objectName, bool refreshOnReturn);
+    void enterPanel(WorkPanel* panel, const QString& caption);
+    void showStartPanel();
+
+    AppContext context_;
+    QLabel* NowDoPnl = nullptr;
+    QProgressBar* JDT = nullptr;
+    QStackedWidget* work_ = nullptr;
+    QWidget* MainPnl = nullptr;
+    QPushButton* IntoAddPMBtn = nullptr;
+    QPushButton* IntoPicEditBtn = nullptr;
+    QPushButton* IntoMusicEditBtn = nullptr;
+    QPushButton* IntoCreateAlbumBtn = nullptr;
+    QPushButton* FlatButton8 = nullptr;
+    WorkPanel* PicMusicAddPnl = nullptr;
+    WorkPanel* PicEditPnl = nullptr;
+    WorkPanel* MusicEditPnl = nullptr;
+    WorkPanel* CreateAlbumPnl = nullptr;
+    int busyDepth_ = 0;
+};

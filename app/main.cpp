@@ -1,0 +1,19 @@
+#include "app/kestrixfrm.h"
+#include "app/prompts.h"
+
+#include <QApplication>
+#include <QScreen>
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Zelvora"));
+
+    DialogPrompts prompts;
+    TKestrixFrm window(QCoreApplication::applicationDirPath(), prompts);
+    prompts.setParent(&window);
+
+    const QRect screen = window.screen()->availableGeometry();
+    window.move(screen.center() - window.rect().center());
+    window.show();
+    return app.exec();
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+// The only way the program talks to the user. The window gets the real dialogs;
+// tests script the answers and record what was shown.
+class Prompts {
+public:
+    virtual ~Prompts() = default;
+    virtual void message(const QString& text) = 0; // OK box
+    virtual bool confirm(const QString& text) = 0; // Yes/No question; true = Yes
+    virtual void error(const QString& text) = 0;   // error box
+    // filters are display texts such as "All (*.jpg;*.jpeg;*.bmp)"; empty = cancelled
+    virtual QStringList openFiles(const QString& title, const QStringList& filters) = 0;
+    virtual QString chooseFolder(const QString& title) = 0; // empty = cancelled
+};
+
+// Message boxes and file dialogs of the platform, parented to the window.
+class DialogPrompts : public Prompts {
+public:
+    void setParent(QWidget* parent) { parent_ = parent; }
+    void message(const QString& text) override;
+    bool confirm(const QString& text) override;
+    void error(const QString& text) override;
+    QStringList openFiles(const QString& title, const QStringList& filters) override;
+    QString chooseFolder(const QString& title) override;
+
+private:
+    QWidget* parent_ = nullptr;
+};
+
+// "All (*.jpg;*.jpeg;*.bmp)" -> "All (*.jpg *.jpeg *.bmp)": Qt splits a filter's
+// patterns on blanks.
+QString QtFileFilter(const QString& filter);

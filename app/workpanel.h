@@ -1,0 +1,35 @@
+#pragma once
+
+#include "store/library.h"
+
+#include <QWidget>
+
+class BusyHost;
+class MusicPlayer;
+class Prompts;
+
+// What every work panel gets from the window.
+struct AppContext {
+    Library library;
+    Prompts& prompts;
+    BusyHost& busy;
+    MusicPlayer* player = nullptr;
+};
+
+// A panel of the work area. The window enters it from the start panel; the panel
+// says when it is done through finished(), after resetting itself.
+class WorkPanel : public QWidget {
+    Q_OBJECT
+public:
+    WorkPanel(AppContext& context, QWidget* parent) : QWidget(parent), context_(context) {}
+
+    // Reads what the panel needs from the libraries; may throw AppError, and the
+    // window then stays on the start panel.
+    virtual void enter() {}
+
+signals:
+    void finished();
+
+protected:
+    AppContext& context_;
+};

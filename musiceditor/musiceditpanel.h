@@ -1,0 +1,12 @@
+#pragma once
+
+#include "app/workpanel.h"
+
+class MusicEditPanel : public WorkPanel {
+    Q_OBJECT
+public:
+    MusicEditPanel(AppContext& context, QWidget* parent = nullptr);
+
+private slots:
+    void EMExitBtnClick();
+};

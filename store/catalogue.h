@@ -1,0 +1,81 @@
+#pragma once
+
+#include "store/records.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <cstring>
+#include <vector>
+
+// Raw access to a catalogue: a file of fixed-size records without header.
+// Every function opens and closes the file within itself and throws AppError
+// with the path and the system's text when the file system refuses.
+namespace CatalogueFile {
+bool exists(const QString& path);
+// The whole records, in file order; a partial record at the end is not one.
+QByteArray readRecords(const QString& path, int recordSize);
+// Written whole to a temporary file that then replaces the old one; with no
+// records the catalogue is removed instead.
+void rewrite(const QString& path, const QByteArray& records);
+// Removes the catalogue; a missing file is no error.
+void remove(const QString& path);
+} // namespace CatalogueFile
+
+// Appends records after the last whole record of a catalogue. The first append
+// creates the library folder and the catalogue as needed, so an appender that
+// never appends leaves no empty catalogue behind. Each record is in the file as
+// soon as append() returns. The file closes with the appender.
+class CatalogueAppender {
+public:
+    CatalogueAppender(const QString& path, const QString& libraryDir, int recordSize);
+    void append(const void* record);
+
+private:
+    void open();
+
+    QFile file_;
+    QString libraryDir_;
+    int recordSize_;
+    qint64 next_ = 0;
+};
+
+template <class Rec> class Catalogue {
+public:
+    Catalogue(QString path, QString libraryDir)
+        : path_(std::move(path)), libraryDir_(std::move(libraryDir)) {}
+
+    const QString& path() const { return path_; }
+    bool exists() const { return CatalogueFile::exists(path_); }
+
+    // All records; none when the catalogue does not exist.
+    std::vector<Rec> readAll() const {
+        const QByteArray bytes = CatalogueFile::readRecords(path_, sizeof(Rec));
+        std::vector<Rec> records(bytes.size() / sizeof(Rec));
+        std::memcpy(records.data(), bytes.constData(), records.size() * sizeof(Rec));
+        for (Rec& r : records)
+            r.clampLengths();
+        return records;
+    }
+
+    void rewrite(const std::vector<Rec>& records) const {
+        CatalogueFile::rewrite(path_, QByteArray::fromRawData(
+                                          reinterpret_cast<const char*>(records.data()),
+                                          qsizetype(records.size() * sizeof(Rec))));
+    }
+
+    void remove() const { CatalogueFile::remove(path_); }
+
+    class Appender {
+    public:
+        explicit Appender(const Catalogue& c) : file_(c.path_, c.libraryDir_, sizeof(Rec)) {}
+        void append(const Rec& record) { file_.append(&record); }
+
+    private:
+        CatalogueAppender file_;
+    };
+
+private:
+    QString path_;
+    QString libraryDir_;
+};

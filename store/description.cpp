@@ -1,0 +1,60 @@
+#include "store/description.h"
+
+#include "store/error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+namespace {
+
+bool isLeadByte(unsigned char c) {
+    return c >= 0x81 && c <= 0xFE;
+}
+
+bool isTrailByte(unsigned char c) {
+    return c >= 0x40 && c <= 0xFE && c != 0x7F;
+}
+
+} // namespace
+
+QByteArray NormaliseLineBreaks(const QByteArray& text) {
+    QByteArray out;
+    out.reserve(text.size() + text.size() / 16);
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (isLeadByte(c) && i + 1 < n && isTrailByte(static_cast<unsigned char>(text[i + 1]))) {
+            out += text[i];
+            out += text[++i];
+        } else if (c == '\r') {
+            out += "\r\n";
+            if (i + 1 < n && text[i + 1] == '\n')
+                ++i;
+        } else if (c == '\n') {
+            out += "\r\n";
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+QByteArray ReadDescription(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw AppError(QStringLiteral("无法打开说明文件\"%1\": %2")
+                           .arg(QDir::toNativeSeparators(path), file.errorString()));
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw AppError(QStringLiteral("无法读取说明文件\"%1\": %2")
+                           .arg(QDir::toNativeSeparators(path), file.errorString()));
+    return NormaliseLineBreaks(bytes);
+}
+
+void WriteDescription(const QString& path, const QByteArray& text) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
+        throw AppError(QStringLiteral("无法写入说明文件\"%1\": %2")
+                           .arg(QDir::toNativeSeparators(path), file.errorString()));
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Description files hold GBK text with CR LF line breaks, nothing else.
+
+// Every lone CR and lone LF becomes CR LF; a CR LF pair stays. The second byte of
+// a two-byte character is stepped over with its first.
+QByteArray NormaliseLineBreaks(const QByteArray& text);
+
+// Reads a whole description file; a missing file is an AppError.
+QByteArray ReadDescription(const QString& path);
+
+// Replaces a description file with the bytes as held, through a temporary file,
+// so a failure leaves the old file whole.
+void WriteDescription(const QString& path, const QByteArray& text);

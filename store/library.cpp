@@ -1,0 +1,72 @@
+#include "store/library.h"
+
+#include "store/error.h"
+#include "store/textfield.h"
+
+#include <QDir>
+#include <QFile>
+
+bool IsPlainFileName(const QByteArray& name) {
+    if (name.isEmpty() || name == "." || name == "..")
+        return false;
+    if (name.contains('/') || name.contains('\\') || name.contains('\0') || name.contains(':'))
+        return false;
+    return !name.contains("..");
+}
+
+Library::Library(const QString& programDir) : dir_(QDir::fromNativeSeparators(programDir.trimmed())) {
+    if (!dir_.endsWith(QLatin1Char('/')))
+        dir_ += QLatin1Char('/');
+}
+
+QString Library::inFolder(const QString& folder, const char* prefix, const QByteArray& name,
+                          const char* suffix) const {
+    const QByteArray trimmed = TrimText(name);
+    if (!IsPlainFileName(trimmed))
+        throw AppError(QStringLiteral("目录中的文件名\"%1\"无效，不能用作库文件名").arg(FromGbk(trimmed)));
+    return folder + QLatin1Char('/') + QLatin1String(prefix) + FromGbk(trimmed) +
+           QLatin1String(suffix);
+}
+
+QString Library::storedPicturePath(const QByteArray& fileId) const {
+    return inFolder(picLibDir(), "p", fileId, ".jpg");
+}
+
+QString Library::thumbnailPath(const QByteArray& fileId) const {
+    return inFolder(picLibDir(), "s", fileId, ".jpg");
+}
+
+QString Library::descriptionPath(const QByteArray& fileId) const {
+    return inFolder(picLibDir(), "w", fileId, "");
+}
+
+QString Library::musicFilePath(const QByteArray& fileName) const {
+    return inFolder(musicLibDir(), "", fileName, "");
+}
+
+static void ensureFolder(const QString& path) {
+    if (!QDir().mkpath(path))
+        throw AppError(QStringLiteral("无法建立文件夹\"%1\"").arg(QDir::toNativeSeparators(path)));
+}
+
+void Library::ensurePicLib() const {
+    ensureFolder(picLibDir());
+}
+
+void Library::ensureMusicLib() const {
+    ensureFolder(musicLibDir());
+}
+
+bool CopyReplacing(const QString& source, const QString& target) {
+    if (QFile::exists(target)) {
+        QFile::setPermissions(target, QFile::permissions(target) | QFile::WriteOwner |
+                                          QFile::WriteUser);
+        QFile::remove(target);
+    }
+    return QFile::copy(source, target);
+}
+
+void DeleteLibraryFile(const QString& path) {
+    QFile::setPermissions(path, QFile::permissions(path) | QFile::WriteOwner | QFile::WriteUser);
+    QFile::remove(path);
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+// Catalogue texts are GBK bytes. They are trimmed, cut and compared as bytes and
+// turned into Unicode only where a widget shows them.
+QByteArray ToGbk(const QString& text);
+QString FromGbk(const QByteArray& bytes);
+
+// Leading and trailing bytes with codes 0 to 32 removed.
+QByteArray TrimText(const QByteArray& text);
+
+// The trimmed text, or the placeholder when nothing is left.
+QByteArray TextOrPlaceholder(const QByteArray& text, const QByteArray& placeholder);
+
+// GBK placeholders of texts that were never entered.
+namespace Placeholder {
+QByteArray pending();    // "待定": a picture without an album
+QByteArray notEntered(); // "未输入"
+QByteArray noDate();     // "0000年00月00日"
+QByteArray noYear();     // "0000年"
+} // namespace Placeholder
+
+// One length byte followed by N bytes of text. Storing cuts at N bytes, even inside
+// a two-byte character, and fills the rest with zero bytes. A length byte above N
+// (only a damaged file holds one) reads as N.
+template <int N> struct TextField {
+    static_assert(N > 0 && N < 256);
+    std::uint8_t length = 0;
+    char bytes[N] = {};
+
+    QByteArray text() const { return QByteArray(bytes, std::min<int>(length, N)); }
+    void set(const QByteArray& value) {
+        const int kept = std::min<int>(value.size(), N);
+        std::memset(bytes, 0, N);
+        std::memcpy(bytes, value.constData(), kept);
+        length = static_cast<std::uint8_t>(kept);
+    }
+    void clampLength() { length = std::min<std::uint8_t>(length, N); }
+    static constexpr int capacity = N;
+};

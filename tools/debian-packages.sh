@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages Zelvora needs to build, run and test.
+# Usage: tools/debian-packages.sh [bench]   ("bench" adds the tools the benchmarks compare with)
+# Quiet and quick when everything is already there.
+set -euo pipefail
+
+packages=(
+  build-essential
+  cmake
+  pkg-config
+  qt6-base-dev
+  qt6-qpa-plugins
+  libjpeg62-turbo-dev
+  libsdl2-mixer-dev
+  freepats
+  fonts-wqy-microhei
+  libgtest-dev
+  libbenchmark-dev
+)
+if [ "${1:-}" = bench ]; then
+  packages+=(libvips-tools imagemagick)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  if [ "$(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null)" != installed ]; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}"
+sudo=()
+if [ "$(id -u)" -ne 0 ]; then
+  command -v sudo >/dev/null || { echo "Please run as root or install sudo." >&2; exit 1; }
+  sudo=(sudo)
+fi
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -qq
+"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
