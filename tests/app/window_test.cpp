@@ -1,0 +1,142 @@
+#include "app/kestrixfrm.h"
+#include "common/programdir.h"
+#include "common/scriptedprompts.h"
+#include "store/error.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+
+namespace {
+
+struct Window {
+    ProgramDir dir;
+    ScriptedPrompts prompts;
+    std::unique_ptr<TKestrixFrm> frm;
+
+    void open() {
+        frm = std::make_unique<TKestrixFrm>(dir.path(), prompts);
+        frm->show();
+    }
+    QPushButton* button(const char* name) const {
+        auto* b = frm->findChild<QPushButton*>(QLatin1String(name));
+        EXPECT_NE(b, nullptr) << name;
+        return b;
+    }
+    QWidget* shown() const {
+        return frm->findChild<QStackedWidget*>()->currentWidget();
+    }
+    QString status() const { return frm->findChild<QLabel*>("NowDoPnl")->text(); }
+    QProgressBar* gauge() const { return frm->findChild<QProgressBar*>("JDT"); }
+};
+
+TEST(MainWindow, OpensAsFixedSizeStartPanel) {
+    Window w;
+    w.open();
+    EXPECT_EQ(w.frm->windowTitle().left(10), QStringLiteral("Zelvora   "));
+    EXPECT_EQ(w.frm->size(), QSize(705, 431));
+    EXPECT_EQ(w.frm->minimumSize(), w.frm->maximumSize());
+    EXPECT_EQ(w.shown()->objectName(), QStringLiteral("MainPnl"));
+    EXPECT_EQ(w.status(), QString());
+    const char* captions[][2] = {{"IntoAddPMBtn", "加入图片与音乐"},
+                                 {"IntoPicEditBtn", "编辑图片信息"},
+                                 {"IntoMusicEditBtn", "编辑音乐信息"},
+                                 {"IntoCreateAlbumBtn", "生成电脑像册"},
+                                 {"FlatButton8", "退出制作系统"}};
+    for (auto& c : captions)
+        EXPECT_EQ(w.button(c[0])->text(), QString::fromUtf8(c[1]));
+}
+
+TEST(MainWindow, StartButtonsFollowTheCatalogues) {
+    struct Case {
+        const char* name;
+        bool picInfo, musicInfo;
+    };
+    const Case cases[] = {{"none", false, false}, {"music only", false, true}, {"both", true, true}};
+    for (const Case& c : cases) {
+        Window w;
+        if (c.picInfo)
+            WriteAll(w.dir.file("PicInfo"), QByteArray(121, '\0'));
+        if (c.musicInfo)
+            WriteAll(w.dir.file("MusicInfo"), QByteArray(113, '\0'));
+        w.open();
+        EXPECT_TRUE(w.button("IntoAddPMBtn")->isEnabled()) << c.name;
+        EXPECT_TRUE(w.button("FlatButton8")->isEnabled()) << c.name;
+        EXPECT_EQ(w.button("IntoPicEditBtn")->isEnabled(), c.picInfo) << c.name;
+        EXPECT_EQ(w.button("IntoCreateAlbumBtn")->isEnabled(), c.picInfo) << c.name;
+        EXPECT_EQ(w.button("IntoMusicEditBtn")->isEnabled(), c.musicInfo) << c.name;
+    }
+}
+
+TEST(MainWindow, CatalogueCreatedWhilePanelOpenShowsOnReturn) {
+    Window w;
+    w.open();
+    w.button("IntoAddPMBtn")->click();
+    EXPECT_EQ(w.shown()->objectName(), QStringLiteral("PicMusicAddPnl"));
+    EXPECT_EQ(w.status(), QStringLiteral("加入新的图片和音乐"));
+    WriteAll(w.dir.file("PicInfo"), QByteArray(121, '\0'));
+    EXPECT_FALSE(w.button("IntoPicEditBtn")->isEnabled()) << "not before the refresh";
+    w.button("APMExitBtn")->click();
+    EXPECT_EQ(w.shown()->objectName(), QStringLiteral("MainPnl"));
+    EXPECT_EQ(w.status(), QString());
+    EXPECT_TRUE(w.button("IntoPicEditBtn")->isEnabled());
+    EXPECT_TRUE(w.button("IntoCreateAlbumBtn")->isEnabled());
+}
+
+TEST(MainWindow, EveryStartButtonEntersItsPanelAndReturns) {
+    Window w;
+    WriteAll(w.dir.file("PicInfo"), QByteArray(121, '\0'));
+    WriteAll(w.dir.file("MusicInfo"), QByteArray(113, '\0'));
+    w.open();
+    const char* roads[][4] = {
+        {"IntoAddPMBtn", "PicMusicAddPnl", "加入新的图片和音乐", "APMExitBtn"},
+        {"IntoPicEditBtn", "PicEditPnl", "编辑图片信息", "EPExitBtn"},
+        {"IntoMusicEditBtn", "MusicEditPnl", "编辑音乐信息", "EMExitBtn"},
+        {"IntoCreateAlbumBtn", "CreateAlbumPnl", "生成电脑像册", "CExitBtn"},
+    };
+    for (auto& r : roads) {
+        w.button(r[0])->click();
+        EXPECT_EQ(w.shown()->objectName(), QLatin1String(r[1]));
+        EXPECT_EQ(w.status(), QString::fromUtf8(r[2]));
+        w.button(r[3])->click();
+        EXPECT_EQ(w.shown()->objectName(), QStringLiteral("MainPnl")) << r[3];
+        EXPECT_EQ(w.status(), QString());
+    }
+    EXPECT_TRUE(w.prompts.errors.isEmpty());
+}
+
+TEST(MainWindow, ExitButtonClosesTheWindow) {
+    Window w;
+    w.open();
+    ASSERT_TRUE(w.frm->isVisible());
+    w.button("FlatButton8")->click();
+    EXPECT_FALSE(w.frm->isVisible());
+}
+
+TEST(BusyState, GaugeShowsPercentAndEverythingEndsOnError) {
+    Window w;
+    w.open();
+    const bool ran = RunGuarded(w.prompts, [&] {
+        BusyScope busy(*w.frm, 8);
+        EXPECT_FALSE(w.frm->isEnabled());
+        EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        EXPECT_TRUE(w.gauge()->isTextVisible());
+        busy.progress(2);
+        EXPECT_EQ(w.gauge()->text(), QStringLiteral("25 %"));
+        busy.progress(50);
+        EXPECT_EQ(w.gauge()->value(), 8) << "a position past the maximum is the maximum";
+        throw AppError(QStringLiteral("磁盘已满"));
+    });
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(w.prompts.errors, QStringList{QStringLiteral("磁盘已满")});
+    EXPECT_TRUE(w.frm->isEnabled());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_FALSE(w.gauge()->isTextVisible());
+    EXPECT_EQ(w.gauge()->value(), 0);
+}
+
+} // namespace

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "app/prompts.h"
+
+#include <QStringList>
+#include <deque>
+
+// Dialogs answered from a script; every text shown is recorded in order.
+class ScriptedPrompts : public Prompts {
+public:
+    QStringList messages;  // texts of OK boxes
+    QStringList questions; // texts of Yes/No questions
+    QStringList errors;    // texts of error boxes
+    std::deque<bool> answers;            // next confirm() answers; Yes when empty
+    std::deque<QStringList> fileChoices; // next openFiles() results; cancelled when empty
+    std::deque<QString> folderChoices;   // next chooseFolder() results; cancelled when empty
+    QStringList fileDialogTitles;
+    QList<QStringList> fileDialogFilters;
+
+    void message(const QString& text) override { messages << text; }
+    bool confirm(const QString& text) override {
+        questions << text;
+        if (answers.empty())
+            return true;
+        const bool answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    void error(const QString& text) override { errors << text; }
+    QStringList openFiles(const QString& title, const QStringList& filters) override {
+        fileDialogTitles << title;
+        fileDialogFilters << filters;
+        if (fileChoices.empty())
+            return {};
+        QStringList files = fileChoices.front();
+        fileChoices.pop_front();
+        return files;
+    }
+    QString chooseFolder(const QString& title) override {
+        fileDialogTitles << title;
+        if (folderChoices.empty())
+            return {};
+        QString folder = folderChoices.front();
+        folderChoices.pop_front();
+        return folder;
+    }
+};

@@ -1,0 +1,107 @@
+#include "common/programdir.h"
+#include "store/choices.h"
+#include "store/description.h"
+#include "store/error.h"
+#include "store/library.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+namespace {
+
+QByteArray gbk(const char* utf8) {
+    return ToGbk(QString::fromUtf8(utf8));
+}
+
+TEST(LineBreaks, EveryBreakBecomesCrLf) {
+    struct Case {
+        QByteArray in, out;
+    };
+    const Case cases[] = {
+        {"a\nb", "a\r\nb"},
+        {"a\rb", "a\r\nb"},
+        {"a\r\nb", "a\r\nb"},
+        {"\n\r\r\n", "\r\n\r\n\r\n"},
+        {"a\r", "a\r\n"},
+        {gbk("第一行\n第二行"), gbk("第一行\r\n第二行")},
+        // a lone lead byte before a break does not swallow it
+        {QByteArray("\xB5\n", 2), QByteArray("\xB5\r\n", 3)},
+        // a trail byte in the ASCII range is part of its character
+        {gbk("乐") + "\n", gbk("乐") + "\r\n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(NormaliseLineBreaks(c.in), c.out) << c.in.toHex().toStdString();
+}
+
+TEST(DescriptionFile, RoundTripAndLoneLineFeed) {
+    ProgramDir dir;
+    const QString path = dir.file("w1");
+    const QByteArray text = gbk("我们的家\r\n二〇〇四年");
+    WriteDescription(path, text);
+    EXPECT_EQ(ReadAll(path), text);
+    EXPECT_EQ(ReadDescription(path), text);
+
+    WriteAll(path, "a\nb");
+    EXPECT_EQ(ReadDescription(path), QByteArray("a\r\nb"));
+    EXPECT_THROW(ReadDescription(dir.file("missing")), AppError);
+}
+
+TEST(LibraryNames, OnlyPlainFileNamesBecomePaths) {
+    struct Case {
+        QByteArray name;
+        bool plain;
+    };
+    const Case cases[] = {
+        {"9D78224DD0", true}, {"M9D78224DD0.mp3", true}, {"", false},  {".", false},
+        {"..", false},        {"../PicInfo", false},     {"a/b", false}, {"a\\b", false},
+        {"/etc", false},      {"C:x", false},            {"a..b", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsPlainFileName(c.name), c.plain) << c.name.toStdString();
+
+    Library lib(QStringLiteral("/x/prog"));
+    EXPECT_EQ(lib.storedPicturePath(" 9D7 \0"), QStringLiteral("/x/prog/PicLib/p9D7.jpg"));
+    EXPECT_EQ(lib.thumbnailPath("9D7"), QStringLiteral("/x/prog/PicLib/s9D7.jpg"));
+    EXPECT_EQ(lib.descriptionPath("9D7"), QStringLiteral("/x/prog/PicLib/w9D7"));
+    EXPECT_EQ(lib.musicFilePath("M1.MP3 "), QStringLiteral("/x/prog/MusicLib/M1.MP3"));
+    EXPECT_THROW(lib.storedPicturePath("/../../etc/passwd"), AppError);
+    EXPECT_THROW(lib.musicFilePath("../PicInfo"), AppError);
+    EXPECT_THROW(lib.descriptionPath("   "), AppError);
+}
+
+TEST(LibraryFiles, CopyReplacesAndDeleteClearsReadOnly) {
+    ProgramDir dir;
+    WriteAll(dir.file("src"), "new");
+    WriteAll(dir.file("dst"), "old content");
+    QFile::setPermissions(dir.file("dst"), QFile::ReadOwner);
+    EXPECT_TRUE(CopyReplacing(dir.file("src"), dir.file("dst")));
+    EXPECT_EQ(ReadAll(dir.file("dst")), QByteArray("new"));
+    EXPECT_FALSE(CopyReplacing(dir.file("absent"), dir.file("dst2")));
+
+    QFile::setPermissions(dir.file("dst"), QFile::ReadOwner | QFile::ReadUser);
+    DeleteLibraryFile(dir.file("dst"));
+    EXPECT_FALSE(QFile::exists(dir.file("dst")));
+    DeleteLibraryFile(dir.file("dst")); // already gone: nothing happens
+}
+
+TEST(ChoiceList, FixedEntriesThenDistinctTrimmedValues) {
+    ChoiceList list({gbk("待定")});
+    for (const QByteArray& v : {gbk("家庭 "), gbk("待定"), gbk("家庭"), gbk(" 旅游"), QByteArray("a"),
+                                QByteArray("A")})
+        list.add(v);
+    EXPECT_EQ(list.items(),
+              (QList<QByteArray>{gbk("待定"), gbk("家庭"), gbk("旅游"), "a", "A"}));
+}
+
+TEST(MaskedBoxes, BlankDigitPositionsReadAsZero) {
+    EXPECT_EQ(NormaliseYearText(QStringLiteral("  9 年")), QStringLiteral("0090年"));
+    EXPECT_EQ(NormaliseYearText(QStringLiteral("1998年")), QStringLiteral("1998年"));
+    EXPECT_EQ(NormaliseYearText(QString()), QStringLiteral("0000年"));
+    EXPECT_EQ(NormaliseDateText(QStringLiteral("2004年  月  日")),
+              QStringLiteral("2004年00月00日"));
+    EXPECT_EQ(NormaliseDateText(QStringLiteral("2004年13月4 日")),
+              QStringLiteral("2004年13月40日"));
+}
+
+} // namespace

@@ -1,0 +1,118 @@
+#include "store/records.h"
+#include "store/textfield.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+QByteArray gbk(const char* utf8) {
+    return ToGbk(QString::fromUtf8(utf8));
+}
+
+template <class Rec> QByteArray bytesOf(const Rec& r) {
+    return QByteArray(reinterpret_cast<const char*>(&r), sizeof r);
+}
+
+TEST(TextField, StoresCutsAtCapacityAndPadsWithZeros) {
+    struct Case {
+        const char* name;
+        QByteArray text;
+        QByteArray kept;
+    };
+    const QByteArray tenChinese = gbk("一二三四五六七八九十");
+    const Case cases[] = {
+        {"empty", "", ""},
+        {"exactly 20 bytes", QByteArray(20, 'a'), QByteArray(20, 'a')},
+        {"21 bytes lose the last", QByteArray(20, 'a') + 'b', QByteArray(20, 'a')},
+        {"cut inside a Chinese character", "A" + tenChinese, "A" + tenChinese.left(19)},
+    };
+    for (const Case& c : cases) {
+        TextField<20> field;
+        std::memset(&field, 0x55, sizeof field);
+        field.set(c.text);
+        EXPECT_EQ(field.length, c.kept.size()) << c.name;
+        EXPECT_EQ(field.text(), c.kept) << c.name;
+        EXPECT_EQ(QByteArray(field.bytes + c.kept.size(), 20 - c.kept.size()),
+                  QByteArray(20 - c.kept.size(), '\0'))
+            << c.name;
+    }
+}
+
+TEST(TextField, CutInsideChineseKeepsTheLoneFirstByte) {
+    TextField<20> field;
+    field.set("A" + gbk("一二三四五六七八九十"));
+    EXPECT_EQ(static_cast<unsigned char>(field.bytes[19]),
+              static_cast<unsigned char>(gbk("十")[0]));
+}
+
+TEST(TextField, DamagedLengthByteReadsAsCapacity) {
+    TPicInfoRec rec;
+    rec.tm.set("title");
+    rec.tm.length = 200;
+    rec.clampLengths();
+    EXPECT_EQ(rec.tm.length, 20);
+    EXPECT_EQ(rec.tm.text().left(5), QByteArray("title"));
+}
+
+TEST(TrimText, RemovesCodesUpTo32AtBothEndsOnly) {
+    EXPECT_EQ(TrimText(QByteArray("\x01 \t a b \r\n\x1f ", 12)), QByteArray("a b"));
+    EXPECT_EQ(TrimText(QByteArray("\0\0", 2)), QByteArray());
+    const QByteArray chinese = gbk(" 像册 ");
+    EXPECT_EQ(TrimText(chinese), gbk("像册"));
+    EXPECT_EQ(TextOrPlaceholder("   ", Placeholder::pending()), gbk("待定"));
+    EXPECT_EQ(TextOrPlaceholder(" x ", Placeholder::pending()), QByteArray("x"));
+}
+
+TEST(PicInfoRecord, FieldsLieAtTheirOffsets) {
+    TPicInfoRec rec;
+    rec.mc.set(gbk("家庭"));
+    rec.tm.set(Placeholder::notEntered());
+    rec.sj.set(gbk("2004年13月45日"));
+    rec.dd.set("Beijing");
+    rec.fl.set(QByteArray(21, 'c'));
+    rec.hasSm = 1;
+    rec.fileId.set("9D78224DD0");
+    const QByteArray b = bytesOf(rec);
+    ASSERT_EQ(b.size(), 121);
+    EXPECT_EQ(b[0], 4);
+    EXPECT_EQ(b.mid(1, 4), gbk("家庭"));
+    EXPECT_EQ(b[21], 6);
+    EXPECT_EQ(b.mid(22, 6), gbk("未输入"));
+    EXPECT_EQ(b[42], 14); // unchecked date of 14 bytes
+    EXPECT_EQ(b.mid(43, 14), gbk("2004年13月45日"));
+    EXPECT_EQ(b[57], 7);
+    EXPECT_EQ(b.mid(58, 7), QByteArray("Beijing"));
+    EXPECT_EQ(b[78], 20);
+    EXPECT_EQ(b[99], 1);
+    EXPECT_EQ(b[100], 10);
+    EXPECT_EQ(b.mid(101, 10), QByteArray("9D78224DD0"));
+    EXPECT_EQ(b.mid(111), QByteArray(10, '\0'));
+}
+
+TEST(MusicInfoRecord, FieldsLieAtTheirOffsetsAndCutAtTheirWidths) {
+    TMusicInfoRec rec;
+    rec.mc.set(Placeholder::notEntered());
+    rec.fl.set(gbk("流行歌曲专辑"));
+    rec.yc.set("singer");
+    rec.fg.set(gbk("轻音乐"));
+    rec.sj.set(Placeholder::noYear());
+    rec.ly.set(gbk("港澳台地区"));
+    rec.fileName.set("M9D78224DD0.mp3");
+    const QByteArray b = bytesOf(rec);
+    ASSERT_EQ(b.size(), 113);
+    EXPECT_EQ(b[0], 6);
+    EXPECT_EQ(b[31], 8);
+    EXPECT_EQ(b.mid(32, 8), gbk("流行歌曲"));
+    EXPECT_EQ(b[40], 6);
+    EXPECT_EQ(b[61], 6);
+    EXPECT_EQ(b[72], 6);
+    EXPECT_EQ(b.mid(73, 6), gbk("0000年"));
+    EXPECT_EQ(b[79], 10);
+    EXPECT_EQ(b.mid(80, 10), gbk("港澳台地区"));
+    EXPECT_EQ(b[92], 15);
+    EXPECT_EQ(b.mid(93, 15), QByteArray("M9D78224DD0.mp3"));
+}
+
+} // namespace
