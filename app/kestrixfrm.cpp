@@ -59,7 +59,8 @@ protected:
         title.setBold(true);
         p.setFont(title);
         p.setPen(QColor(40, 60, 110));
-        p.drawText(QRect(20, 270, 440, 40), Qt::AlignCenter, QStringLiteral("家庭电子像册制作系统"));
+        p.drawText(QRect(20, 270, 440, 40), Qt::AlignCenter,
+                   QStringLiteral("家庭电子像册制作系统"));
         QFont sub = font();
         sub.setPointSize(10);
         p.setFont(sub);
@@ -88,7 +89,8 @@ protected:
         f.setBold(true);
         p.setFont(f);
         p.setPen(Qt::white);
-        p.drawText(QRect(36, 0, width() - 36, height()), Qt::AlignVCenter, QStringLiteral("Zelvora"));
+        p.drawText(QRect(36, 0, width() - 36, height()), Qt::AlignVCenter,
+                   QStringLiteral("Zelvora"));
     }
 };
 
@@ -156,8 +158,7 @@ QWidget* TKestrixFrm::makeStartPanel() {
     const Start buttons[] = {
         {IntoAddPMBtn, "IntoAddPMBtn", "加入图片与音乐", &TKestrixFrm::IntoAddPMBtnClick},
         {IntoPicEditBtn, "IntoPicEditBtn", "编辑图片信息", &TKestrixFrm::IntoPicEditBtnClick},
-        {IntoMusicEditBtn, "IntoMusicEditBtn", "编辑音乐信息",
-         &TKestrixFrm::IntoMusicEditBtnClick},
+        {IntoMusicEditBtn, "IntoMusicEditBtn", "编辑音乐信息", &TKestrixFrm::IntoMusicEditBtnClick},
         {IntoCreateAlbumBtn, "IntoCreateAlbumBtn", "生成电脑像册",
          &TKestrixFrm::IntoCreateAlbumBtnClick},
         {FlatButton8, "FlatButton8", "退出制作系统", &TKestrixFrm::FlatButton8Click},
@@ -194,8 +195,7 @@ QWidget* TKestrixFrm::makeBottomBar() {
     return bottom;
 }
 
-void TKestrixFrm::addWorkPanel(WorkPanel* panel, const QString& objectName,
-                               bool refreshOnReturn) {
+void TKestrixFrm::addWorkPanel(WorkPanel* panel, const QString& objectName, bool refreshOnReturn) {
     panel->setObjectName(objectName);
     work_->addWidget(panel);
     connect(panel, &WorkPanel::finished, this, [this, refreshOnReturn] {

@@ -58,8 +58,7 @@ void remove(const QString& path) {
 
 } // namespace CatalogueFile
 
-CatalogueAppender::CatalogueAppender(const QString& path, const QString& libraryDir,
-                                     int recordSize)
+CatalogueAppender::CatalogueAppender(const QString& path, const QString& libraryDir, int recordSize)
     : file_(path), libraryDir_(libraryDir), recordSize_(recordSize) {}
 
 void CatalogueAppender::open() {
@@ -75,8 +74,7 @@ void CatalogueAppender::open() {
 void CatalogueAppender::append(const void* record) {
     if (!file_.isOpen())
         open();
-    if (file_.write(static_cast<const char*>(record), recordSize_) != recordSize_ ||
-        !file_.flush())
+    if (file_.write(static_cast<const char*>(record), recordSize_) != recordSize_ || !file_.flush())
         fail(QStringLiteral("无法写入文件"), file_.fileName(), file_.errorString());
     ++next_;
 }

@@ -59,9 +59,9 @@ public:
     }
 
     void rewrite(const std::vector<Rec>& records) const {
-        CatalogueFile::rewrite(path_, QByteArray::fromRawData(
-                                          reinterpret_cast<const char*>(records.data()),
-                                          qsizetype(records.size() * sizeof(Rec))));
+        CatalogueFile::rewrite(
+            path_, QByteArray::fromRawData(reinterpret_cast<const char*>(records.data()),
+                                           qsizetype(records.size() * sizeof(Rec))));
     }
 
     void remove() const { CatalogueFile::remove(path_); }

@@ -14,7 +14,8 @@ bool IsPlainFileName(const QByteArray& name) {
     return !name.contains("..");
 }
 
-Library::Library(const QString& programDir) : dir_(QDir::fromNativeSeparators(programDir.trimmed())) {
+Library::Library(const QString& programDir)
+    : dir_(QDir::fromNativeSeparators(programDir.trimmed())) {
     if (!dir_.endsWith(QLatin1Char('/')))
         dir_ += QLatin1Char('/');
 }
@@ -23,7 +24,8 @@ QString Library::inFolder(const QString& folder, const char* prefix, const QByte
                           const char* suffix) const {
     const QByteArray trimmed = TrimText(name);
     if (!IsPlainFileName(trimmed))
-        throw AppError(QStringLiteral("目录中的文件名\"%1\"无效，不能用作库文件名").arg(FromGbk(trimmed)));
+        throw AppError(
+            QStringLiteral("目录中的文件名\"%1\"无效，不能用作库文件名").arg(FromGbk(trimmed)));
     return folder + QLatin1Char('/') + QLatin1String(prefix) + FromGbk(trimmed) +
            QLatin1String(suffix);
 }
@@ -59,8 +61,8 @@ void Library::ensureMusicLib() const {
 
 bool CopyReplacing(const QString& source, const QString& target) {
     if (QFile::exists(target)) {
-        QFile::setPermissions(target, QFile::permissions(target) | QFile::WriteOwner |
-                                          QFile::WriteUser);
+        QFile::setPermissions(target,
+                              QFile::permissions(target) | QFile::WriteOwner | QFile::WriteUser);
         QFile::remove(target);
     }
     return QFile::copy(source, target);

@@ -9,11 +9,11 @@
 
 // A picture of the catalogue PicInfo: 121 bytes as they lie in the file.
 struct TPicInfoRec {
-    TextField<20> mc; // album; "待定" when none was chosen
-    TextField<20> tm; // title
-    TextField<14> sj; // date, "0000年00月00日" when unknown
-    TextField<20> dd; // place
-    TextField<20> fl; // category
+    TextField<20> mc;       // album; "待定" when none was chosen
+    TextField<20> tm;       // title
+    TextField<14> sj;       // date, "0000年00月00日" when unknown
+    TextField<20> dd;       // place
+    TextField<20> fl;       // category
     std::uint8_t hasSm = 0; // 1 when the description file exists
     TextField<20> fileId;   // library id naming the picture's files
 
@@ -29,12 +29,12 @@ struct TPicInfoRec {
 
 // A music item of the catalogue MusicInfo: 113 bytes as they lie in the file.
 struct TMusicInfoRec {
-    TextField<30> mc; // name
-    TextField<8> fl;  // type
-    TextField<20> yc; // singer
-    TextField<10> fg; // style
-    TextField<6> sj;  // year, "0000年" when unknown
-    TextField<12> ly; // region
+    TextField<30> mc;       // name
+    TextField<8> fl;        // type
+    TextField<20> yc;       // singer
+    TextField<10> fg;       // style
+    TextField<6> sj;        // year, "0000年" when unknown
+    TextField<12> ly;       // region
     TextField<20> fileName; // name of the copy in MusicLib
 
     void clampLengths() {

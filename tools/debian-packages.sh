@@ -8,6 +8,7 @@ packages=(
   build-essential
   cmake
   pkg-config
+  clang-format
   qt6-base-dev
   qt6-qpa-plugins
   libjpeg62-turbo-dev

@@ -27,9 +27,7 @@ struct Window {
         EXPECT_NE(b, nullptr) << name;
         return b;
     }
-    QWidget* shown() const {
-        return frm->findChild<QStackedWidget*>()->currentWidget();
-    }
+    QWidget* shown() const { return frm->findChild<QStackedWidget*>()->currentWidget(); }
     QString status() const { return frm->findChild<QLabel*>("NowDoPnl")->text(); }
     QProgressBar* gauge() const { return frm->findChild<QProgressBar*>("JDT"); }
 };
@@ -56,7 +54,8 @@ TEST(MainWindow, StartButtonsFollowTheCatalogues) {
         const char* name;
         bool picInfo, musicInfo;
     };
-    const Case cases[] = {{"none", false, false}, {"music only", false, true}, {"both", true, true}};
+    const Case cases[] = {
+        {"none", false, false}, {"music only", false, true}, {"both", true, true}};
     for (const Case& c : cases) {
         Window w;
         if (c.picInfo)

@@ -8,9 +8,9 @@
 // Dialogs answered from a script; every text shown is recorded in order.
 class ScriptedPrompts : public Prompts {
 public:
-    QStringList messages;  // texts of OK boxes
-    QStringList questions; // texts of Yes/No questions
-    QStringList errors;    // texts of error boxes
+    QStringList messages;                // texts of OK boxes
+    QStringList questions;               // texts of Yes/No questions
+    QStringList errors;                  // texts of error boxes
     std::deque<bool> answers;            // next confirm() answers; Yes when empty
     std::deque<QStringList> fileChoices; // next openFiles() results; cancelled when empty
     std::deque<QString> folderChoices;   // next chooseFolder() results; cancelled when empty

@@ -41,10 +41,9 @@ TEST(PictureCatalogue, MissingCatalogueIsAnEmptyLibrary) {
 TEST(PictureCatalogue, FirstAppendCreatesLibraryFolderAndCatalogue) {
     ProgramDir dir;
     Library lib(dir.path());
-    {
-        Catalogue<TPicInfoRec>::Appender unused(lib.pictures());
-    }
-    EXPECT_FALSE(QFile::exists(lib.picInfoPath())) << "an appender that wrote nothing leaves no file";
+    { Catalogue<TPicInfoRec>::Appender unused(lib.pictures()); }
+    EXPECT_FALSE(QFile::exists(lib.picInfoPath()))
+        << "an appender that wrote nothing leaves no file";
 
     {
         Catalogue<TPicInfoRec>::Appender appender(lib.pictures());

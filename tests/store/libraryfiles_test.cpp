@@ -53,9 +53,12 @@ TEST(LibraryNames, OnlyPlainFileNamesBecomePaths) {
         bool plain;
     };
     const Case cases[] = {
-        {"9D78224DD0", true}, {"M9D78224DD0.mp3", true}, {"", false},  {".", false},
-        {"..", false},        {"../PicInfo", false},     {"a/b", false}, {"a\\b", false},
-        {"/etc", false},      {"C:x", false},            {"a..b", false},
+        {"9D78224DD0", true}, {"M9D78224DD0.mp3", true},
+        {"", false},          {".", false},
+        {"..", false},        {"../PicInfo", false},
+        {"a/b", false},       {"a\\b", false},
+        {"/etc", false},      {"C:x", false},
+        {"a..b", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(IsPlainFileName(c.name), c.plain) << c.name.toStdString();
@@ -87,11 +90,10 @@ TEST(LibraryFiles, CopyReplacesAndDeleteClearsReadOnly) {
 
 TEST(ChoiceList, FixedEntriesThenDistinctTrimmedValues) {
     ChoiceList list({gbk("待定")});
-    for (const QByteArray& v : {gbk("家庭 "), gbk("待定"), gbk("家庭"), gbk(" 旅游"), QByteArray("a"),
-                                QByteArray("A")})
+    for (const QByteArray& v :
+         {gbk("家庭 "), gbk("待定"), gbk("家庭"), gbk(" 旅游"), QByteArray("a"), QByteArray("A")})
         list.add(v);
-    EXPECT_EQ(list.items(),
-              (QList<QByteArray>{gbk("待定"), gbk("家庭"), gbk("旅游"), "a", "A"}));
+    EXPECT_EQ(list.items(), (QList<QByteArray>{gbk("待定"), gbk("家庭"), gbk("旅游"), "a", "A"}));
 }
 
 TEST(MaskedBoxes, BlankDigitPositionsReadAsZero) {

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Sets up a Debian 12 machine, builds Zelvora and then starts it or runs its tests.
+#   tools/zelvora.sh start   install what is missing, build, start the program
+#   tools/zelvora.sh test    install what is missing, build, check formatting, run the tests
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+mode=${1:-}
+case "$mode" in
+  start|test) ;;
+  *) echo "usage: $0 start|test" >&2; exit 2 ;;
+esac
+
+bash tools/debian-packages.sh
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j"$(nproc)"
+
+if [ "$mode" = start ]; then
+  exec build/bin/zelvora
+fi
+
+sources=$(find app store import piceditor musiceditor album viewer tests bench \
+  \( -name '*.cpp' -o -name '*.h' \) 2>/dev/null)
+clang-format --dry-run --Werror $sources
+ctest --test-dir build --output-on-failure -j"$(nproc)"
