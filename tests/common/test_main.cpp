@@ -1,13 +1,16 @@
-#include <QApplication>
 #include <gtest/gtest.h>
 
+#include <QApplication>
+
+// Tests run headless: Qt's offscreen platform and SDL's dummy audio driver,
+// unless the caller chose otherwise.
 int main(int argc, char** argv) {
-    // Tests run without a display or a sound card unless the caller chose otherwise.
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (!qEnvironmentVariableIsSet("SDL_AUDIODRIVER"))
+    if (qEnvironmentVariableIsEmpty("SDL_AUDIODRIVER"))
         qputenv("SDL_AUDIODRIVER", "dummy");
     QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Zelvora"));
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
