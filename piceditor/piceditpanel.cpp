@@ -121,7 +121,9 @@ void PicEditPanel::buildForm() {
     ENowTSPnl = captionBar(this, "ENowTSPnl", QRect(0, 0, 468, 20));
 
     const int left = 2, right = 236, labelWidth = 92, rowHeight = 24, top = 50;
-    auto row = [&](int r) { return top + r * rowHeight; };
+    auto row = [&](int r) {
+        return top + r * rowHeight;
+    };
 
     EPscChk = new QCheckBox(QStringLiteral("图片准备删除："), this);
     EPscChk->setObjectName(QStringLiteral("EPscChk"));
@@ -314,9 +316,8 @@ void PicEditPanel::buildMenu() {
     item("EPDelAllFile", "准备删除全部图片", &PicEditPanel::EPDelAllFileClick);
     item("EPUnDelAllFile", "取消删除全部图片", &PicEditPanel::EPUnDelAllFileClick);
     EPLst->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(EPLst, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        EPMenu->popup(EPLst->viewport()->mapToGlobal(at));
-    });
+    connect(EPLst, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { EPMenu->popup(EPLst->viewport()->mapToGlobal(at)); });
 }
 
 void PicEditPanel::enter() {
@@ -359,8 +360,8 @@ void PicEditPanel::makeCurrent(int row) {
     const QModelIndex index = table_->index(row, 0);
     if (currentRow() == row)
         EPLstChange();
-    EPLst->selectionModel()->setCurrentIndex(
-        index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    EPLst->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                        QItemSelectionModel::Rows);
 }
 
 void PicEditPanel::P_EPListPosition() {
@@ -410,8 +411,8 @@ void PicEditPanel::showPreview(int row) {
         // bring the same box up again and again.
         if (!undecodable_.contains(id)) {
             undecodable_.insert(id);
-            context_.prompts.message(QStringLiteral("图片\"%1\"无法显示：\n%2")
-                                         .arg(FromGbk(TrimText(id)), e.text()));
+            context_.prompts.message(
+                QStringLiteral("图片\"%1\"无法显示：\n%2").arg(FromGbk(TrimText(id)), e.text()));
         }
     }
 }

@@ -21,8 +21,7 @@ QVariant PicEditTable::data(const QModelIndex& index, int role) const {
 }
 
 bool PicEditTable::setData(const QModelIndex& index, const QVariant& value, int role) {
-    if (!index.isValid() || index.column() != PicEditorModel::ColTick ||
-        role != Qt::CheckStateRole)
+    if (!index.isValid() || index.column() != PicEditorModel::ColTick || role != Qt::CheckStateRole)
         return false;
     model_.setTicked(index.row(), value.toInt() == Qt::Checked);
     emit dataChanged(index, index, {Qt::CheckStateRole});
@@ -56,6 +55,5 @@ void PicEditTable::rowChanged(int row) {
 
 void PicEditTable::allChanged() {
     if (model_.count() > 0)
-        emit dataChanged(index(0, 0),
-                         index(model_.count() - 1, PicEditorModel::ColumnCount - 1));
+        emit dataChanged(index(0, 0), index(model_.count() - 1, PicEditorModel::ColumnCount - 1));
 }

@@ -9,7 +9,8 @@
 class PicEditTable : public QAbstractTableModel {
     Q_OBJECT
 public:
-    PicEditTable(PicEditorModel& model, QObject* parent) : QAbstractTableModel(parent), model_(model) {}
+    PicEditTable(PicEditorModel& model, QObject* parent)
+        : QAbstractTableModel(parent), model_(model) {}
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
