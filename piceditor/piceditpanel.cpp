@@ -241,7 +241,7 @@ void PicEditPanel::buildList() {
     header->setHighlightSections(false);
     header->setMinimumSectionSize(24);
     header->setSectionResizeMode(QHeaderView::Fixed);
-    const int widths[] = {24, 36, 36, 60, 58, 65, 58, 58, 36};
+    const int widths[] = {24, 36, 36, 60, 58, 86, 58, 58, 36};
     for (int c = 0; c < PicEditorModel::ColumnCount; ++c)
         EPLst->setColumnWidth(c, widths[c]);
     QPalette keep = EPLst->palette();

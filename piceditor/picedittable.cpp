@@ -1,5 +1,7 @@
 #include "piceditor/picedittable.h"
 
+#include <QFont>
+
 int PicEditTable::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : model_.count();
 }
@@ -17,6 +19,13 @@ QVariant PicEditTable::data(const QModelIndex& index, int role) const {
                    : QVariant();
     if (role == Qt::DisplayRole)
         return FromGbk(model_.cell(index.row(), index.column()));
+    if (role == Qt::FontRole && index.column() == PicEditorModel::ColDate) {
+        // A whole date in the narrow column.
+        QFont narrow;
+        narrow.setPixelSize(10);
+        narrow.setStretch(QFont::SemiCondensed);
+        return narrow;
+    }
     return {};
 }
 
