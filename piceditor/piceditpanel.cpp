@@ -1,13 +1,649 @@
 #include "piceditor/piceditpanel.h"
 
+#include "app/busy.h"
+#include "app/picture.h"
+#include "app/prompts.h"
 #include "app/widgets.h"
+#include "piceditor/picedittable.h"
+#include "store/choices.h"
+#include "store/error.h"
 
-PicEditPanel::PicEditPanel(AppContext& context, QWidget* parent) : WorkPanel(context, parent) {
-    auto* exitBtn = MakeButton(this, "EPExitBtn", QStringLiteral("返回主界面"));
-    exitBtn->setGeometry(600, 340, 95, 27);
-    connect(exitBtn, &QPushButton::clicked, this, &PicEditPanel::EPExitBtnClick);
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QTableView>
+#include <QToolButton>
+
+namespace {
+
+constexpr int kPreviewWidth = 231;
+constexpr int kPreviewHeight = 173;
+constexpr int kMemoBytes = 300;
+
+// Edits count their limit in GBK bytes: ten Chinese characters fill twenty.
+class GbkLimit : public QValidator {
+public:
+    GbkLimit(int bytes, QObject* parent) : QValidator(parent), bytes_(bytes) {}
+    State validate(QString& input, int&) const override {
+        return ToGbk(input).size() <= bytes_ ? Acceptable : Invalid;
+    }
+
+private:
+    int bytes_;
+};
+
+QLineEdit* makeEdit(QWidget* parent, const char* name, int bytes) {
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(QLatin1String(name));
+    edit->setValidator(new GbkLimit(bytes, edit));
+    return edit;
+}
+
+// Date boxes: digits only in eight positions; a blank position shows "_".
+QLineEdit* makeDateEdit(QWidget* parent, const char* name) {
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(QLatin1String(name));
+    edit->setInputMask(QStringLiteral("0000年00月00日;_"));
+    edit->setText(QStringLiteral("0000年00月00日"));
+    return edit;
+}
+
+QString dateBoxText(const QLineEdit* edit) {
+    QString shown = edit->displayText();
+    return NormaliseDateText(shown.replace(QLatin1Char('_'), QLatin1Char(' ')));
+}
+
+QString memoText(const QByteArray& description) {
+    return FromGbk(description).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+QByteArray memoBytes(const QString& text) {
+    return ToGbk(QString(text).replace(QLatin1Char('\n'), QStringLiteral("\r\n")));
+}
+
+QLabel* label(QWidget* parent, const QString& text, const QRect& where) {
+    auto* l = new QLabel(text, parent);
+    l->setGeometry(where);
+    return l;
+}
+
+QLabel* captionBar(QWidget* parent, const char* name, const QRect& where) {
+    QLabel* bar = MakeCaption(parent, name, QString());
+    bar->setGeometry(where);
+    bar->setStyleSheet(QStringLiteral(
+        "QLabel { background: #3c5a96; color: white; padding-left: 4px; font-weight: bold; }"));
+    return bar;
+}
+
+QString listCaption(int n) {
+    return QStringLiteral("系统图片库全部图片信息列表( 共") + QString::number(n) +
+           QStringLiteral("张 )");
+}
+
+QString namesOf(const QList<QByteArray>& ids) {
+    QStringList names;
+    for (const QByteArray& id : ids.mid(0, 20))
+        names << FromGbk(id);
+    QString text = names.join(QStringLiteral("、"));
+    if (ids.size() > 20)
+        text += QStringLiteral(" 等%1张").arg(ids.size());
+    return text;
+}
+
+} // namespace
+
+PicEditPanel::PicEditPanel(AppContext& context, QWidget* parent)
+    : WorkPanel(context, parent), model_(context.library) {
+    setFixedSize(705, 377);
+    buildForm();
+    buildSearchBar();
+    buildList();
+    buildBatchBox();
+    buildMenu();
+
+    EPSaveBtn = MakeButton(this, "EPSaveBtn", QStringLiteral("保存图片编辑信息"));
+    EPSaveBtn->setGeometry(472, 342, 132, 30);
+    connect(EPSaveBtn, &QPushButton::clicked, this, &PicEditPanel::EPSaveBtnClick);
+    EPExitBtn = MakeButton(this, "EPExitBtn", QStringLiteral("返回主界面"));
+    EPExitBtn->setGeometry(608, 342, 95, 30);
+    connect(EPExitBtn, &QPushButton::clicked, this, &PicEditPanel::EPExitBtnClick);
+}
+
+void PicEditPanel::buildForm() {
+    ENowTSPnl = captionBar(this, "ENowTSPnl", QRect(0, 0, 468, 20));
+
+    const int left = 2, right = 236, labelWidth = 92, rowHeight = 24, top = 50;
+    auto row = [&](int r) {
+        return top + r * rowHeight;
+    };
+
+    EPscChk = new QCheckBox(QStringLiteral("图片准备删除："), this);
+    EPscChk->setObjectName(QStringLiteral("EPscChk"));
+    EPscChk->setLayoutDirection(Qt::RightToLeft);
+    EPscChk->setGeometry(left, row(0), 112, 22);
+    connect(EPscChk, &QCheckBox::toggled, this, &PicEditPanel::EPscChkClick);
+
+    struct Field {
+        QLineEdit*& edit;
+        const char* name;
+        const char* caption;
+        int column, row;
+    };
+    EPxhEdt = new QLineEdit(this);
+    EPxhEdt->setObjectName(QStringLiteral("EPxhEdt"));
+    EPxhEdt->setMaxLength(6);
+    EPxhEdt->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[-.0-9]*")), EPxhEdt));
+    EPmcEdt = makeEdit(this, "EPmcEdt", 20);
+    EPtmEdt = makeEdit(this, "EPtmEdt", 20);
+    EPsjEdt = makeDateEdit(this, "EPsjEdt");
+    EPddEdt = makeEdit(this, "EPddEdt", 20);
+    EPflEdt = makeEdit(this, "EPflEdt", 20);
+    const Field fields[] = {
+        {EPxhEdt, "EPxhEdt", "改变图片序号：", 1, 0}, {EPmcEdt, "EPmcEdt", "图片所属像册：", 0, 1},
+        {EPtmEdt, "EPtmEdt", "输入图片题目：", 1, 1}, {EPsjEdt, "EPsjEdt", "拍摄收集时间：", 0, 2},
+        {EPddEdt, "EPddEdt", "编辑输入地点：", 1, 2}, {EPflEdt, "EPflEdt", "输入图片分类：", 0, 3},
+    };
+    for (const Field& f : fields) {
+        const int x = f.column == 0 ? left : right;
+        label(this, QString::fromUtf8(f.caption), QRect(x, row(f.row), labelWidth, 22));
+        f.edit->setGeometry(x + labelWidth, row(f.row), f.column == 0 ? 136 : 138, 22);
+    }
+    connect(EPxhEdt, &QLineEdit::textEdited, this, &PicEditPanel::EPxhEdtChange);
+    connect(EPmcEdt, &QLineEdit::textEdited, this, &PicEditPanel::EPmcEdtChange);
+    connect(EPtmEdt, &QLineEdit::textEdited, this, &PicEditPanel::EPtmEdtChange);
+    connect(EPsjEdt, &QLineEdit::textEdited, this, &PicEditPanel::EPsjEdtChange);
+    connect(EPddEdt, &QLineEdit::textEdited, this, &PicEditPanel::EPddEdtChange);
+    connect(EPflEdt, &QLineEdit::textEdited, this, &PicEditPanel::EPflEdtChange);
+
+    label(this, QStringLiteral("输入图片详细说明(限150字)："), QRect(right, row(3), 230, 22));
+    EPsmEdt = new QPlainTextEdit(this);
+    EPsmEdt->setObjectName(QStringLiteral("EPsmEdt"));
+    EPsmEdt->setGeometry(left, row(4), 464, 50);
+    connect(EPsmEdt, &QPlainTextEdit::textChanged, this, &PicEditPanel::EPsmEdtChange);
+
+    EPPnl = new QFrame(this);
+    EPPnl->setObjectName(QStringLiteral("EPPnl"));
+    EPPnl->setGeometry(473, 0, kPreviewWidth, kPreviewHeight);
+    EPPnl->setAutoFillBackground(true);
+    QPalette dark = EPPnl->palette();
+    dark.setColor(QPalette::Window, QColor(48, 52, 60));
+    EPPnl->setPalette(dark);
+    EPImg = new QLabel(EPPnl);
+    EPImg->setObjectName(QStringLiteral("EPImg"));
+    EPImg->setScaledContents(true);
+    EPImg->hide();
+}
+
+void PicEditPanel::buildSearchBar() {
+    auto* bar = new QFrame(this);
+    bar->setGeometry(0, 22, 468, 25);
+    bar->setFrameStyle(QFrame::StyledPanel | QFrame::Plain);
+    label(bar, QStringLiteral(" 搜索："), QRect(2, 2, 42, 21));
+    label(bar, QStringLiteral("像册"), QRect(44, 2, 26, 21));
+    EPSearchMCCmb = new QComboBox(bar);
+    EPSearchMCCmb->setObjectName(QStringLiteral("EPSearchMCCmb"));
+    EPSearchMCCmb->setGeometry(70, 2, 110, 21);
+    label(bar, QStringLiteral("+ 条件"), QRect(184, 2, 40, 21));
+    EPSearchKeyCmb = new QComboBox(bar);
+    EPSearchKeyCmb->setObjectName(QStringLiteral("EPSearchKeyCmb"));
+    EPSearchKeyCmb->setGeometry(224, 2, 156, 21);
+    for (const char* entry :
+         {"全部图片", "有选择标记的图片", "无选择标记的图片", "有删除标记的图片",
+          "无删除标记的图片", "未输入题目的图片", "未输入时间的图片", "未输入地点的图片",
+          "未输入分类的图片", "未输入说明的图片"})
+        EPSearchKeyCmb->addItem(QString::fromUtf8(entry));
+    label(bar, QStringLiteral("→"), QRect(384, 2, 16, 21));
+    EPSearchUpBtn = new QToolButton(bar);
+    EPSearchUpBtn->setObjectName(QStringLiteral("EPSearchUpBtn"));
+    EPSearchUpBtn->setArrowType(Qt::UpArrow);
+    EPSearchUpBtn->setToolTip(QStringLiteral("按指定条件向上搜索图片"));
+    EPSearchUpBtn->setGeometry(404, 2, 28, 21);
+    EPSearchDownBtn = new QToolButton(bar);
+    EPSearchDownBtn->setObjectName(QStringLiteral("EPSearchDownBtn"));
+    EPSearchDownBtn->setArrowType(Qt::DownArrow);
+    EPSearchDownBtn->setToolTip(QStringLiteral("按指定条件往下搜索图片"));
+    EPSearchDownBtn->setGeometry(434, 2, 28, 21);
+    connect(EPSearchUpBtn, &QToolButton::clicked, this, &PicEditPanel::EPSearchUpBtnClick);
+    connect(EPSearchDownBtn, &QToolButton::clicked, this, &PicEditPanel::EPSearchDownBtnClick);
+}
+
+void PicEditPanel::buildList() {
+    EListTSPnl = captionBar(this, "EListTSPnl", QRect(0, 204, 468, 24));
+    EPShortBtn = MakeButton(EListTSPnl, "EPShortBtn", QStringLiteral("整理顺序"));
+    EPShortBtn->setGeometry(384, 1, 82, 22);
+    connect(EPShortBtn, &QPushButton::clicked, this, &PicEditPanel::EPShortBtnClick);
+
+    EPLst = new QTableView(this);
+    EPLst->setObjectName(QStringLiteral("EPLst"));
+    EPLst->setGeometry(0, 228, 468, 149);
+    table_ = new PicEditTable(model_, EPLst);
+    EPLst->setModel(table_);
+    EPLst->setSelectionBehavior(QAbstractItemView::SelectRows);
+    EPLst->setSelectionMode(QAbstractItemView::SingleSelection);
+    EPLst->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    EPLst->setShowGrid(true);
+    EPLst->setWordWrap(false);
+    EPLst->setTabKeyNavigation(false);
+    EPLst->verticalHeader()->hide();
+    EPLst->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    EPLst->verticalHeader()->setDefaultSectionSize(19);
+    QHeaderView* header = EPLst->horizontalHeader();
+    header->setSectionsClickable(false);
+    header->setHighlightSections(false);
+    header->setMinimumSectionSize(24);
+    header->setSectionResizeMode(QHeaderView::Fixed);
+    const int widths[] = {24, 36, 36, 60, 58, 86, 58, 58, 36};
+    for (int c = 0; c < PicEditorModel::ColumnCount; ++c)
+        EPLst->setColumnWidth(c, widths[c]);
+    QPalette keep = EPLst->palette();
+    for (auto role : {QPalette::Highlight, QPalette::HighlightedText})
+        keep.setColor(QPalette::Inactive, role, keep.color(QPalette::Active, role));
+    EPLst->setPalette(keep);
+
+    connect(EPLst->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &PicEditPanel::EPLstChange);
+    connect(EPLst, &QTableView::clicked, this, &PicEditPanel::EPLstClick);
+    connect(EPLst, &QTableView::doubleClicked, this, &PicEditPanel::EPLstClick);
+}
+
+void PicEditPanel::buildBatchBox() {
+    auto* box = new QGroupBox(QStringLiteral("批量编辑列表中的已选图片"), this);
+    box->setGeometry(472, 176, 233, 162);
+    const int radioX = 6, radioW = 82, valueX = 90, valueW = 136, rowH = 26, top = 22;
+    auto radio = [&](const char* name, const char* caption, int r) {
+        auto* b = new QRadioButton(QString::fromUtf8(caption), box);
+        b->setObjectName(QLatin1String(name));
+        b->setGeometry(radioX, top + r * rowH, radioW, 22);
+        return b;
+    };
+    EPSelectMCBtn = radio("EPSelectMCBtn", "像册相同", 0);
+    EPSelectFLBtn = radio("EPSelectFLBtn", "分类相同", 1);
+    EPSelectSJBtn = radio("EPSelectSJBtn", "时间相同", 2);
+    EPSelectDDBtn = radio("EPSelectDDBtn", "地点相同", 3);
+    EPSelectMCBtn->setChecked(true);
+
+    // Each batch edit lies over the text area of its pick list: type a new value
+    // or pick one already in the catalogue.
+    auto comboWithEdit = [&](QComboBox*& combo, const char* comboName, QLineEdit*& edit,
+                             const char* editName, int r) {
+        combo = new QComboBox(box);
+        combo->setObjectName(QLatin1String(comboName));
+        combo->setGeometry(valueX, top + r * rowH, valueW, 22);
+        edit = makeEdit(box, editName, 20);
+        edit->setGeometry(valueX + 1, top + r * rowH + 1, valueW - 22, 20);
+        edit->setFrame(false);
+        edit->raise();
+    };
+    comboWithEdit(EPmcCmb, "EPmcCmb", EPmctyEdt, "EPmctyEdt", 0);
+    comboWithEdit(EPflCmb, "EPflCmb", EPfltyEdt, "EPfltyEdt", 1);
+    connect(EPmcCmb, &QComboBox::activated, this, &PicEditPanel::EPmcCmbChange);
+    connect(EPflCmb, &QComboBox::activated, this, &PicEditPanel::EPflCmbChange);
+
+    EPsjtyEdt = makeDateEdit(box, "EPsjtyEdt");
+    EPsjtyEdt->setGeometry(valueX, top + 2 * rowH, valueW, 22);
+    connect(EPsjtyEdt, &QLineEdit::textChanged, this, &PicEditPanel::EPsjtyEdtChange);
+    EPddtyEdt = makeEdit(box, "EPddtyEdt", 20);
+    EPddtyEdt->setGeometry(valueX, top + 3 * rowH, valueW, 22);
+
+    EPInputtyBtn = MakeButton(box, "EPInputtyBtn", QStringLiteral("确定"));
+    EPInputtyBtn->setGeometry(valueX + valueW - 80, top + 4 * rowH + 4, 80, 26);
+    connect(EPInputtyBtn, &QPushButton::clicked, this, &PicEditPanel::EPInputtyBtnClick);
+}
+
+void PicEditPanel::buildMenu() {
+    EPMenu = new QMenu(this);
+    EPMenu->setObjectName(QStringLiteral("EPMenu"));
+    auto item = [&](const char* name, const char* caption, void (PicEditPanel::*handler)()) {
+        QAction* a = EPMenu->addAction(QString::fromUtf8(caption));
+        a->setObjectName(QLatin1String(name));
+        connect(a, &QAction::triggered, this, handler);
+    };
+    item("EPAllChecked", "全部图片选择状态", &PicEditPanel::EPAllCheckedClick);
+    item("EPAllUnChecked", "全部图片非选状态", &PicEditPanel::EPAllUnCheckedClick);
+    EPMenu->addSeparator();
+    item("EPRestoreNowData", "恢复当前图片信息", &PicEditPanel::EPRestoreNowDataClick);
+    item("EPRestoreAllData", "恢复全部图片信息", &PicEditPanel::EPRestoreAllDataClick);
+    EPMenu->addSeparator();
+    item("EPDelAllFile", "准备删除全部图片", &PicEditPanel::EPDelAllFileClick);
+    item("EPUnDelAllFile", "取消删除全部图片", &PicEditPanel::EPUnDelAllFileClick);
+    EPLst->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(EPLst, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { EPMenu->popup(EPLst->viewport()->mapToGlobal(at)); });
+}
+
+void PicEditPanel::enter() {
+    load();
+}
+
+void PicEditPanel::load() {
+    const int expected = int(QFileInfo(context_.library.picInfoPath()).size() / 121);
+    {
+        BusyScope busy(context_.busy, 5 * expected);
+        model_.load([&](int p) { busy.progress(p); });
+        undecodable_.clear();
+        table_->reload();
+        EListTSPnl->setText(listCaption(model_.count()));
+        if (model_.count() > 0)
+            makeCurrent(0);
+
+        auto refill = [](QComboBox* combo, const QList<QByteArray>& items, int selected) {
+            combo->clear();
+            for (const QByteArray& item : items)
+                combo->addItem(FromGbk(item));
+            combo->setCurrentIndex(selected);
+        };
+        refill(EPSearchMCCmb, model_.searchAlbums(), 0);
+        refill(EPmcCmb, model_.albums(), -1);
+        refill(EPflCmb, model_.categories(), -1);
+    }
+    if (!model_.unreadableDescriptions().isEmpty())
+        context_.prompts.message(
+            QStringLiteral("以下图片的说明文件无法读取，说明暂按空白显示，保存时会重新写入：\n") +
+            namesOf(model_.unreadableDescriptions()));
+}
+
+int PicEditPanel::currentRow() const {
+    const QModelIndex current = EPLst->selectionModel()->currentIndex();
+    return current.isValid() && current.row() < model_.count() ? current.row() : -1;
+}
+
+void PicEditPanel::makeCurrent(int row) {
+    const QModelIndex index = table_->index(row, 0);
+    if (currentRow() == row)
+        EPLstChange();
+    EPLst->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                        QItemSelectionModel::Rows);
+}
+
+void PicEditPanel::P_EPListPosition() {
+    const int row = currentRow();
+    if (row >= 0)
+        EPLst->scrollTo(table_->index(row, 0), QAbstractItemView::EnsureVisible);
+}
+
+void PicEditPanel::EPLstChange() {
+    const int row = currentRow();
+    if (row < 0)
+        return;
+    EPscChk->setChecked(model_.work(row).sc != 0);
+    fillEdits(row);
+    showPreview(row);
+    ENowTSPnl->setText(QStringLiteral("编辑当前显示图片的相关信息( 正在第") +
+                       QString::number(row + 1) + QStringLiteral("张位置 )"));
+}
+
+void PicEditPanel::fillEdits(int row) {
+    const TPicEditRec& r = model_.work(row);
+    EPxhEdt->setText(QString::number(r.xh));
+    EPmcEdt->setText(FromGbk(r.mc.text()));
+    EPtmEdt->setText(FromGbk(r.tm.text()));
+    EPsjEdt->setText(FromGbk(r.sj.text()));
+    EPddEdt->setText(FromGbk(r.dd.text()));
+    EPflEdt->setText(FromGbk(r.fl.text()));
+    memoText_ = memoText(model_.workDesc(row));
+    const QSignalBlocker quiet(EPsmEdt);
+    EPsmEdt->setPlainText(memoText_);
+}
+
+void PicEditPanel::showPreview(int row) {
+    EPImg->hide();
+    const QByteArray id = model_.work(row).fileId.text();
+    try {
+        const QImage picture = LoadPicture(context_.library.storedPicturePath(id));
+        const int w = FitWidth(picture.width(), picture.height(), kPreviewWidth, kPreviewHeight);
+        const int h = FitHeight(picture.width(), picture.height(), kPreviewWidth, kPreviewHeight);
+        EPImg->setGeometry((kPreviewWidth - w) / 2, (kPreviewHeight - h) / 2, w, h);
+        EPImg->setPixmap(QPixmap::fromImage(
+            picture.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+        EPImg->show();
+    } catch (const AppError& e) {
+        EPImg->clear();
+        // Told once per picture and visit: stepping through the list must not
+        // bring the same box up again and again.
+        if (!undecodable_.contains(id)) {
+            undecodable_.insert(id);
+            context_.prompts.message(
+                QStringLiteral("图片\"%1\"无法显示：\n%2").arg(FromGbk(TrimText(id)), e.text()));
+        }
+    }
+}
+
+void PicEditPanel::EPLstClick() {
+    if (currentRow() < 0 && model_.count() > 0)
+        makeCurrent(0);
+    P_EPListPosition();
+}
+
+void PicEditPanel::EPscChkClick(bool checked) {
+    const int row = currentRow();
+    if (row < 0)
+        return;
+    model_.setMark(row, checked);
+    table_->rowChanged(row);
+}
+
+void PicEditPanel::EPxhEdtChange(const QString& text) {
+    const int row = currentRow();
+    if (row < 0)
+        return;
+    if (!model_.editOrderNumber(row, ToGbk(text))) {
+        context_.prompts.message(QStringLiteral("\"%1\"不是有效的整数！").arg(text));
+        return;
+    }
+    table_->rowChanged(row);
+}
+
+void PicEditPanel::EPmcEdtChange(const QString& text) {
+    if (currentRow() < 0)
+        return;
+    model_.editText(currentRow(), PicEditorModel::TextKind::Album, ToGbk(text));
+    table_->rowChanged(currentRow());
+}
+
+void PicEditPanel::EPtmEdtChange(const QString& text) {
+    if (currentRow() < 0)
+        return;
+    model_.editText(currentRow(), PicEditorModel::TextKind::Title, ToGbk(text));
+    table_->rowChanged(currentRow());
+}
+
+void PicEditPanel::EPsjEdtChange() {
+    if (currentRow() < 0)
+        return;
+    model_.editDate(currentRow(), ToGbk(dateBoxText(EPsjEdt)));
+    table_->rowChanged(currentRow());
+}
+
+void PicEditPanel::EPddEdtChange(const QString& text) {
+    if (currentRow() < 0)
+        return;
+    model_.editText(currentRow(), PicEditorModel::TextKind::Place, ToGbk(text));
+    table_->rowChanged(currentRow());
+}
+
+void PicEditPanel::EPflEdtChange(const QString& text) {
+    if (currentRow() < 0)
+        return;
+    model_.editText(currentRow(), PicEditorModel::TextKind::Category, ToGbk(text));
+    table_->rowChanged(currentRow());
+}
+
+void PicEditPanel::EPsmEdtChange() {
+    if (!EPsmEdt->hasFocus() || currentRow() < 0)
+        return;
+    const QString text = EPsmEdt->toPlainText();
+    if (memoBytes(text).size() > kMemoBytes) {
+        // Over the limit: the typing is refused, as a full edit refuses a key.
+        QTextCursor cursor = EPsmEdt->textCursor();
+        const int position = cursor.position() - int(text.size() - memoText_.size());
+        const QSignalBlocker quiet(EPsmEdt);
+        EPsmEdt->setPlainText(memoText_);
+        cursor = EPsmEdt->textCursor();
+        cursor.setPosition(std::clamp(position, 0, int(memoText_.size())));
+        EPsmEdt->setTextCursor(cursor);
+        return;
+    }
+    memoText_ = text;
+    model_.editDescription(currentRow(), memoBytes(text));
+    table_->rowChanged(currentRow());
+}
+
+void PicEditPanel::search(bool upward) {
+    const int found = model_.search(currentRow(), upward, EPSearchMCCmb->currentIndex(),
+                                    EPSearchKeyCmb->currentIndex());
+    if (found < 0) {
+        context_.prompts.message(upward ? QStringLiteral("前面已没有符合搜索条件的图片了！")
+                                        : QStringLiteral("后面已没有符合搜索条件的图片了！"));
+        return;
+    }
+    makeCurrent(found);
+    P_EPListPosition();
+}
+
+void PicEditPanel::EPSearchUpBtnClick() {
+    search(true);
+}
+
+void PicEditPanel::EPSearchDownBtnClick() {
+    search(false);
+}
+
+void PicEditPanel::EPmcCmbChange(int index) {
+    EPmctyEdt->setText(EPmcCmb->itemText(index));
+}
+
+void PicEditPanel::EPflCmbChange(int index) {
+    EPfltyEdt->setText(EPflCmb->itemText(index));
+}
+
+void PicEditPanel::EPsjtyEdtChange() {
+    const QString normalised = dateBoxText(EPsjtyEdt);
+    if (EPsjtyEdt->displayText() == normalised)
+        return;
+    const int cursor = EPsjtyEdt->cursorPosition();
+    EPsjtyEdt->setText(normalised);
+    EPsjtyEdt->setCursorPosition(cursor);
+}
+
+void PicEditPanel::EPInputtyBtnClick() {
+    using Field = PicEditorModel::BatchField;
+    Field field = Field::Place;
+    QLineEdit* source = EPddtyEdt;
+    QLineEdit* formEdit = EPddEdt;
+    QComboBox* pickList = nullptr;
+    if (EPSelectMCBtn->isChecked()) {
+        field = Field::Album, source = EPmctyEdt, formEdit = EPmcEdt, pickList = EPmcCmb;
+    } else if (EPSelectFLBtn->isChecked()) {
+        field = Field::Category, source = EPfltyEdt, formEdit = EPflEdt, pickList = EPflCmb;
+    } else if (EPSelectSJBtn->isChecked()) {
+        field = Field::Date, source = EPsjtyEdt, formEdit = EPsjEdt;
+    }
+    const QString typed = field == Field::Date ? dateBoxText(source) : source->text();
+    const QString value = FromGbk(model_.batch(field, ToGbk(typed)));
+    table_->allChanged();
+    const int row = currentRow();
+    if (row >= 0 && model_.ticked(row))
+        formEdit->setText(value);
+    if (pickList && pickList->findText(value, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0) {
+        const int selected = pickList->currentIndex();
+        pickList->addItem(value);
+        pickList->setCurrentIndex(selected);
+    }
+    P_EPListPosition();
+}
+
+void PicEditPanel::setAllTicks(bool on) {
+    BusyScope busy(context_.busy, model_.count());
+    model_.setAllTicked(on, [&](int p) { busy.progress(p); });
+    table_->allChanged();
+}
+
+void PicEditPanel::EPAllCheckedClick() {
+    setAllTicks(true);
+}
+
+void PicEditPanel::EPAllUnCheckedClick() {
+    setAllTicks(false);
+}
+
+void PicEditPanel::setAllMarks(bool on) {
+    BusyScope busy(context_.busy, model_.count());
+    model_.setAllMarked(on, [&](int p) { busy.progress(p); });
+    table_->allChanged();
+    EPscChk->setChecked(on);
+}
+
+void PicEditPanel::EPDelAllFileClick() {
+    setAllMarks(true);
+}
+
+void PicEditPanel::EPUnDelAllFileClick() {
+    setAllMarks(false);
+}
+
+void PicEditPanel::EPRestoreNowDataClick() {
+    const int row = currentRow();
+    if (row < 0)
+        return;
+    model_.restore(row);
+    EPscChk->setChecked(false);
+    fillEdits(row);
+    table_->rowChanged(row);
+}
+
+void PicEditPanel::EPRestoreAllDataClick() {
+    RunGuarded(context_.prompts, [this] { load(); });
+}
+
+void PicEditPanel::EPShortBtnClick() {
+    {
+        BusyScope busy(context_.busy, 3 * model_.count());
+        model_.reorder([&](int p) { busy.progress(p); });
+        table_->reload();
+    }
+    if (model_.count() > 0) {
+        makeCurrent(0);
+        P_EPListPosition();
+    }
+}
+
+void PicEditPanel::EPSaveBtnClick() {
+    RunGuarded(context_.prompts, [this] {
+        if (!context_.prompts.confirm(model_.saveQuestion()))
+            return;
+        bool remains = false;
+        {
+            BusyScope busy(context_.busy, model_.count());
+            remains = model_.save([&](int p) { busy.progress(p); });
+        }
+        if (!remains) {
+            context_.prompts.message(
+                QStringLiteral("已删除系统图片库中全部图片，即将返回主界面！"));
+            EPExitBtnClick();
+            return;
+        }
+        load();
+        context_.prompts.message(QStringLiteral("编辑后的系统图片库信息已保存完毕！"));
+    });
 }
 
 void PicEditPanel::EPExitBtnClick() {
+    model_.clear();
+    table_->reload();
+    undecodable_.clear();
+    EPImg->clear();
+    EPImg->hide();
+    EPSearchMCCmb->clear();
+    EPmcCmb->clear();
+    EPflCmb->clear();
     emit finished();
 }

@@ -1,0 +1,141 @@
+// Picture editor: opening the catalogue, re-ordering it and opening the list, on
+// catalogues of 10 000 and 100 000 pictures (one in ten with a description).
+#include "piceditor/piceditormodel.h"
+#include "piceditor/picedittable.h"
+#include "store/records.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <random>
+
+namespace {
+
+struct Catalogue {
+    QTemporaryDir dir;
+    QString programDir() const { return dir.path() + QLatin1Char('/'); }
+};
+
+// One catalogue per size, made once for the whole run.
+const Catalogue& catalogue(int n) {
+    static std::map<int, std::unique_ptr<Catalogue>> made;
+    auto& c = made[n];
+    if (c)
+        return *c;
+    c = std::make_unique<Catalogue>();
+    QDir().mkpath(c->programDir() + "PicLib");
+    std::mt19937 random(n);
+    QByteArray bytes;
+    bytes.reserve(qsizetype(n) * sizeof(TPicInfoRec));
+    for (int i = 0; i < n; ++i) {
+        TPicInfoRec rec;
+        rec.mc.set(ToGbk(QStringLiteral("像册%1").arg(random() % 40)));
+        rec.tm.set(ToGbk(QStringLiteral("题目%1").arg(i)));
+        rec.sj.set(Placeholder::noDate());
+        rec.dd.set(Placeholder::notEntered());
+        rec.fl.set(ToGbk(QStringLiteral("分类%1").arg(random() % 12)));
+        const QByteArray id = QByteArray::number(0x5A0000 + i, 16).toUpper();
+        rec.fileId.set(id);
+        if (i % 10 == 0) {
+            rec.hasSm = 1;
+            QFile f(c->programDir() + "PicLib/w" + QString::fromLatin1(id));
+            f.open(QIODevice::WriteOnly);
+            f.write(ToGbk(QStringLiteral("这是第%1张图片的说明。\r\n第二行。").arg(i)));
+        }
+        bytes.append(reinterpret_cast<const char*>(&rec), sizeof rec);
+    }
+    QFile f(c->programDir() + "PicInfo");
+    f.open(QIODevice::WriteOnly);
+    f.write(bytes);
+    return *c;
+}
+
+PicEditorModel loadedModel(int n) {
+    PicEditorModel model{Library(catalogue(n).programDir())};
+    model.load();
+    std::mt19937 random(1);
+    for (int row = 0; row < model.count(); ++row)
+        model.editOrderNumber(row, QByteArray::number(int(random() % 2000) - 100));
+    return model;
+}
+
+void BM_OpenEditorModel(benchmark::State& state) {
+    const int n = int(state.range(0));
+    PicEditorModel model{Library(catalogue(n).programDir())};
+    for (auto _ : state) {
+        model.load();
+        benchmark::DoNotOptimize(model.count());
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_OpenEditorModel)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_Reorder(benchmark::State& state) {
+    const int n = int(state.range(0));
+    const PicEditorModel original = loadedModel(n);
+    for (auto _ : state) {
+        state.PauseTiming();
+        PicEditorModel model = original;
+        state.ResumeTiming();
+        model.reorder();
+        benchmark::DoNotOptimize(model.work(0).xh);
+    }
+}
+BENCHMARK(BM_Reorder)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The floor: the same keys, already built, sorted by std::stable_sort alone.
+void BM_BareStableSortOfKeys(benchmark::State& state) {
+    const int n = int(state.range(0));
+    const PicEditorModel model = loadedModel(n);
+    std::vector<std::string> keys;
+    for (int row = 0; row < n; ++row) {
+        const QByteArray key = PicEditorModel::SortKey(model.work(row));
+        keys.emplace_back(key.constData(), key.size());
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<std::string> sorted = keys;
+        state.ResumeTiming();
+        std::stable_sort(sorted.begin(), sorted.end());
+        benchmark::DoNotOptimize(sorted.data());
+    }
+}
+BENCHMARK(BM_BareStableSortOfKeys)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The list: reset over a loaded model, lay out and paint once.
+void BM_OpenList(benchmark::State& state) {
+    const int n = int(state.range(0));
+    PicEditorModel model = loadedModel(n);
+    QTableView view;
+    view.resize(468, 149);
+    view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view.verticalHeader()->setDefaultSectionSize(19);
+    PicEditTable table(model, &view);
+    view.setModel(&table);
+    for (auto _ : state) {
+        table.reload();
+        view.scrollToBottom();
+        benchmark::DoNotOptimize(view.grab());
+    }
+}
+BENCHMARK(BM_OpenList)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

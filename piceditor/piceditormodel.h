@@ -1,0 +1,129 @@
+#pragma once
+
+#include "store/library.h"
+#include "store/textfield.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <unordered_map>
+#include <vector>
+
+// One picture as the editor holds it. Texts are GBK, trimmed on load.
+struct TPicEditRec {
+    std::uint8_t sc = 0; // delete mark: the picture goes at the next save
+    std::int32_t xh = 0; // order number; only re-ordering reads it
+    TextField<20> mc;    // album
+    TextField<20> tm;    // title
+    TextField<14> sj;    // date
+    TextField<20> dd;    // place
+    TextField<20> fl;    // category
+    std::uint8_t hasSm = 0;
+    TextField<20> fileId; // stem of the picture's files in PicLib
+};
+
+// The picture catalogue while the editor is open: the records as last loaded and
+// the working copy being edited, side by side at the same (0-based) row, with the
+// list's tick marks. Nothing here touches the disk except load() and save().
+class PicEditorModel {
+public:
+    enum Column {
+        ColTick,
+        ColMark,
+        ColOrder,
+        ColAlbum,
+        ColTitle,
+        ColDate,
+        ColPlace,
+        ColCategory,
+        ColDesc,
+        ColumnCount
+    };
+    enum class TextKind { Album, Title, Place, Category };
+    enum class BatchField { Album, Category, Date, Place };
+    enum Condition {
+        AllPictures,
+        Ticked,
+        Unticked,
+        Marked,
+        Unmarked,
+        NoTitle,
+        NoDate,
+        NoPlace,
+        NoCategory,
+        NoDescription
+    };
+    // Progress of load() and reorder(): position within a maximum of 5 n and 3 n.
+    using Progress = std::function<void(int)>;
+
+    explicit PicEditorModel(Library library);
+
+    // Reads PicInfo and the description files it points to. Throws AppError when
+    // PicInfo cannot be read. A description that cannot be read loads as empty;
+    // unreadableDescriptions() then names the pictures.
+    void load(const Progress& progress = {});
+    void clear();
+    const QList<QByteArray>& unreadableDescriptions() const { return unreadable_; }
+
+    int count() const { return int(work_.size()); }
+    const TPicEditRec& work(int row) const { return work_[row]; }
+    const QByteArray& workDesc(int row) const { return workDescs_[row]; }
+    const TPicEditRec& loaded(int row) const { return loaded_[row]; }
+    const QByteArray& loadedDesc(int row) const { return loadedDescs_[row]; }
+
+    // GBK text of a cell (not the tick column).
+    QByteArray cell(int row, int column) const;
+
+    bool ticked(int row) const { return ticks_[row] != 0; }
+    void setTicked(int row, bool on) { ticks_[row] = on; }
+    void setAllTicked(bool on, const Progress& progress = {});
+    void setMark(int row, bool on) { work_[row].sc = on; }
+    void setAllMarked(bool on, const Progress& progress = {});
+
+    // The user's typing in the form. editOrderNumber refuses a text that is not
+    // a whole number and then changes nothing.
+    bool editOrderNumber(int row, const QByteArray& typed);
+    void editText(int row, TextKind kind, const QByteArray& typed);
+    void editDate(int row, const QByteArray& normalisedDate);
+    void editDescription(int row, const QByteArray& typed);
+
+    // The nearest row above or below `from` meeting the condition within the album
+    // filter (entry of searchAlbums(), 0 = every album); -1 when none.
+    int search(int from, bool upward, int albumEntry, int condition) const;
+    // Gives the value to every ticked row and returns what was stored. A new album
+    // or category joins its pick list even when no row is ticked.
+    QByteArray batch(BatchField field, const QByteArray& typed);
+
+    void restore(int row);
+    void reorder(const Progress& progress = {});
+
+    const QList<QByteArray>& searchAlbums() const { return searchAlbums_; }
+    const QList<QByteArray>& albums() const { return albums_; }
+    const QList<QByteArray>& categories() const { return categories_; }
+
+    int remainingCount() const;
+    QString saveQuestion() const;
+    // Writes the working copy to the library: the kept pictures' descriptions and
+    // PicInfo first, and only then deletes what the save drops, so an interrupted
+    // save never leaves a record without its files. Memory is not changed; on
+    // success the caller reloads. Returns false when no picture remains.
+    bool save(const Progress& progress = {}) const;
+
+    // 46-byte key of re-ordering: album and category right-aligned in 20 bytes,
+    // order number zero-padded to 6 characters.
+    static QByteArray SortKey(const TPicEditRec& rec);
+
+private:
+    bool qualifies(int row, int condition) const;
+
+    Library library_;
+    std::vector<TPicEditRec> loaded_, work_;
+    std::vector<QByteArray> loadedDescs_, workDescs_;
+    std::vector<char> ticks_;
+    // The order-number cell shows the text as typed until the row is refilled.
+    std::unordered_map<int, QByteArray> typedOrder_;
+    QList<QByteArray> searchAlbums_, albums_, categories_;
+    QList<QByteArray> unreadable_;
+};

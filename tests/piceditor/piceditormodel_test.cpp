@@ -1,0 +1,385 @@
+#include "piceditor/piceditormodel.h"
+#include "piclibrary.h"
+#include "store/error.h"
+#include "store/records.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <random>
+
+namespace {
+
+using Model = PicEditorModel;
+
+QString text(const QByteArray& gbk) {
+    return FromGbk(gbk);
+}
+
+std::vector<QString> ids(const Model& m) {
+    std::vector<QString> out;
+    for (int row = 0; row < m.count(); ++row)
+        out.push_back(text(m.work(row).fileId.text()));
+    return out;
+}
+
+struct Editor {
+    PicLibraryDir lib;
+    Model model{lib.library()};
+
+    explicit Editor(const std::vector<TestPic>& pics) {
+        lib.write(pics);
+        model.load();
+    }
+};
+
+TEST(PicEditorLoad, TrimsTextsReadsDescriptionsAndBuildsPickLists) {
+    PicLibraryDir lib;
+    lib.write({{"A1", " 家 ", "  海边\t", " 风景", "北京 ", "2004年05月01日", "第一行\n第二行  "},
+               {"A2", "家", "山", "人物"},
+               {"A3", "家人", "花", "风景"}});
+    Model m(lib.library());
+    m.load();
+    ASSERT_EQ(m.count(), 3);
+    const TPicEditRec& r = m.work(0);
+    EXPECT_EQ(text(r.mc.text()), "家");
+    EXPECT_EQ(text(r.tm.text()), "海边");
+    EXPECT_EQ(text(r.fl.text()), "风景");
+    EXPECT_EQ(text(r.dd.text()), "北京");
+    EXPECT_EQ(r.hasSm, 1);
+    EXPECT_EQ(m.workDesc(0), Gbk("第一行\r\n第二行  "));
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_EQ(m.work(row).xh, row + 1);
+        EXPECT_EQ(m.work(row).sc, 0);
+        EXPECT_FALSE(m.ticked(row));
+    }
+    auto list = [](const QList<QByteArray>& items) {
+        QStringList out;
+        for (const QByteArray& i : items)
+            out << text(i);
+        return out;
+    };
+    EXPECT_EQ(list(m.searchAlbums()), QStringList({"所有像册", "家", "家人"}));
+    EXPECT_EQ(list(m.albums()), QStringList({"待定", "家", "家人"}));
+    EXPECT_EQ(list(m.categories()), QStringList({"未输入", "风景", "人物"}));
+    EXPECT_TRUE(m.unreadableDescriptions().isEmpty());
+}
+
+TEST(PicEditorLoad, EmptyCatalogueOpensEmpty) {
+    for (int size : {0, 120}) {
+        PicLibraryDir lib;
+        WriteAll(lib.dir.file("PicInfo"), QByteArray(size, '\0'));
+        Model m(lib.library());
+        m.load();
+        EXPECT_EQ(m.count(), 0);
+        EXPECT_EQ(m.search(-1, false, 0, Model::AllPictures), -1);
+        EXPECT_EQ(m.search(-1, true, 0, Model::AllPictures), -1);
+        m.reorder();
+        // Nothing to keep: the save removes the catalogue that holds no picture.
+        EXPECT_EQ(m.saveQuestion(),
+                  "根据你的编辑标记，即将删除系统图片库中的全部图片并不能恢复，确定吗？");
+        EXPECT_FALSE(m.save());
+        EXPECT_FALSE(QFile::exists(lib.dir.file("PicInfo")));
+    }
+}
+
+// A description file that is gone, or an id that is no plain file name, must not
+// stop the editor: the description reads as empty and the picture is named.
+TEST(PicEditorLoad, UnreadableDescriptionsLoadEmptyAndAreNamed) {
+    PicLibraryDir lib;
+    lib.write({{"A1", "家", "一", "未输入", "未输入", "0000年00月00日", "说明一"},
+               {"A2", "家", "二", "未输入", "未输入", "0000年00月00日", "说明二"},
+               {"A3", "家", "三"}});
+    QFile::remove(lib.description("A2"));
+    // An id pointing outside the library.
+    QByteArray bytes = ReadAll(lib.dir.file("PicInfo"));
+    TPicInfoRec evil;
+    std::memcpy(&evil, bytes.constData() + 121 * 2, 121);
+    evil.fileId.set("../../etc/passwd");
+    evil.hasSm = 1;
+    bytes.replace(121 * 2, 121, reinterpret_cast<const char*>(&evil), 121);
+    WriteAll(lib.dir.file("PicInfo"), bytes);
+
+    Model m(lib.library());
+    m.load();
+    ASSERT_EQ(m.count(), 3);
+    EXPECT_EQ(m.workDesc(0), Gbk("说明一"));
+    EXPECT_TRUE(m.workDesc(1).isEmpty());
+    EXPECT_EQ(m.work(1).hasSm, 1);
+    EXPECT_EQ(m.unreadableDescriptions(), QList<QByteArray>({"A2", "../../etc/passwd"}));
+
+    // Kept with a description, the bad id stops the save before anything is written.
+    const QByteArray before = ReadAll(lib.dir.file("PicInfo"));
+    m.setMark(0, true);
+    EXPECT_THROW(m.save(), AppError);
+    EXPECT_EQ(ReadAll(lib.dir.file("PicInfo")), before);
+    EXPECT_TRUE(lib.hasFiles("A1"));
+
+    // Marked, it simply leaves the catalogue. The missing description of A2 is
+    // written again (empty), so its record and its files agree.
+    m.setMark(0, false);
+    m.setMark(2, true);
+    EXPECT_TRUE(m.save());
+    ASSERT_EQ(lib.catalogue().size(), 2u);
+    EXPECT_TRUE(QFile::exists(lib.description("A2")));
+    EXPECT_EQ(ReadAll(lib.description("A2")), QByteArray());
+}
+
+TEST(PicEditorEdit, EmptiedTextsBecomePlaceholders) {
+    Editor e({{"A1", "家", "海", "风景", "北京"}});
+    Model& m = e.model;
+    struct Case {
+        Model::TextKind kind;
+        int column;
+        const char* typed;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {Model::TextKind::Album, Model::ColAlbum, "  ", "待定"},
+        {Model::TextKind::Title, Model::ColTitle, "", "未输入"},
+        {Model::TextKind::Place, Model::ColPlace, "\t", "未输入"},
+        {Model::TextKind::Category, Model::ColCategory, "", "未输入"},
+        {Model::TextKind::Title, Model::ColTitle, " 日出 ", "日出"},
+        // 21 bytes: a letter and ten Chinese characters lose the last byte
+        {Model::TextKind::Place, Model::ColPlace, "a一二三四五六七八九十", nullptr},
+    };
+    for (const Case& c : cases) {
+        m.editText(0, c.kind, Gbk(c.typed));
+        const QByteArray expected = c.stored ? Gbk(c.stored) : Gbk(c.typed).left(20);
+        EXPECT_EQ(m.cell(0, c.column), expected) << c.typed;
+    }
+    // The loaded copy is untouched until a restore.
+    EXPECT_EQ(text(m.loaded(0).tm.text()), "海");
+    m.restore(0);
+    EXPECT_EQ(text(m.work(0).tm.text()), "海");
+    EXPECT_EQ(text(m.work(0).mc.text()), "家");
+}
+
+TEST(PicEditorEdit, OrderNumberKeepsOldValueOnNonInteger) {
+    Editor e({{"A1"}, {"A2"}});
+    Model& m = e.model;
+    struct Case {
+        const char* typed;
+        bool accepted;
+        int xh;
+        const char* cell;
+    };
+    const Case cases[] = {
+        {"007", true, 7, "007"},   {"", true, 0, "0"},         {"-", false, 0, "0"},
+        {"-12", true, -12, "-12"}, {"1.5", false, -12, "-12"}, {".", false, -12, "-12"},
+        {" 42 ", true, 42, "42"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(m.editOrderNumber(1, c.typed), c.accepted) << c.typed;
+        EXPECT_EQ(m.work(1).xh, c.xh) << c.typed;
+        EXPECT_EQ(m.cell(1, Model::ColOrder), QByteArray(c.cell)) << c.typed;
+    }
+    EXPECT_EQ(m.cell(0, Model::ColOrder), "1");
+}
+
+TEST(PicEditorEdit, DescriptionLosesTrailingBlanksOnly) {
+    Editor e({{"A1"}});
+    Model& m = e.model;
+    m.editDescription(0, Gbk("  早晨\r\n  \r\n"));
+    EXPECT_EQ(m.workDesc(0), Gbk("  早晨"));
+    EXPECT_EQ(m.work(0).hasSm, 1);
+    EXPECT_EQ(m.cell(0, Model::ColDesc), Gbk("有"));
+    m.editDescription(0, " \r\n");
+    EXPECT_EQ(m.workDesc(0), QByteArray());
+    EXPECT_EQ(m.work(0).hasSm, 0);
+    EXPECT_EQ(m.cell(0, Model::ColDesc), Gbk("无"));
+}
+
+TEST(PicEditorSearch, ConditionsBothDirectionsAndEnds) {
+    Editor e({
+        {"A0", "家", "海", "风景", "北京", "2004年01月01日", "有说明"},
+        {"A1", "家", "未输入", "风景", "北京", "2004年01月01日"},
+        {"A2", "游", "山", "未输入", "北京", "2004年01月01日", "有说明"},
+        {"A3", "家", "花", "人物", "未输入", "0000年00月00日", "有说明"},
+        {"A4", "游", "海", "人物", "上海", "0000年00月01日", "有说明"},
+    });
+    Model& m = e.model;
+    m.setTicked(2, true);
+    m.setMark(3, true);
+    struct Case {
+        int condition;
+        int album; // entry of the album filter: 0 all, 1 家, 2 游
+        int from;
+        bool up;
+        int found;
+    };
+    const Case cases[] = {
+        {Model::AllPictures, 0, 0, false, 1},  {Model::AllPictures, 0, 0, true, -1},
+        {Model::AllPictures, 0, 4, false, -1}, {Model::AllPictures, 0, -1, false, 0},
+        {Model::AllPictures, 0, -1, true, -1}, {Model::Ticked, 0, 4, true, 2},
+        {Model::Ticked, 0, 2, false, -1},      {Model::Unticked, 0, 1, false, 3},
+        {Model::Marked, 0, 0, false, 3},       {Model::Unmarked, 0, 4, true, 2},
+        {Model::Unmarked, 0, 2, false, 4},     {Model::NoTitle, 0, 4, true, 1},
+        {Model::NoDate, 0, 0, false, 3},       {Model::NoDate, 0, 3, false, -1},
+        {Model::NoPlace, 0, 0, false, 3},      {Model::NoCategory, 0, 4, true, 2},
+        {Model::NoDescription, 0, 4, true, 1}, {Model::AllPictures, 2, 0, false, 2},
+        {Model::AllPictures, 1, 2, false, 3},  {Model::AllPictures, 1, 3, true, 1},
+        {Model::NoCategory, 1, 0, false, -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(m.search(c.from, c.up, c.album, c.condition), c.found)
+            << "condition " << c.condition << " album " << c.album << " from " << c.from
+            << (c.up ? " up" : " down");
+
+    // A place and a category emptied by the user are found as not entered.
+    m.editText(0, Model::TextKind::Place, "");
+    m.editText(0, Model::TextKind::Category, " ");
+    EXPECT_EQ(m.search(2, true, 0, Model::NoPlace), 0);
+    EXPECT_EQ(m.search(-1, false, 0, Model::NoCategory), 0);
+    // A new album from batch entry is not in the search filter until a reload.
+    m.setAllTicked(false);
+    m.setTicked(4, true);
+    m.batch(Model::BatchField::Album, Gbk("新"));
+    EXPECT_EQ(m.searchAlbums().size(), 3);
+    EXPECT_EQ(m.search(3, false, 2, Model::AllPictures), -1);
+    EXPECT_EQ(m.search(3, false, 0, Model::AllPictures), 4);
+}
+
+TEST(PicEditorBatch, TickedRowsOnlyAndPickListsLearnNewValues) {
+    Editor e({{"A0", "家", "一", "风景", "北京"},
+              {"A1", "家", "二", "风景", "北京"},
+              {"A2", "家", "三", "风景", "北京"}});
+    Model& m = e.model;
+    // No tick: no record changes, but the pick list learns the value.
+    EXPECT_EQ(m.batch(Model::BatchField::Album, Gbk(" 旅行 ")), Gbk("旅行"));
+    for (int row = 0; row < 3; ++row)
+        EXPECT_EQ(text(m.work(row).mc.text()), "家");
+    EXPECT_EQ(text(m.albums().last()), "旅行");
+    EXPECT_EQ(m.batch(Model::BatchField::Album, Gbk("旅行")), Gbk("旅行"));
+    EXPECT_EQ(m.albums().count(Gbk("旅行")), 1);
+
+    m.setTicked(0, true);
+    m.setTicked(2, true);
+    struct Case {
+        Model::BatchField field;
+        const char* typed;
+        int column;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {Model::BatchField::Album, "", Model::ColAlbum, "待定"},
+        {Model::BatchField::Category, "合影", Model::ColCategory, "合影"},
+        {Model::BatchField::Date, "2001年02月03日", Model::ColDate, "2001年02月03日"},
+        {Model::BatchField::Place, "  ", Model::ColPlace, "未输入"},
+    };
+    for (const Case& c : cases) {
+        m.batch(c.field, Gbk(c.typed));
+        EXPECT_EQ(m.cell(0, c.column), Gbk(c.stored));
+        EXPECT_EQ(m.cell(2, c.column), Gbk(c.stored));
+        EXPECT_NE(m.cell(1, c.column), Gbk(c.stored));
+    }
+    EXPECT_EQ(text(m.categories().last()), "合影");
+    EXPECT_TRUE(m.ticked(0) && m.ticked(2) && !m.ticked(1));
+}
+
+TEST(PicEditorMarks, MarkAllThenUnmarkAllLeavesNone) {
+    Editor e({{"A0"}, {"A1"}, {"A2"}});
+    Model& m = e.model;
+    std::vector<int> steps;
+    m.setAllMarked(true, [&](int p) { steps.push_back(p); });
+    EXPECT_EQ(m.remainingCount(), 0);
+    EXPECT_EQ(steps.back(), 3);
+    m.setAllMarked(false);
+    EXPECT_EQ(m.remainingCount(), 3);
+    for (int row = 0; row < 3; ++row)
+        EXPECT_EQ(m.cell(row, Model::ColMark), QByteArray());
+}
+
+TEST(PicEditorReorder, SortKeys) {
+    struct Case {
+        const char* album;
+        const char* category;
+        int xh;
+        QByteArray key;
+    };
+    const Case cases[] = {
+        {"ab", "c", 3, QByteArray(18, ' ') + "ab" + QByteArray(19, ' ') + "c" + "000003"},
+        {"ab", "c", -5, QByteArray(18, ' ') + "ab" + QByteArray(19, ' ') + "c" + "0000-5"},
+        {"ab", "c", 1234567, QByteArray(18, ' ') + "ab" + QByteArray(19, ' ') + "c" + "1234567"},
+    };
+    for (const Case& c : cases) {
+        TPicEditRec r;
+        r.mc.set(c.album);
+        r.fl.set(c.category);
+        r.xh = c.xh;
+        EXPECT_EQ(PicEditorModel::SortKey(r), c.key) << c.xh;
+    }
+}
+
+TEST(PicEditorReorder, ShorterAlbumFirstThenNumbersWithNegatives) {
+    Editor e({
+        {"P1", "家人们", "一", "风景"}, // 6 bytes
+        {"P2", "zz", "二", "风景"},     // 2 bytes: before every longer album
+        {"P3", "家人们", "三", "风景"},
+        {"P4", "家人们", "四", "人"}, // shorter category first within the album
+        {"P5", "家人们", "五", "风景"},
+        {"P6", "家人们", "六", "风景"},
+        {"P7", "家人们", "七", "风景"},
+    });
+    Model& m = e.model;
+    m.editOrderNumber(0, "12");
+    m.editOrderNumber(2, "3");
+    m.editOrderNumber(4, "-5");
+    m.editOrderNumber(5, "-3");
+    m.editOrderNumber(6, "-12");
+    m.editText(6, Model::TextKind::Title, Gbk("改过"));
+    m.setTicked(1, true);
+    m.reorder();
+    const std::vector<QString> expected = {"P2", "P4", "P7", "P6", "P5", "P3", "P1"};
+    EXPECT_EQ(ids(m), expected);
+    // Loaded and working copies move together; numbers are not renumbered.
+    for (int row = 0; row < m.count(); ++row) {
+        EXPECT_EQ(m.loaded(row).fileId.text(), m.work(row).fileId.text());
+        EXPECT_FALSE(m.ticked(row));
+    }
+    EXPECT_EQ(m.cell(5, Model::ColOrder), "3");
+    EXPECT_EQ(text(m.work(2).tm.text()), "改过");
+    // Restore after re-ordering gives the position of the last load.
+    m.restore(2);
+    EXPECT_EQ(text(m.work(2).tm.text()), "七");
+    EXPECT_EQ(m.work(2).xh, 7);
+    EXPECT_EQ(m.cell(2, Model::ColOrder), "7");
+    m.reorder();
+    EXPECT_EQ(ids(m), (std::vector<QString>{"P2", "P4", "P6", "P5", "P3", "P7", "P1"}));
+}
+
+// The order must be exactly the one a bubble sort over the same keys gives.
+TEST(PicEditorReorder, SameOrderAsBubbleSort) {
+    std::mt19937 random(7);
+    const char* albums[] = {"家", "ab", "家人", "b", "待定"};
+    const char* categories[] = {"人", "风景", "未输入"};
+    std::vector<std::string> idTexts;
+    for (int i = 0; i < 150; ++i)
+        idTexts.push_back("X" + std::to_string(i));
+    std::vector<TestPic> pics;
+    for (const std::string& id : idTexts)
+        pics.push_back({id.c_str(), albums[random() % 5], "t", categories[random() % 3]});
+    PicLibraryDir lib;
+    lib.writeRecordsOnly(pics);
+    Model m(lib.library());
+    m.load();
+    const int numbers[] = {0, 1, 3, 12, -1, -5, -12, 999999, 1000000, -99999};
+    for (int row = 0; row < m.count(); ++row)
+        m.editOrderNumber(row, QByteArray::number(numbers[random() % 10]));
+
+    std::vector<std::pair<QByteArray, QString>> bubble;
+    for (int row = 0; row < m.count(); ++row)
+        bubble.emplace_back(Model::SortKey(m.work(row)), text(m.work(row).fileId.text()));
+    for (size_t last = bubble.size(); last >= 2; --last)
+        for (size_t p = 0; p + 1 < last; ++p)
+            if (bubble[p].first > bubble[p + 1].first)
+                std::swap(bubble[p], bubble[p + 1]);
+    std::vector<QString> expected;
+    for (const auto& b : bubble)
+        expected.push_back(b.second);
+    m.reorder();
+    EXPECT_EQ(ids(m), expected);
+}
+
+} // namespace

@@ -1,0 +1,314 @@
+#include "app/kestrixfrm.h"
+#include "common/scriptedprompts.h"
+#include "piclibrary.h"
+#include "store/records.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+const std::vector<TestPic> kPictures = {
+    {"P0", "家人", "早晨", "风景", "北京", "2004年01月01日", "第一张"},
+    {"P1", "家人", "午后", "人物", "北京"},
+    {"P2", "游", "海边", "风景", "青岛", "2005年07月02日", "海边的说明"},
+};
+
+struct Editor {
+    PicLibraryDir lib;
+    ScriptedPrompts prompts;
+    std::unique_ptr<TKestrixFrm> frm;
+
+    void open(const std::vector<TestPic>& pics = kPictures) {
+        lib.write(pics);
+        frm = std::make_unique<TKestrixFrm>(lib.dir.path(), prompts);
+        frm->show();
+        QApplication::setActiveWindow(frm.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frm.get()));
+        child<QPushButton>("IntoPicEditBtn")->click();
+    }
+    template <class W> W* child(const char* name) const {
+        W* w = frm->findChild<W*>(QLatin1String(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    QLineEdit* edit(const char* name) const { return child<QLineEdit>(name); }
+    QTableView* list() const { return child<QTableView>("EPLst"); }
+    QString shown() const {
+        return frm->findChild<QStackedWidget*>()->currentWidget()->objectName();
+    }
+    int rows() const { return list()->model()->rowCount(); }
+    QString cell(int row, int column) const {
+        return list()->model()->index(row, column).data().toString();
+    }
+    int current() const { return list()->currentIndex().row(); }
+    void select(int row) const {
+        const QRect at = list()->visualRect(list()->model()->index(row, 3));
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, at.center());
+    }
+    void trigger(const char* action) const { child<QAction>(action)->trigger(); }
+    // The user's own typing: focus, select all, type.
+    void type(QWidget* w, const QString& text) const {
+        w->setFocus();
+        if (auto* line = qobject_cast<QLineEdit*>(w))
+            line->selectAll();
+        if (auto* memo = qobject_cast<QPlainTextEdit*>(w))
+            memo->selectAll();
+        QTest::keyClicks(w, text);
+    }
+    // Typing a Chinese text: as an input method commits it, through textEdited.
+    void typeChinese(QLineEdit* edit, const QString& text) const {
+        edit->setFocus();
+        edit->setText(text);
+        emit edit->textEdited(text);
+    }
+};
+
+// The main road: open, edit, mark, re-order, save, and see the result on disk
+// and in the reloaded list.
+TEST(PicEditorWindow, EditMarkReorderAndSave) {
+    Editor e;
+    e.open();
+    ASSERT_EQ(e.shown(), "PicEditPnl");
+    EXPECT_EQ(e.child<QLabel>("NowDoPnl")->text(), "编辑图片信息");
+    EXPECT_EQ(e.child<QLabel>("EListTSPnl")->text(), "系统图片库全部图片信息列表( 共3张 )");
+    EXPECT_EQ(e.child<QLabel>("ENowTSPnl")->text(), "编辑当前显示图片的相关信息( 正在第1张位置 )");
+    ASSERT_EQ(e.rows(), 3);
+    const QStringList header = {"选",   "待删", "序号", "所属像册", "题目",
+                                "时间", "地点", "分类", "说明"};
+    for (int c = 0; c < header.size(); ++c)
+        EXPECT_EQ(e.list()->model()->headerData(c, Qt::Horizontal).toString(), header[c]);
+    EXPECT_EQ(e.cell(0, 2), "1");
+    EXPECT_EQ(e.cell(1, 8), "无");
+    EXPECT_EQ(e.edit("EPtmEdt")->text(), "早晨");
+    EXPECT_EQ(e.child<QPlainTextEdit>("EPsmEdt")->toPlainText(), "第一张");
+    auto* preview = e.child<QLabel>("EPImg");
+    EXPECT_TRUE(preview->isVisible());
+    EXPECT_EQ(preview->geometry(), QRect(0, 0, 230, 173)); // 64 x 48 fitted into 231 x 173
+    EXPECT_TRUE(e.prompts.messages.isEmpty());
+
+    // Program-filled texts write nothing back; the user's typing does.
+    e.select(2);
+    EXPECT_EQ(e.current(), 2);
+    EXPECT_EQ(e.edit("EPtmEdt")->text(), "海边");
+    e.type(e.edit("EPtmEdt"), "Sea");
+    EXPECT_EQ(e.cell(2, 4), "Sea");
+    auto* memo = e.child<QPlainTextEdit>("EPsmEdt");
+    e.type(memo, "Waves");
+    QTest::keyClick(memo, Qt::Key_Return);
+    QTest::keyClicks(memo, "and sand  ");
+    e.typeChinese(e.edit("EPmcEdt"), "  ");
+    EXPECT_EQ(e.cell(2, 3), "待定");
+    EXPECT_EQ(e.edit("EPmcEdt")->text(), "  ");
+    e.type(e.edit("EPxhEdt"), "-");
+    EXPECT_EQ(e.prompts.messages.value(0), "\"-\"不是有效的整数！");
+    EXPECT_EQ(e.cell(2, 2), "3");
+    e.type(e.edit("EPxhEdt"), "07");
+    EXPECT_EQ(e.cell(2, 2), "07");
+
+    // Mark the second picture.
+    e.select(1);
+    e.child<QCheckBox>("EPscChk")->click();
+    EXPECT_EQ(e.cell(1, 1), "√");
+    e.select(2);
+    EXPECT_FALSE(e.child<QCheckBox>("EPscChk")->isChecked());
+    e.select(1);
+    EXPECT_TRUE(e.child<QCheckBox>("EPscChk")->isChecked());
+
+    // Album names of equal length: byte order puts 待 (B4 FD) before 家 (BC D2).
+    e.child<QPushButton>("EPShortBtn")->click();
+    EXPECT_EQ(e.cell(0, 4), "Sea");
+    EXPECT_EQ(e.cell(1, 4), "早晨");
+    EXPECT_EQ(e.cell(2, 4), "午后");
+    EXPECT_EQ(e.current(), 0);
+    EXPECT_EQ(e.edit("EPtmEdt")->text(), "Sea");
+
+    e.child<QPushButton>("EPSaveBtn")->click();
+    EXPECT_EQ(e.prompts.questions.value(0),
+              "根据你的编辑标记，有1张图片将从系统图片库中删除并不能恢复，确定吗？");
+    EXPECT_EQ(e.prompts.messages.last(), "编辑后的系统图片库信息已保存完毕！");
+    EXPECT_TRUE(e.prompts.errors.isEmpty()) << e.prompts.errors.join('\n').toStdString();
+    EXPECT_EQ(e.lib.catalogue(),
+              (std::vector<std::pair<QString, QString>>{{"P2", "Sea"}, {"P0", "早晨"}}));
+    EXPECT_FALSE(QFile::exists(e.lib.stored("P1")));
+    EXPECT_FALSE(QFile::exists(e.lib.thumbnail("P1")));
+    EXPECT_EQ(ReadAll(e.lib.description("P2")), "Waves\r\nand sand");
+
+    EXPECT_EQ(e.child<QLabel>("EListTSPnl")->text(), "系统图片库全部图片信息列表( 共2张 )");
+    ASSERT_EQ(e.rows(), 2);
+    EXPECT_EQ(e.cell(0, 2), "1");
+    EXPECT_EQ(e.cell(1, 2), "2");
+    EXPECT_EQ(e.cell(0, 3), "待定");
+    EXPECT_EQ(e.current(), 0);
+
+    e.child<QPushButton>("EPExitBtn")->click();
+    EXPECT_EQ(e.shown(), "MainPnl");
+    EXPECT_TRUE(e.child<QPushButton>("IntoPicEditBtn")->isEnabled());
+}
+
+TEST(PicEditorWindow, NoAnswerChangesNothing) {
+    Editor e;
+    e.open();
+    const QByteArray before = ReadAll(e.lib.dir.file("PicInfo"));
+    e.trigger("EPDelAllFile");
+    e.prompts.answers = {false};
+    e.child<QPushButton>("EPSaveBtn")->click();
+    EXPECT_EQ(ReadAll(e.lib.dir.file("PicInfo")), before);
+    EXPECT_EQ(e.cell(2, 1), "√");
+    EXPECT_TRUE(e.lib.hasFiles("P0"));
+}
+
+TEST(PicEditorWindow, DeletingEveryPictureReturnsToStart) {
+    Editor e;
+    e.open();
+    e.trigger("EPDelAllFile");
+    EXPECT_TRUE(e.child<QCheckBox>("EPscChk")->isChecked());
+    e.child<QPushButton>("EPSaveBtn")->click();
+    EXPECT_EQ(e.prompts.questions.value(0),
+              "根据你的编辑标记，即将删除系统图片库中的全部图片并不能恢复，确定吗？");
+    EXPECT_EQ(e.prompts.messages.value(0), "已删除系统图片库中全部图片，即将返回主界面！");
+    EXPECT_EQ(e.shown(), "MainPnl");
+    EXPECT_FALSE(e.child<QPushButton>("IntoPicEditBtn")->isEnabled());
+    EXPECT_FALSE(e.child<QPushButton>("IntoCreateAlbumBtn")->isEnabled());
+    EXPECT_FALSE(QFile::exists(e.lib.dir.file("PicInfo")));
+    EXPECT_FALSE(QFile::exists(e.lib.stored("P0")));
+    EXPECT_FALSE(QFile::exists(e.lib.description("P2")));
+}
+
+TEST(PicEditorWindow, SearchStopsAtTheEndsWithItsMessages) {
+    Editor e;
+    e.open();
+    auto* key = e.child<QComboBox>("EPSearchKeyCmb");
+    EXPECT_EQ(key->count(), 10);
+    EXPECT_EQ(key->currentText(), "全部图片");
+    e.child<QToolButton>("EPSearchUpBtn")->click();
+    EXPECT_EQ(e.prompts.messages.value(0), "前面已没有符合搜索条件的图片了！");
+    key->setCurrentText("未输入说明的图片");
+    e.child<QToolButton>("EPSearchDownBtn")->click();
+    EXPECT_EQ(e.current(), 1);
+    EXPECT_EQ(e.edit("EPtmEdt")->text(), "午后");
+    e.child<QToolButton>("EPSearchDownBtn")->click();
+    EXPECT_EQ(e.prompts.messages.value(1), "后面已没有符合搜索条件的图片了！");
+    EXPECT_EQ(e.current(), 1);
+    auto* album = e.child<QComboBox>("EPSearchMCCmb");
+    EXPECT_EQ(album->count(), 3);
+    album->setCurrentText("游");
+    key->setCurrentIndex(0);
+    e.child<QToolButton>("EPSearchDownBtn")->click();
+    EXPECT_EQ(e.current(), 2);
+}
+
+TEST(PicEditorWindow, BatchEntryReachesTickedRowsAndTheForm) {
+    Editor e;
+    e.open();
+    auto* model = e.list()->model();
+    model->setData(model->index(0, 0), Qt::Checked, Qt::CheckStateRole);
+    model->setData(model->index(2, 0), Qt::Checked, Qt::CheckStateRole);
+    e.typeChinese(e.child<QLineEdit>("EPmctyEdt"), "旅行");
+    e.child<QPushButton>("EPInputtyBtn")->click();
+    EXPECT_EQ(e.cell(0, 3), "旅行");
+    EXPECT_EQ(e.cell(1, 3), "家人");
+    EXPECT_EQ(e.cell(2, 3), "旅行");
+    EXPECT_EQ(e.edit("EPmcEdt")->text(), "旅行"); // row 0 is current and ticked
+    EXPECT_EQ(e.child<QComboBox>("EPmcCmb")->itemText(3), "旅行");
+
+    e.child<QRadioButton>("EPSelectSJBtn")->setChecked(true);
+    auto* date = e.child<QLineEdit>("EPsjtyEdt");
+    date->setFocus();
+    date->setCursorPosition(0);
+    QTest::keyClicks(date, "19");
+    EXPECT_EQ(date->text(), "1900年00月00日");
+    e.child<QPushButton>("EPInputtyBtn")->click();
+    EXPECT_EQ(e.cell(2, 5), "1900年00月00日");
+    EXPECT_EQ(e.cell(1, 5), "0000年00月00日");
+
+    e.trigger("EPAllUnChecked");
+    EXPECT_EQ(model->index(0, 0).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    e.trigger("EPRestoreNowData");
+    EXPECT_EQ(e.cell(0, 3), "家人");
+    EXPECT_EQ(e.edit("EPmcEdt")->text(), "家人");
+}
+
+TEST(PicEditorWindow, DateWithBlanksStoresZeros) {
+    Editor e;
+    e.open();
+    auto* date = e.edit("EPsjEdt");
+    date->setFocus();
+    date->setCursorPosition(7);
+    QTest::keyClick(date, Qt::Key_Backspace);
+    QTest::keyClick(date, Qt::Key_Backspace);
+    const QString shown = date->displayText();
+    EXPECT_EQ(shown.count('_'), 2);
+    EXPECT_EQ(e.cell(0, 5), QString(shown).replace('_', '0'));
+    EXPECT_EQ(date->displayText(), shown);
+}
+
+TEST(PicEditorWindow, MemoRefusesTypingPastThreeHundredBytes) {
+    Editor e;
+    e.open();
+    auto* memo = e.child<QPlainTextEdit>("EPsmEdt");
+    memo->setFocus();
+    memo->selectAll();
+    memo->insertPlainText(QString(149, QChar(0x4E00))); // 298 bytes
+    QTest::keyClicks(memo, "abcd");
+    EXPECT_EQ(memo->toPlainText(), QString(149, QChar(0x4E00)) + "ab");
+    EXPECT_EQ(e.cell(0, 8), "有");
+}
+
+// A missing description file and a picture that does not decode: the editor
+// opens all the same and says so, once each.
+TEST(PicEditorWindow, DamagedLibraryOpensAndTellsOnce) {
+    Editor e;
+    e.lib.write(kPictures);
+    QFile::remove(e.lib.description("P2"));
+    WriteAll(e.lib.stored("P1"), "not a picture");
+    e.frm = std::make_unique<TKestrixFrm>(e.lib.dir.path(), e.prompts);
+    e.frm->show();
+    e.child<QPushButton>("IntoPicEditBtn")->click();
+    ASSERT_EQ(e.shown(), "PicEditPnl");
+    ASSERT_EQ(e.prompts.messages.size(), 1);
+    EXPECT_TRUE(e.prompts.messages[0].contains("P2"));
+    EXPECT_FALSE(e.prompts.messages[0].contains("P1"));
+    e.select(1);
+    e.select(0);
+    e.select(1);
+    ASSERT_EQ(e.prompts.messages.size(), 2);
+    EXPECT_TRUE(e.prompts.messages[1].contains("P1"));
+    EXPECT_FALSE(e.child<QLabel>("EPImg")->isVisible());
+    EXPECT_EQ(e.edit("EPtmEdt")->text(), "午后");
+    e.select(2);
+    EXPECT_EQ(e.cell(2, 8), "有");
+    EXPECT_EQ(e.child<QPlainTextEdit>("EPsmEdt")->toPlainText(), "");
+    EXPECT_TRUE(e.prompts.errors.isEmpty());
+}
+
+TEST(PicEditorWindow, EmptyCatalogueOpensAnEmptyEditor) {
+    Editor e;
+    WriteAll(e.lib.dir.file("PicInfo"), QByteArray());
+    e.frm = std::make_unique<TKestrixFrm>(e.lib.dir.path(), e.prompts);
+    e.frm->show();
+    e.child<QPushButton>("IntoPicEditBtn")->click();
+    ASSERT_EQ(e.shown(), "PicEditPnl");
+    EXPECT_EQ(e.rows(), 0);
+    e.child<QToolButton>("EPSearchDownBtn")->click();
+    e.child<QPushButton>("EPShortBtn")->click();
+    e.trigger("EPRestoreNowData");
+    EXPECT_EQ(e.prompts.messages.value(0), "后面已没有符合搜索条件的图片了！");
+    EXPECT_TRUE(e.prompts.errors.isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "common/programdir.h"
+#include "store/library.h"
+
+#include <QByteArray>
+#include <QString>
+#include <vector>
+
+// One picture of a test library; texts in UTF-8, stored as GBK. A null
+// description means hasSm 0 and no description file.
+struct TestPic {
+    const char* id;
+    const char* album = "待定";
+    const char* title = "未输入";
+    const char* category = "未输入";
+    const char* place = "未输入";
+    const char* date = "0000年00月00日";
+    const char* description = nullptr;
+};
+
+QByteArray Gbk(const char* utf8);
+
+// A program folder with PicInfo and, per picture, a real JPEG as stored picture
+// and thumbnail and its description file.
+class PicLibraryDir {
+public:
+    PicLibraryDir();
+    void write(const std::vector<TestPic>& pics);
+    // Same, without any picture files, for large catalogues.
+    void writeRecordsOnly(const std::vector<TestPic>& pics);
+
+    Library library() const { return Library(dir.path()); }
+    QString stored(const char* id) const;
+    QString thumbnail(const char* id) const;
+    QString description(const char* id) const;
+    bool hasFiles(const char* id) const; // stored picture and thumbnail
+    // The catalogue on disk as (fileId, title) pairs, titles in UTF-8.
+    std::vector<std::pair<QString, QString>> catalogue() const;
+
+    ProgramDir dir;
+};
