@@ -1,1 +1,240 @@
 #include "app/picture.h"
+
+#include "app/jpegcodec.h"
+#include "store/error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+std::function<QDateTime()>& IdClock() {
+    static std::function<QDateTime()> clock;
+    return clock;
+}
+
+QString Hex(qint64 value) {
+    return QString::number(value, 16).toUpper();
+}
+
+bool IsBmpPath(const QString& path) {
+    return path.toLower().contains(QLatin1String(".bmp"));
+}
+
+QImage LoadBmp(const QString& path) {
+    // The format is forced: a JPEG whose path says ".bmp" must fail here.
+    QImageReader reader(path, "BMP");
+    QImage image = reader.read();
+    if (image.isNull())
+        throw AppError(QStringLiteral("无法读取图片文件\"%1\": %2")
+                           .arg(QDir::toNativeSeparators(path), reader.errorString()));
+    return image.convertToFormat(QImage::Format_RGB888);
+}
+
+void CopyReplacingOrThrow(const QString& source, const QString& target) {
+    if (QFile::exists(target)) {
+        QFile::setPermissions(target,
+                              QFile::permissions(target) | QFile::WriteOwner | QFile::WriteUser);
+        QFile::remove(target);
+    }
+    QFile file(source);
+    if (!file.copy(target))
+        throw AppError(QStringLiteral("无法把图片文件\"%1\"复制到\"%2\": %3")
+                           .arg(QDir::toNativeSeparators(source), QDir::toNativeSeparators(target),
+                                file.errorString()));
+    // QFile::copy carries over what the current user may do, which for an
+    // administrator always includes writing; the file's own mode bits are what
+    // a read-only camera file should pass on.
+    const QFile::Permissions userBits = QFile::ReadUser | QFile::WriteUser | QFile::ExeUser;
+    QFile::setPermissions(target, QFile::permissions(source) & ~userBits);
+}
+
+// Pixel offsets of the sampled columns in an RGB row.
+std::vector<int> SampledColumns(int w, int a) {
+    std::vector<int> offsets(static_cast<size_t>(a));
+    for (int x = 0; x < a; ++x)
+        offsets[size_t(x)] = int(qint64(x) * w / a) * 3;
+    return offsets;
+}
+
+void SampleRow(const uchar* row, const std::vector<int>& columns, uchar* out) {
+    for (int offset : columns) {
+        out[0] = row[offset];
+        out[1] = row[offset + 1];
+        out[2] = row[offset + 2];
+        out += 3;
+    }
+}
+
+void WriteJpeg(const QImage& image, const QString& target) {
+    WriteFileReplacing(EncodeJpeg(image, target), target);
+}
+
+QImage PlaceOnBlack(const QImage& scaled, const ThumbnailPlace& place) {
+    QImage thumb(80, 60, QImage::Format_RGB888);
+    thumb.fill(Qt::black);
+    for (int y = 0; y < place.height; ++y)
+        std::memcpy(thumb.scanLine(place.y + y) + place.x * 3, scaled.constScanLine(y),
+                    size_t(place.width) * 3);
+    return thumb;
+}
+
+QImage ThumbnailOf(JpegReader& reader) {
+    const ThumbnailPlace place = PlaceThumbnail(reader.width(), reader.height());
+    return PlaceOnBlack(SampleJpeg(reader, place.width, place.height), place);
+}
+
+} // namespace
+
+void SetLibraryIdClock(std::function<QDateTime()> clock) {
+    IdClock() = std::move(clock);
+}
+
+QString MakeLibraryId(int index) {
+    const QDateTime now = IdClock() ? IdClock()() : QDateTime::currentDateTime();
+    const QDate date = now.date();
+    const QTime time = now.time();
+    const qint64 day = (date.year() % 100) * 10000 + date.month() * 100 + date.day();
+    const qint64 clock = time.hour() * 10000 + time.minute() * 100 + time.second();
+    return Hex(day) + Hex(clock) + Hex(index);
+}
+
+int FitWidth(int w, int h, int boxW, int boxH) {
+    if (w <= 0 || h <= 0)
+        return 0;
+    if (qint64(boxW) * h >= qint64(w) * boxH)
+        return int(qint64(w) * boxH / h);
+    return boxW;
+}
+
+int FitHeight(int w, int h, int boxW, int boxH) {
+    if (w <= 0 || h <= 0)
+        return 0;
+    if (qint64(boxW) * h >= qint64(w) * boxH)
+        return boxH;
+    return int(qint64(h) * boxW / w);
+}
+
+ThumbnailPlace PlaceThumbnail(int w, int h) {
+    int a = 80;
+    int b = 60;
+    if (3 * qint64(w) < 4 * qint64(h))
+        a = int(qint64(w) * 60 / h);
+    else
+        b = int(qint64(h) * 80 / w);
+    a = qMax(a, 1);
+    b = qMax(b, 1);
+    return {a, b, (80 - a) / 2, (60 - b) / 2};
+}
+
+QImage ScaleNearest(const QImage& rgb888, int a, int b) {
+    const int w = rgb888.width();
+    const int h = rgb888.height();
+    const std::vector<int> columns = SampledColumns(w, a);
+    QImage out(a, b, QImage::Format_RGB888);
+    for (int y = 0; y < b; ++y)
+        SampleRow(rgb888.constScanLine(int(qint64(y) * h / b)), columns, out.scanLine(y));
+    return out;
+}
+
+QImage SampleJpeg(JpegReader& reader, int a, int b) {
+    const int w = reader.width();
+    const int h = reader.height();
+    const std::vector<int> columns = SampledColumns(w, a);
+    std::vector<uchar> row(size_t(w) * 3);
+    QImage out(a, b, QImage::Format_RGB888);
+    reader.start();
+    int held = -1;
+    for (int y = 0; y < b; ++y) {
+        const int sy = int(qint64(y) * h / b);
+        if (sy == held) {
+            std::memcpy(out.scanLine(y), out.constScanLine(y - 1), size_t(a) * 3);
+            continue;
+        }
+        reader.skipRows(sy - reader.nextRow());
+        reader.readRow(row.data());
+        held = sy;
+        SampleRow(row.data(), columns, out.scanLine(y));
+    }
+    reader.abort();
+    return out;
+}
+
+QImage ThumbnailImage(const QByteArray& jpegBytes, const QString& name) {
+    JpegReader reader(jpegBytes, name);
+    return ThumbnailOf(reader);
+}
+
+QImage ThumbnailImageOfFile(const QString& path) {
+    JpegReader reader(path);
+    return ThumbnailOf(reader);
+}
+
+QImage ThumbnailFromPicture(const QImage& rgb888) {
+    const ThumbnailPlace place = PlaceThumbnail(rgb888.width(), rgb888.height());
+    return PlaceOnBlack(ScaleNearest(rgb888, place.width, place.height), place);
+}
+
+void MakeThumbnail(const QString& source, const QString& target) {
+    WriteJpeg(ThumbnailImageOfFile(source), target);
+}
+
+void StorePicture(const QString& source, const QString& target, int sizeClass) {
+    static constexpr int kBoxes[5][2] = {{0, 0}, {320, 240}, {640, 480}, {800, 600}, {1024, 768}};
+    if (sizeClass < 0 || sizeClass > 4)
+        throw AppError(QStringLiteral("图片尺寸等级%1无效").arg(sizeClass));
+
+    const bool bmp = IsBmpPath(source);
+    QImage picture;
+    std::unique_ptr<JpegReader> reader;
+    int w, h;
+    if (bmp) {
+        picture = LoadBmp(source);
+        w = picture.width();
+        h = picture.height();
+    } else {
+        reader = std::make_unique<JpegReader>(source);
+        w = reader->width();
+        h = reader->height();
+    }
+
+    qint64 a = sizeClass == 0 ? w : kBoxes[sizeClass][0];
+    qint64 b = sizeClass == 0 ? h : kBoxes[sizeClass][1];
+    if (3 * qint64(w) < 4 * qint64(h))
+        a = b * w / h;
+    else
+        b = a * h / w;
+
+    if (w <= a && h <= b) {
+        if (bmp) {
+            WriteJpeg(picture, target);
+        } else {
+            // The copy keeps the camera's file; reading it through first makes
+            // sure it is a JPEG libjpeg can decode.
+            ReadThrough(*reader);
+            CopyReplacingOrThrow(source, target);
+        }
+        return;
+    }
+    const int sa = int(qMax<qint64>(a, 1));
+    const int sb = int(qMax<qint64>(b, 1));
+    WriteJpeg(bmp ? ScaleNearest(picture, sa, sb) : SampleJpeg(*reader, sa, sb), target);
+}
+
+QImage LoadPicture(const QString& path) {
+    return IsBmpPath(path) ? LoadBmp(path) : DecodeJpeg(path);
+}
+
+QSize PictureSize(const QString& path) {
+    if (!IsBmpPath(path))
+        return JpegSize(path);
+    QImageReader reader(path, "BMP");
+    const QSize size = reader.size();
+    if (!size.isValid())
+        throw AppError(QStringLiteral("无法读取图片文件\"%1\": %2")
+                           .arg(QDir::toNativeSeparators(path), reader.errorString()));
+    return size;
+}

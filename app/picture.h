@@ -27,3 +27,30 @@ int FitHeight(int w, int h, int boxW, int boxH);
 // A picture file for a preview: BMP when the lower-cased path contains ".bmp",
 // JPEG otherwise. Throws AppError when it cannot be loaded.
 QImage LoadPicture(const QString& path);
+
+// Header-only size for JPEG; BMP is loaded.
+QSize PictureSize(const QString& path);
+
+class JpegReader;
+
+// Thumbnail geometry: the picture is scaled to width x height and placed at
+// (x, y) on a black 80 x 60 image.
+struct ThumbnailPlace {
+    int width;
+    int height;
+    int x;
+    int y;
+};
+ThumbnailPlace PlaceThumbnail(int w, int h);
+
+// Nearest-neighbour scaling to a x b: result pixel (x, y) is source pixel
+// (x*w/a, y*h/b). ScaleNearest works on a decoded RGB888 image; SampleJpeg
+// starts the reader and decodes only the rows it samples.
+QImage ScaleNearest(const QImage& rgb888, int a, int b);
+QImage SampleJpeg(JpegReader& reader, int a, int b);
+
+// The unencoded 80 x 60 thumbnail, decoding only the sampled rows.
+QImage ThumbnailImage(const QByteArray& jpegBytes, const QString& name = QString());
+QImage ThumbnailImageOfFile(const QString& path);
+// The same thumbnail built from a fully decoded picture.
+QImage ThumbnailFromPicture(const QImage& rgb888);

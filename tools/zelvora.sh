@@ -19,7 +19,10 @@ if [ "$mode" = start ]; then
   exec build/bin/zelvora
 fi
 
-sources=$(find app store import piceditor musiceditor album viewer tests bench \
-  \( -name '*.cpp' -o -name '*.h' \) 2>/dev/null)
+folders=()
+for d in app store import piceditor musiceditor album viewer tests bench; do
+  [ -d "$d" ] && folders+=("$d")
+done
+sources=$(find "${folders[@]}" \( -name '*.cpp' -o -name '*.h' \))
 clang-format --dry-run --Werror $sources
 ctest --test-dir build --output-on-failure -j"$(nproc)"

@@ -30,7 +30,7 @@ TEST(TextField, StoresCutsAtCapacityAndPadsWithZeros) {
     };
     for (const Case& c : cases) {
         TextField<20> field;
-        std::memset(&field, 0x55, sizeof field);
+        std::memset(field.bytes, 0x55, sizeof field.bytes);
         field.set(c.text);
         EXPECT_EQ(field.length, c.kept.size()) << c.name;
         EXPECT_EQ(field.text(), c.kept) << c.name;

@@ -1,0 +1,193 @@
+#include "common/jpegfixtures.h"
+
+#include <QFile>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <vector>
+
+#include <jpeglib.h>
+
+namespace {
+
+struct Jump {
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
+};
+
+void JumpOnError(j_common_ptr cinfo) {
+    std::longjmp(reinterpret_cast<Jump*>(cinfo->err)->jump, 1);
+}
+
+void Quiet(j_common_ptr) {}
+
+struct Compressor {
+    jpeg_compress_struct cinfo{};
+    Jump err;
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    ~Compressor() {
+        jpeg_destroy_compress(&cinfo);
+        std::free(out);
+    }
+};
+
+void Setup(Compressor& c, const JpegFixture& f) {
+    c.cinfo.image_width = JDIMENSION(f.width);
+    c.cinfo.image_height = JDIMENSION(f.height);
+    switch (f.layout) {
+    case JpegLayout::Gray:
+        c.cinfo.input_components = 1;
+        c.cinfo.in_color_space = JCS_GRAYSCALE;
+        break;
+    case JpegLayout::AdobeCmyk:
+    case JpegLayout::AdobeYcck:
+        c.cinfo.input_components = 4;
+        c.cinfo.in_color_space = JCS_CMYK;
+        break;
+    default:
+        c.cinfo.input_components = 3;
+        c.cinfo.in_color_space = JCS_RGB;
+    }
+    jpeg_set_defaults(&c.cinfo);
+    jpeg_set_quality(&c.cinfo, f.quality, TRUE);
+    if (f.layout == JpegLayout::AdobeYcck)
+        jpeg_set_colorspace(&c.cinfo, JCS_YCCK);
+    if (f.layout == JpegLayout::Yuv422)
+        c.cinfo.comp_info[0].v_samp_factor = 1;
+    if (f.layout == JpegLayout::Yuv444) {
+        c.cinfo.comp_info[0].h_samp_factor = 1;
+        c.cinfo.comp_info[0].v_samp_factor = 1;
+    }
+    if (f.progressive)
+        jpeg_simple_progression(&c.cinfo);
+    c.cinfo.restart_in_rows = f.restartRows;
+}
+
+// Samples of one row in the layout's input colour space.
+void InputRow(const QImage& picture, int y, JpegLayout layout, std::vector<unsigned char>& row) {
+    const uchar* rgb = picture.constScanLine(y);
+    const int w = picture.width();
+    switch (layout) {
+    case JpegLayout::Gray:
+        for (int x = 0; x < w; ++x)
+            row[size_t(x)] =
+                uchar((rgb[3 * x] * 77 + rgb[3 * x + 1] * 150 + rgb[3 * x + 2] * 29) >> 8);
+        break;
+    case JpegLayout::AdobeCmyk:
+    case JpegLayout::AdobeYcck:
+        for (int x = 0; x < w; ++x) {
+            row[size_t(4 * x)] = rgb[3 * x];
+            row[size_t(4 * x + 1)] = rgb[3 * x + 1];
+            row[size_t(4 * x + 2)] = rgb[3 * x + 2];
+            row[size_t(4 * x + 3)] = uchar(255 - ((x * 7 + y * 3) & 127));
+        }
+        break;
+    default:
+        std::copy(rgb, rgb + 3 * w, row.begin());
+    }
+}
+
+bool Compress(Compressor& c, const JpegFixture& f, const QImage& picture,
+              std::vector<unsigned char>& row) {
+    jpeg_std_error(&c.err.pub);
+    c.err.pub.error_exit = JumpOnError;
+    c.err.pub.output_message = Quiet;
+    c.cinfo.err = &c.err.pub;
+    if (setjmp(c.err.jump))
+        return false;
+    jpeg_create_compress(&c.cinfo);
+    jpeg_mem_dest(&c.cinfo, &c.out, &c.size);
+    Setup(c, f);
+    jpeg_start_compress(&c.cinfo, TRUE);
+    JSAMPROW pointer = row.data();
+    while (c.cinfo.next_scanline < c.cinfo.image_height) {
+        InputRow(picture, int(c.cinfo.next_scanline), f.layout, row);
+        jpeg_write_scanlines(&c.cinfo, &pointer, 1);
+    }
+    jpeg_finish_compress(&c.cinfo);
+    return true;
+}
+
+struct Decompressor {
+    jpeg_decompress_struct cinfo{};
+    Jump err;
+    ~Decompressor() { jpeg_destroy_decompress(&cinfo); }
+};
+
+bool ReadHeader(Decompressor& d, const QByteArray& jpeg) {
+    jpeg_std_error(&d.err.pub);
+    d.err.pub.error_exit = JumpOnError;
+    d.err.pub.output_message = Quiet;
+    d.cinfo.err = &d.err.pub;
+    if (setjmp(d.err.jump))
+        return false;
+    jpeg_create_decompress(&d.cinfo);
+    jpeg_mem_src(&d.cinfo, reinterpret_cast<const unsigned char*>(jpeg.constData()),
+                 static_cast<unsigned long>(jpeg.size()));
+    jpeg_read_header(&d.cinfo, TRUE);
+    return true;
+}
+
+} // namespace
+
+QImage FixturePicture(int width, int height, unsigned seed, int noise) {
+    QImage image(width, height, QImage::Format_RGB888);
+    unsigned state = seed * 2654435761u + 1;
+    const int cx = width / 3, cy = height / 2, r2 = (width * width + height * height) / 40;
+    const int bandW = qMax(1, width / 7), bandH = qMax(1, height / 5);
+    for (int y = 0; y < height; ++y) {
+        uchar* p = image.scanLine(y);
+        for (int x = 0; x < width; ++x) {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            const int n = noise ? int(state % unsigned(2 * noise + 1)) - noise : 0;
+            int r = 40 + x * 170 / width;
+            int g = 30 + y * 190 / height;
+            int b = 60 + (x + y) * 150 / (width + height);
+            if ((x / bandW + y / bandH) % 3 == 0) // blocks with hard edges
+                r = 255 - r, b = b / 2;
+            const int dx = x - cx, dy = y - cy;
+            if (dx * dx + dy * dy < r2) // a bright disc
+                g = 230, r = r / 3 + 150;
+            p[3 * x] = uchar(qBound(0, r + n, 255));
+            p[3 * x + 1] = uchar(qBound(0, g + n, 255));
+            p[3 * x + 2] = uchar(qBound(0, b + n / 2, 255));
+        }
+    }
+    return image;
+}
+
+QByteArray MakeJpeg(const JpegFixture& fixture) {
+    const QImage picture =
+        FixturePicture(fixture.width, fixture.height, fixture.seed, fixture.noise);
+    std::vector<unsigned char> row(size_t(fixture.width) * 4);
+    Compressor c;
+    if (!Compress(c, fixture, picture, row))
+        throw std::runtime_error("libjpeg could not encode the fixture");
+    return QByteArray(reinterpret_cast<const char*>(c.out), qsizetype(c.size));
+}
+
+QByteArray Truncated(const QByteArray& jpeg, double keep) {
+    const qsizetype scan = jpeg.indexOf("\xFF\xDA");
+    return jpeg.left(qMax<qsizetype>(qsizetype(double(jpeg.size()) * keep), scan + 20));
+}
+
+bool WriteBytes(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray ReadBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool HasMultipleScans(const QByteArray& jpeg) {
+    Decompressor d;
+    if (!ReadHeader(d, jpeg))
+        throw std::runtime_error("not a JPEG");
+    return jpeg_has_multiple_scans(&d.cinfo);
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+// JPEG files made at run time with libjpeg, in the layouts cameras and editors
+// write. No test framework here: the benchmarks build their photos with it too.
+
+enum class JpegLayout {
+    Yuv420, // what cameras write
+    Yuv422,
+    Yuv444,
+    Gray,
+    AdobeCmyk, // inverted CMYK with an Adobe marker, as Photoshop writes it
+    AdobeYcck,
+};
+
+struct JpegFixture {
+    int width = 64;
+    int height = 48;
+    JpegLayout layout = JpegLayout::Yuv420;
+    bool progressive = false;
+    int restartRows = 0; // restart marker after every n MCU rows; 0 for none
+    int quality = 90;
+    unsigned seed = 1;
+    int noise = 8; // amplitude of the per-pixel noise
+};
+
+// Photo-like RGB888 content: smooth gradients, hard-edged shapes and noise.
+QImage FixturePicture(int width, int height, unsigned seed = 1, int noise = 8);
+
+// The JPEG of FixturePicture in the given layout. CMYK layouts store the RGB
+// channels as C, M, Y and a varying K.
+QByteArray MakeJpeg(const JpegFixture& fixture);
+
+// Cuts the file after the given share of its bytes; the header and the
+// start of the first scan survive.
+QByteArray Truncated(const QByteArray& jpeg, double keep);
+
+bool WriteBytes(const QString& path, const QByteArray& bytes);
+QByteArray ReadBytes(const QString& path);
+
+// Whether the JPEG has more than one scan (progressive) according to libjpeg.
+bool HasMultipleScans(const QByteArray& jpeg);
