@@ -63,8 +63,9 @@ TEST(ImportList, MovesCarryTheTickAndStopAtTheEnds) {
         EXPECT_EQ(c.up ? list.moveUp() : list.moveDown(), c.moved) << c.name;
         EXPECT_EQ(Paths(list).join(QString()), QLatin1String(c.order)) << c.name;
         EXPECT_EQ(list.current(), c.after) << c.name;
-        if (c.current >= 0)
+        if (c.current >= 0) {
             EXPECT_FALSE(list.entries()[c.after].ticked) << c.name << ": the tick moves along";
+        }
     }
 }
 

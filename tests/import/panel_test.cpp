@@ -297,9 +297,7 @@ TEST_F(ImportWindow, DateAndYearBoxesTakeDigitsAndReadBlanksAsZero) {
     QTest::keyClicks(date, "2x0 04");
     EXPECT_EQ(date->text(), QStringLiteral("2004年00月00日"));
     date->setCursorPosition(5);
-    QTest::keyClicks(date, "13");
-    QTest::keyClick(date, Qt::Key_Right);
-    QTest::keyClicks(date, "45");
+    QTest::keyClicks(date, "1345"); // the cursor steps over "月" by itself
     EXPECT_EQ(date->text(), QStringLiteral("2004年13月45日"));
 
     QLineEdit* year = edit("AMsjEdt");
