@@ -114,6 +114,7 @@ QLineEdit* MaskedBox(QWidget* parent, const char* name, const QString& mask, con
     edit->setObjectName(QLatin1String(name));
     edit->setGeometry(where);
     edit->setInputMask(mask);
+    edit->setTextMargins(-2, 0, -2, 0);
     edit->setText(text);
     edit->installEventFilter(new NumberKeys(edit));
     return edit;
@@ -197,14 +198,14 @@ PicMusicAddPanel::PicMusicAddPanel(AppContext& context, QWidget* parent)
 void PicMusicAddPanel::buildPictureHalf() {
     Title(this, QStringLiteral("① 为系统图片库加入图片"), QRect(10, 4, 330, 20));
 
-    APListTSPnl = ListCaption(this, "APListTSPnl", QRect(10, 26, 335, 20));
+    APListTSPnl = ListCaption(this, "APListTSPnl", QRect(10, 26, 340, 20));
     APFileUpBtn = Symbol(this, "APFileUpBtn", QStringLiteral("5"),
-                         QStringLiteral("当前文件调整到前面"), QRect(302, 27, 20, 18));
+                         QStringLiteral("当前文件调整到前面"), QRect(307, 27, 20, 18));
     APFileDownBtn = Symbol(this, "APFileDownBtn", QStringLiteral("6"),
-                           QStringLiteral("当前文件调整到后面"), QRect(323, 27, 20, 18));
+                           QStringLiteral("当前文件调整到后面"), QRect(328, 27, 20, 18));
 
     picList_ = new ImportList(this);
-    APLst = FileList(this, "APLst", picList_, QRect(10, 47, 335, 112));
+    APLst = FileList(this, "APLst", picList_, QRect(10, 47, 340, 112));
 
     APPnl = new QFrame(this);
     APPnl->setObjectName(QStringLiteral("APPnl"));
@@ -218,31 +219,33 @@ void PicMusicAddPanel::buildPictureHalf() {
     APImg->setScaledContents(true);
     APImg->hide();
 
-    ATSLab = Caption(this, "ATSLab", QString(), QRect(10, 290, 335, 18));
+    ATSLab = Caption(this, "ATSLab", QString(), QRect(10, 290, 340, 18));
 
-    Title(this, QStringLiteral("保存图片同时按以下设置保存文字信息"), QRect(180, 163, 170, 34))
-        ->setWordWrap(true);
-    const int left = 180, boxLeft = 262, boxWidth = 65;
+    QLabel* header =
+        Title(this, QStringLiteral("保存图片同时按以下设置保存文字信息"), QRect(178, 163, 172, 34));
+    header->setWordWrap(true);
+    header->setStyleSheet(QStringLiteral("color: rgb(40, 70, 130);"));
+    const int left = 178, boxLeft = 253, boxWidth = 79;
     int top = 198;
-    APmcChk = Switch(this, "APmcChk", QStringLiteral("像册相同："), QRect(left, top, 82, 20));
+    APmcChk = Switch(this, "APmcChk", QStringLiteral("像册相同："), QRect(left, top, 75, 20));
     APmcEdt = Edit(this, "APmcEdt", QRect(boxLeft, top, boxWidth, 20));
     APmcCmb = DropDown(this, "APmcCmb", APmcEdt, false);
     top += 23;
-    APflChk = Switch(this, "APflChk", QStringLiteral("分类相同："), QRect(left, top, 82, 20));
+    APflChk = Switch(this, "APflChk", QStringLiteral("分类相同："), QRect(left, top, 75, 20));
     APflEdt = Edit(this, "APflEdt", QRect(boxLeft, top, boxWidth, 20));
     APflCmb = DropDown(this, "APflCmb", APflEdt, true);
     top += 23;
-    APsjChk = Switch(this, "APsjChk", QStringLiteral("时间相同："), QRect(left, top, 82, 20));
+    APsjChk = Switch(this, "APsjChk", QStringLiteral("时间相同："), QRect(left, top, 75, 20));
     APsjEdt = MaskedBox(this, "APsjEdt", QStringLiteral("0000年00月00日;_"), kNoDate,
                         QRect(boxLeft, top, boxWidth + 18, 20));
     top += 23;
-    APddChk = Switch(this, "APddChk", QStringLiteral("地点相同："), QRect(left, top, 82, 20));
+    APddChk = Switch(this, "APddChk", QStringLiteral("地点相同："), QRect(left, top, 75, 20));
     APddEdt = Edit(this, "APddEdt", QRect(boxLeft, top, boxWidth + 18, 20));
 
     APLoadBtn = MakeButton(this, "APLoadBtn", QStringLiteral("调入图片文件到列表"));
     APLoadBtn->setGeometry(10, 312, 164, 28);
     APSaveBtn = MakeButton(this, "APSaveBtn", QStringLiteral("保存列表文件到图片库"));
-    APSaveBtn->setGeometry(181, 312, 164, 28);
+    APSaveBtn->setGeometry(186, 312, 164, 28);
 
     APMenu = new QMenu(this);
     APMenu->setObjectName(QStringLiteral("APMenu"));
@@ -276,10 +279,10 @@ void PicMusicAddPanel::buildPictureHalf() {
 }
 
 void PicMusicAddPanel::buildMusicHalf() {
-    const int x = 360;
+    const int x = 362;
     Title(this, QStringLiteral("② 为系统音乐库加入音乐"), QRect(x, 4, 330, 20));
 
-    AMListTSPnl = ListCaption(this, "AMListTSPnl", QRect(x, 26, 335, 20));
+    AMListTSPnl = ListCaption(this, "AMListTSPnl", QRect(x, 26, 333, 20));
     AMPlayTSShape = new IndicatorShape(this);
     AMPlayTSShape->setObjectName(QStringLiteral("AMPlayTSShape"));
     AMPlayTSShape->move(x + 242, 33);
@@ -291,27 +294,27 @@ void PicMusicAddPanel::buildMusicHalf() {
                            QStringLiteral("当前文件调整到后面"), QRect(x + 313, 27, 20, 18));
 
     musicList_ = new ImportList(this);
-    AMLst = FileList(this, "AMLst", musicList_, QRect(x, 47, 335, 150));
+    AMLst = FileList(this, "AMLst", musicList_, QRect(x, 47, 333, 150));
 
-    Title(this, QStringLiteral("保存音乐同时按以下设置保存文字信息"), QRect(x, 203, 335, 20));
-    const int right = x + 170, boxWidth = 70;
-    AMflChk = Switch(this, "AMflChk", QStringLiteral("类型相同："), QRect(x, 226, 82, 20));
-    AMflEdt = Edit(this, "AMflEdt", QRect(x + 82, 226, boxWidth, 20));
+    Title(this, QStringLiteral("保存音乐同时按以下设置保存文字信息"), QRect(x, 203, 333, 20));
+    const int right = x + 170, boxWidth = 69;
+    AMflChk = Switch(this, "AMflChk", QStringLiteral("类型相同："), QRect(x, 226, 76, 20));
+    AMflEdt = Edit(this, "AMflEdt", QRect(x + 76, 226, boxWidth, 20));
     AMflCmb = DropDown(this, "AMflCmb", AMflEdt, false);
-    AMfgChk = Switch(this, "AMfgChk", QStringLiteral("风格相同："), QRect(right, 226, 82, 20));
-    AMfgEdt = Edit(this, "AMfgEdt", QRect(right + 82, 226, boxWidth, 20));
+    AMfgChk = Switch(this, "AMfgChk", QStringLiteral("风格相同："), QRect(right, 226, 76, 20));
+    AMfgEdt = Edit(this, "AMfgEdt", QRect(right + 76, 226, boxWidth, 20));
     AMfgCmb = DropDown(this, "AMfgCmb", AMfgEdt, false);
-    AMlyChk = Switch(this, "AMlyChk", QStringLiteral("地区相同："), QRect(x, 252, 82, 20));
-    AMlyEdt = Edit(this, "AMlyEdt", QRect(x + 82, 252, boxWidth, 20));
+    AMlyChk = Switch(this, "AMlyChk", QStringLiteral("地区相同："), QRect(x, 252, 76, 20));
+    AMlyEdt = Edit(this, "AMlyEdt", QRect(x + 76, 252, boxWidth, 20));
     AMlyCmb = DropDown(this, "AMlyCmb", AMlyEdt, false);
-    AMsjChk = Switch(this, "AMsjChk", QStringLiteral("年代相同："), QRect(right, 252, 82, 20));
+    AMsjChk = Switch(this, "AMsjChk", QStringLiteral("年代相同："), QRect(right, 252, 76, 20));
     AMsjEdt = MaskedBox(this, "AMsjEdt", QStringLiteral("0000年;_"), kNoYear,
-                        QRect(right + 82, 252, boxWidth + 18, 20));
+                        QRect(right + 76, 252, boxWidth + 18, 20));
 
     AMLoadBtn = MakeButton(this, "AMLoadBtn", QStringLiteral("调入音乐文件到列表"));
     AMLoadBtn->setGeometry(x, 282, 164, 28);
     AMSaveBtn = MakeButton(this, "AMSaveBtn", QStringLiteral("保存列表文件到音乐库"));
-    AMSaveBtn->setGeometry(x + 171, 282, 164, 28);
+    AMSaveBtn->setGeometry(x + 169, 282, 164, 28);
 
     AMMenu = new QMenu(this);
     AMMenu->setObjectName(QStringLiteral("AMMenu"));
