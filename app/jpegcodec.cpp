@@ -5,11 +5,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QTemporaryFile>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include <jerror.h>
@@ -55,7 +56,7 @@ QString Native(const QString& path) {
     throw AppError(QStringLiteral("无法写入图片文件\"%1\": %2").arg(Native(name), why));
 }
 
-constexpr qint64 kStreamBuffer = 64 * 1024;
+constexpr qint64 kStreamBuffer = 256 * 1024;
 
 } // namespace
 
@@ -360,11 +361,23 @@ void WriteFileReplacing(const QByteArray& bytes, const QString& path) {
     if (existing.exists() && !existing.isWritable())
         QFile::setPermissions(path,
                               QFile::permissions(path) | QFile::WriteOwner | QFile::WriteUser);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // Written beside the target and renamed over it, so no reader ever sees half
+    // a picture. Unlike QSaveFile there is no flush to disk: the pictures can be
+    // made again from their sources, and a sync per thumbnail would cost more
+    // than decoding it.
+    QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
+    if (!file.open())
         WriteFailure(path, file.errorString());
-    if (file.write(bytes) != bytes.size())
+    const QString temporary = file.fileName(); // gives the file its name
+    if (file.write(bytes) != bytes.size() || !file.flush())
         WriteFailure(path, file.errorString());
-    if (!file.commit())
-        WriteFailure(path, file.errorString());
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser |
+                        QFile::ReadGroup | QFile::ReadOther);
+    file.close();
+    std::error_code error;
+    std::filesystem::rename(std::filesystem::path(temporary.toStdU16String()),
+                            std::filesystem::path(path.toStdU16String()), error);
+    if (error)
+        WriteFailure(path, QString::fromStdString(error.message()));
+    file.setAutoRemove(false);
 }

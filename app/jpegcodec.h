@@ -75,4 +75,5 @@ QByteArray EncodeJpeg(const QImage& rgb888, const QString& name);
 
 // Writes bytes to path through a temporary file in the same folder, so a
 // failure leaves no partial file; an existing (also read-only) file is replaced.
+// The new file is readable by all and writable by its owner.
 void WriteFileReplacing(const QByteArray& bytes, const QString& path);

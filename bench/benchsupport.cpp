@@ -1,0 +1,37 @@
+#include "benchsupport.h"
+
+#include "app/jpegcodec.h"
+#include "app/picture.h"
+#include "common/jpegfixtures.h"
+
+#include <QFile>
+#include <stdexcept>
+
+void WriteBenchPhoto(const QString& path, bool progressive) {
+    const JpegFixture photo{.width = 4000,
+                            .height = 3000,
+                            .progressive = progressive,
+                            .quality = 90,
+                            .seed = 7,
+                            .noise = 14};
+    if (!WriteBytes(path, MakeJpeg(photo)))
+        throw std::runtime_error("cannot write the benchmark photo");
+}
+
+void FullDecodeThumbnail(const QString& source, const QString& target) {
+    const QImage thumb = ThumbnailFromPicture(DecodeJpeg(source));
+    WriteFileReplacing(EncodeJpeg(thumb, target), target);
+}
+
+void InMemoryThumbnail(const QString& source, const QString& target) {
+    QFile file(source);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read the benchmark photo");
+    const QImage thumb = ThumbnailImage(file.readAll(), source);
+    WriteFileReplacing(EncodeJpeg(thumb, target), target);
+}
+
+void HuffmanFloor(const QString& source) {
+    JpegReader reader(source);
+    ReadThrough(reader);
+}
