@@ -1,6 +1,7 @@
 #include "app/kestrixfrm.h"
 
 #include "album/createalbumpanel.h"
+#include "app/musicplayer.h"
 #include "app/prompts.h"
 #include "app/widgets.h"
 #include "import/picmusicaddpanel.h"
@@ -97,7 +98,9 @@ protected:
 } // namespace
 
 TKestrixFrm::TKestrixFrm(const QString& programDir, Prompts& prompts, QWidget* parent)
-    : QWidget(parent), context_{Library(programDir), prompts, *this} {
+    : QWidget(parent),
+      player_(std::make_unique<SdlMusicPlayer>()), context_{Library(programDir), prompts, *this,
+                                                            player_.get()} {
     setObjectName(QStringLiteral("KestrixFrm"));
     setWindowTitle(QStringLiteral("Zelvora   ") + QLatin1String(kEdition));
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |

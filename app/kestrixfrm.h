@@ -5,12 +5,14 @@
 
 #include <QString>
 #include <QWidget>
+#include <memory>
 
 class QLabel;
 class QProgressBar;
 class QPushButton;
 class QStackedWidget;
 class Prompts;
+class SdlMusicPlayer;
 
 // The main window: top bar with the status caption, the work area with the start
 // panel or one work panel, and the bottom bar with the progress gauge.
@@ -44,6 +46,7 @@ private:
     void enterPanel(WorkPanel* panel, const QString& caption);
     void showStartPanel();
 
+    std::unique_ptr<SdlMusicPlayer> player_;
     AppContext context_;
     QLabel* NowDoPnl = nullptr;
     QProgressBar* JDT = nullptr;

@@ -1,0 +1,105 @@
+#include "app/musicplayer.h"
+
+#include "store/error.h"
+
+#include <QDir>
+#include <QFile>
+#include <SDL.h>
+#include <SDL_mixer.h>
+#include <cmath>
+
+namespace {
+
+QString mixerText() {
+    return QString::fromUtf8(Mix_GetError());
+}
+
+[[noreturn]] void fail(const QString& what, const QString& path) {
+    throw AppError(
+        QStringLiteral("%1\"%2\"：%3").arg(what, QDir::toNativeSeparators(path), mixerText()));
+}
+
+bool tryOpenDevice() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+        return false;
+    if (Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, 2048) == 0)
+        return true;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return false;
+}
+
+qint64 toMs(double seconds) {
+    return seconds > 0 ? qint64(std::llround(seconds * 1000.0)) : 0;
+}
+
+} // namespace
+
+void SdlMusicPlayer::FreeMusic::operator()(_Mix_Music* music) const {
+    Mix_FreeMusic(music);
+}
+
+SdlMusicPlayer::SdlMusicPlayer() = default;
+
+SdlMusicPlayer::~SdlMusicPlayer() {
+    close();
+    if (audioOpen_) {
+        Mix_CloseAudio();
+        Mix_Quit();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+}
+
+void SdlMusicPlayer::openAudio() {
+    if (audioOpen_)
+        return;
+    // Debian's FluidSynth path reports neither position nor length and plays
+    // seconds of silence after the last note; the built-in Timidity does neither.
+    SDL_SetHint("SDL_MIXER_DISABLE_FLUIDSYNTH", "1");
+    Mix_Init(MIX_INIT_MP3 | MIX_INIT_MID);
+    if (!tryOpenDevice()) {
+        // A machine without a sound device still previews silently.
+        SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+        if (!tryOpenDevice())
+            fail(QStringLiteral("无法打开声音设备，不能播放"), path_);
+    }
+    audioOpen_ = true;
+}
+
+void SdlMusicPlayer::open(const QString& path) {
+    close();
+    path_ = path;
+    openAudio();
+    music_.reset(Mix_LoadMUS(QFile::encodeName(path).constData()));
+    if (!music_)
+        fail(QStringLiteral("无法打开音乐文件"), path);
+}
+
+void SdlMusicPlayer::play() {
+    if (!music_)
+        return;
+    if (Mix_PlayMusic(music_.get(), 0) != 0)
+        fail(QStringLiteral("无法播放音乐文件"), path_);
+    started_ = true;
+}
+
+void SdlMusicPlayer::close() {
+    if (music_)
+        Mix_HaltMusic();
+    music_.reset();
+    started_ = false;
+}
+
+qint64 SdlMusicPlayer::length() const {
+    return music_ ? toMs(Mix_MusicDuration(music_.get())) : 0;
+}
+
+qint64 SdlMusicPlayer::position() const {
+    if (!music_ || !started_)
+        return 0;
+    const qint64 total = length();
+    // A track that has stopped is at its end, even where the decoder's length
+    // estimate lies a few milliseconds past the last sample played.
+    if (!Mix_PlayingMusic())
+        return total;
+    return std::min(toMs(Mix_GetMusicPosition(music_.get())), total);
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+#include <memory>
+
+// The one hidden player behind the music previews. Times are in milliseconds.
+class MusicPlayer {
+public:
+    virtual ~MusicPlayer() = default;
+    // Closes any open file, then opens this one; throws AppError naming the file
+    // and carrying the media layer's text.
+    virtual void open(const QString& path) = 0;
+    // Plays the open file from its start without waiting; throws AppError.
+    virtual void play() = 0;
+    virtual void close() = 0;
+    virtual qint64 position() const = 0;
+    virtual qint64 length() const = 0;
+};
+
+struct _Mix_Music;
+
+// SDL2_mixer: MP3, MIDI (built-in Timidity) and WAV. The audio device opens at
+// the first open(); without a device the player falls back to SDL's dummy driver.
+class SdlMusicPlayer : public MusicPlayer {
+public:
+    SdlMusicPlayer();
+    ~SdlMusicPlayer() override;
+    SdlMusicPlayer(const SdlMusicPlayer&) = delete;
+    SdlMusicPlayer& operator=(const SdlMusicPlayer&) = delete;
+
+    void open(const QString& path) override;
+    void play() override;
+    void close() override;
+    qint64 position() const override;
+    qint64 length() const override;
+
+private:
+    struct FreeMusic {
+        void operator()(_Mix_Music* music) const;
+    };
+
+    void openAudio();
+
+    bool audioOpen_ = false;
+    bool started_ = false;
+    QString path_;
+    std::unique_ptr<_Mix_Music, FreeMusic> music_;
+};

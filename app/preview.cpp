@@ -1,0 +1,182 @@
+#include "app/preview.h"
+
+#include "app/musicplayer.h"
+#include "app/prompts.h"
+#include "store/error.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyleOptionButton>
+#include <QStylePainter>
+#include <QTimer>
+
+namespace {
+
+const QString kIdleCaption = QStringLiteral("4");
+const QString kPlayingCaption = QStringLiteral("<");
+
+MusicPreview* playingPreview = nullptr;
+
+QPainterPath symbolPath(const QString& caption, const QRectF& r) {
+    QPainterPath path;
+    const qreal l = r.left(), t = r.top(), w = r.width(), h = r.height();
+    const auto triangle = [&](QPointF a, QPointF b, QPointF c) {
+        path.moveTo(a);
+        path.lineTo(b);
+        path.lineTo(c);
+        path.closeSubpath();
+    };
+    if (caption == QLatin1String("4")) {
+        triangle({l + w * 0.2, t}, {l + w * 0.2, t + h}, {l + w * 0.95, t + h / 2});
+    } else if (caption == QLatin1String("<")) {
+        path.addRect(QRectF(l + w * 0.15, t + h * 0.15, w * 0.7, h * 0.7));
+    } else if (caption == QLatin1String("5")) {
+        triangle({l + w / 2, t}, {l, t + h * 0.9}, {l + w, t + h * 0.9});
+    } else if (caption == QLatin1String("6")) {
+        triangle({l, t + h * 0.1}, {l + w, t + h * 0.1}, {l + w / 2, t + h});
+    } else if (caption == QLatin1String("9")) {
+        path.addRect(QRectF(l, t, w * 0.15, h));
+        triangle({l + w, t}, {l + w, t + h}, {l + w * 0.2, t + h / 2});
+    } else if (caption == QLatin1String(":")) {
+        triangle({l, t}, {l, t + h}, {l + w * 0.8, t + h / 2});
+        path.addRect(QRectF(l + w * 0.85, t, w * 0.15, h));
+    }
+    return path;
+}
+
+} // namespace
+
+const QColor MusicPreview::kIdle(0, 151, 0);
+const QColor MusicPreview::kPlaying(2, 255, 2);
+
+SymbolButton::SymbolButton(const QString& caption, QWidget* parent)
+    : QPushButton(caption, parent) {}
+
+void SymbolButton::paintEvent(QPaintEvent*) {
+    QStylePainter p(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    option.text.clear();
+    p.drawControl(QStyle::CE_PushButton, option);
+
+    const int side = std::max(4, std::min(width(), height()) - 10);
+    QRectF box(0, 0, side, side);
+    box.moveCenter(QRectF(rect()).center());
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(
+        palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
+    p.drawPath(symbolPath(text(), box));
+}
+
+IndicatorShape::IndicatorShape(QWidget* parent) : QWidget(parent), colour_(MusicPreview::kIdle) {
+    setFixedSize(14, 5);
+}
+
+void IndicatorShape::setBrushColor(const QColor& colour) {
+    colour_ = colour;
+    update();
+}
+
+void IndicatorShape::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), colour_);
+}
+
+MusicPreview::MusicPreview(MusicPlayer& player, Prompts& prompts, SymbolButton* button,
+                           IndicatorShape* indicator, Hints hints, std::function<QString()> file,
+                           QObject* parent)
+    : QObject(parent), player_(player), prompts_(prompts), button_(button), indicator_(indicator),
+      timer_(new QTimer(this)), hints_(std::move(hints)), file_(std::move(file)) {
+    timer_->setInterval(50);
+    button_->setText(kIdleCaption);
+    button_->setToolTip(hints_.initial.isEmpty() ? hints_.idle : hints_.initial);
+    indicator_->setBrushColor(kIdle);
+    connect(button_, &QPushButton::clicked, this, &MusicPreview::Toggle);
+    connect(timer_, &QTimer::timeout, this, &MusicPreview::Tick);
+}
+
+MusicPreview::~MusicPreview() {
+    if (playingPreview == this)
+        playingPreview = nullptr;
+}
+
+bool MusicPreview::playing() const {
+    return button_->text() == kPlayingCaption;
+}
+
+void MusicPreview::Toggle() {
+    if (button_->text() != kIdleCaption)
+        Stop();
+    else
+        Start();
+}
+
+void MusicPreview::Start() {
+    const QString file = file_();
+    // With no current entry there is nothing to play; the preview stays idle.
+    if (file.isEmpty())
+        return;
+    if (playingPreview && playingPreview != this)
+        playingPreview->StopIfPlaying();
+    button_->setText(kPlayingCaption);
+    timer_->start();
+    indicator_->setBrushColor(kPlaying);
+    playingPreview = this;
+    try {
+        player_.open(file);
+        player_.play();
+    } catch (const AppError& e) {
+        // A preview left playing would poll a player with nothing open.
+        Stop();
+        prompts_.error(e.text());
+        return;
+    }
+    button_->setToolTip(hints_.playing);
+}
+
+void MusicPreview::Stop() {
+    button_->setText(kIdleCaption);
+    timer_->stop();
+    indicator_->setBrushColor(kIdle);
+    player_.close();
+    button_->setToolTip(hints_.idle);
+    if (playingPreview == this)
+        playingPreview = nullptr;
+}
+
+void MusicPreview::Tick() {
+    if (player_.position() == player_.length()) {
+        if (button_->text() == kPlayingCaption)
+            Stop();
+    } else if (button_->text() == kPlayingCaption) {
+        indicator_->setBrushColor(indicator_->brushColor() == kPlaying ? kIdle : kPlaying);
+    }
+}
+
+void MusicPreview::Next() {
+    if (!tracks_.count)
+        return;
+    const int row = tracks_.current();
+    if (row >= tracks_.count() - 1)
+        return;
+    tracks_.makeCurrent(row < 0 ? 0 : row + 1);
+    button_->setText(kIdleCaption);
+    Start();
+}
+
+void MusicPreview::Previous() {
+    if (!tracks_.count)
+        return;
+    const int row = tracks_.current();
+    if (row <= 0)
+        return;
+    tracks_.makeCurrent(row - 1);
+    button_->setText(kIdleCaption);
+    Start();
+}
+
+void MusicPreview::StopIfPlaying() {
+    if (playing())
+        Toggle();
+}

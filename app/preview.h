@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QColor>
+#include <QObject>
+#include <QPushButton>
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+class MusicPlayer;
+class Prompts;
+class QTimer;
+
+// A button whose text() is a state caption ("4" play, "<" stop, "5" up, "6" down,
+// "9" previous, ":" next) and which paints the matching symbol instead of it.
+class SymbolButton : public QPushButton {
+    Q_OBJECT
+public:
+    SymbolButton(const QString& caption, QWidget* parent);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// The small lamp of a preview that blinks while the music plays.
+class IndicatorShape : public QWidget {
+    Q_OBJECT
+public:
+    explicit IndicatorShape(QWidget* parent);
+    QColor brushColor() const { return colour_; }
+    void setBrushColor(const QColor& colour);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QColor colour_;
+};
+
+// One music preview: play button, indicator and 50 ms timer driving the shared
+// player. The button's caption is the state: "4" idle, "<" playing. At most one
+// preview plays at a time; starting one stops any other.
+class MusicPreview : public QObject {
+    Q_OBJECT
+public:
+    static const QColor kIdle;    // dark green
+    static const QColor kPlaying; // bright green
+
+    struct Hints {
+        QString idle;
+        QString playing;
+        QString initial; // shown until the first stop; empty = the idle hint
+    };
+    // The track list for Next and Previous; empty functions when there are none.
+    struct Tracks {
+        std::function<int()> current; // -1 = no current row
+        std::function<int()> count;
+        std::function<void(int)> makeCurrent;
+    };
+
+    // file() gives the path to play, or an empty text when there is nothing to play.
+    MusicPreview(MusicPlayer& player, Prompts& prompts, SymbolButton* button,
+                 IndicatorShape* indicator, Hints hints, std::function<QString()> file,
+                 QObject* parent);
+    ~MusicPreview() override;
+
+    void setTracks(Tracks tracks) { tracks_ = std::move(tracks); }
+
+    bool playing() const;
+    QTimer* timer() const { return timer_; }
+
+    void Toggle();
+    void Start();
+    void Stop();
+    void Tick();
+    void Next();
+    void Previous();
+    // What other operations of a panel call: stops only a playing preview.
+    void StopIfPlaying();
+
+private:
+    MusicPlayer& player_;
+    Prompts& prompts_;
+    SymbolButton* button_;
+    IndicatorShape* indicator_;
+    QTimer* timer_;
+    Hints hints_;
+    std::function<QString()> file_;
+    Tracks tracks_;
+};

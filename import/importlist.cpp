@@ -1,0 +1,132 @@
+#include "import/importlist.h"
+
+#include <QSet>
+
+int ImportList::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : count();
+}
+
+QVariant ImportList::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= count())
+        return {};
+    const ImportEntry& e = entries_[index.row()];
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+        return e.path;
+    if (role == Qt::CheckStateRole)
+        return e.ticked ? Qt::Checked : Qt::Unchecked;
+    return {};
+}
+
+bool ImportList::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (!index.isValid() || role != Qt::CheckStateRole)
+        return false;
+    setTicked(index.row(), value.toInt() == Qt::Checked);
+    return true;
+}
+
+Qt::ItemFlags ImportList::flags(const QModelIndex& index) const {
+    return QAbstractListModel::flags(index) | Qt::ItemIsUserCheckable;
+}
+
+int ImportList::tickedCount() const {
+    return int(std::count_if(entries_.begin(), entries_.end(),
+                             [](const ImportEntry& e) { return e.ticked; }));
+}
+
+QString ImportList::currentPath() const {
+    return current_ < 0 ? QString() : TrimmedPath(entries_[current_].path);
+}
+
+void ImportList::setCurrent(int row) {
+    if (row < -1 || row >= count() || row == current_)
+        return;
+    current_ = row;
+    emit currentChanged(current_);
+}
+
+void ImportList::setTicked(int row, bool ticked) {
+    if (row < 0 || row >= count() || entries_[row].ticked == ticked)
+        return;
+    entries_[row].ticked = ticked;
+    const QModelIndex i = index(row);
+    emit dataChanged(i, i, {Qt::CheckStateRole});
+}
+
+void ImportList::setAllTicked(bool ticked) {
+    for (ImportEntry& e : entries_)
+        e.ticked = ticked;
+    if (!entries_.empty())
+        emit dataChanged(index(0), index(count() - 1), {Qt::CheckStateRole});
+}
+
+int ImportList::load(const QStringList& paths) {
+    QSet<QString> listed;
+    for (const ImportEntry& e : entries_)
+        listed.insert(e.path);
+    QStringList fresh;
+    for (const QString& p : paths) {
+        if (!listed.contains(p)) {
+            listed.insert(p);
+            fresh << p;
+        }
+    }
+    if (fresh.isEmpty())
+        return 0;
+    const int first = count();
+    beginInsertRows({}, first, first + int(fresh.size()) - 1);
+    for (const QString& p : fresh)
+        entries_.push_back({p, true});
+    endInsertRows();
+    setCurrent(first);
+    return int(fresh.size());
+}
+
+bool ImportList::move(int from, int to) {
+    if (from < 0 || to < 0 || to >= count())
+        return false;
+    // Qt counts the destination of a move as the row before which the entry lands.
+    beginMoveRows({}, from, from, {}, to > from ? to + 1 : to);
+    std::swap(entries_[from], entries_[to]);
+    endMoveRows();
+    setCurrent(to);
+    return true;
+}
+
+bool ImportList::moveUp() {
+    return current_ > 0 && move(current_, current_ - 1);
+}
+
+bool ImportList::moveDown() {
+    return current_ >= 0 && move(current_, current_ + 1);
+}
+
+bool ImportList::removeCurrent() {
+    if (current_ < 0)
+        return false;
+    const int row = current_;
+    beginRemoveRows({}, row, row);
+    entries_.erase(entries_.begin() + row);
+    current_ = -1;
+    endRemoveRows();
+    setCurrent(std::min(row, count() - 1));
+    return true;
+}
+
+void ImportList::replace(std::vector<ImportEntry> entries, int current) {
+    beginResetModel();
+    entries_ = std::move(entries);
+    current_ = -1;
+    endResetModel();
+    setCurrent(current);
+    if (current_ == -1)
+        emit currentChanged(-1);
+}
+
+QString TrimmedPath(const QString& path) {
+    qsizetype begin = 0, end = path.size();
+    while (begin < end && path[begin].unicode() <= 32)
+        ++begin;
+    while (end > begin && path[end - 1].unicode() <= 32)
+        --end;
+    return path.mid(begin, end - begin);
+}

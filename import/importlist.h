@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+// One file waiting on the import panel; a ticked file is stored by the next save.
+struct ImportEntry {
+    QString path;
+    bool ticked = true;
+};
+
+// The check list of one half of the import panel: distinct paths in the user's
+// order, each with a tick mark, and at most one current entry.
+class ImportList : public QAbstractListModel {
+    Q_OBJECT
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    const std::vector<ImportEntry>& entries() const { return entries_; }
+    int count() const { return int(entries_.size()); }
+    int tickedCount() const;
+    int current() const { return current_; } // -1 = none
+    // The current entry's path with blanks and control characters trimmed; empty
+    // when there is none.
+    QString currentPath() const;
+
+    void setCurrent(int row);
+    void setTicked(int row, bool ticked);
+    void setAllTicked(bool ticked);
+    // Appends the paths not yet listed (compared exactly), ticked, and makes the
+    // first appended one current. Returns how many were appended.
+    int load(const QStringList& paths);
+    // Both return whether anything moved; without a current entry nothing does.
+    bool moveUp();
+    bool moveDown();
+    // Removes the current entry; the one after it, or else the new last one,
+    // becomes current. Returns whether an entry was removed.
+    bool removeCurrent();
+    void replace(std::vector<ImportEntry> entries, int current);
+    void clear() { replace({}, -1); }
+
+signals:
+    void currentChanged(int row);
+
+private:
+    bool move(int from, int to);
+
+    std::vector<ImportEntry> entries_;
+    int current_ = -1;
+};
+
+// Paths are trimmed like catalogue texts: leading and trailing codes 0 to 32 go.
+QString TrimmedPath(const QString& path);

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "import/importlist.h"
+#include "store/records.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+class Library;
+
+// The default texts of the picture half as the controls hold them.
+struct PictureDefaults {
+    bool mcOn = false;
+    QString mc;
+    bool flOn = false;
+    QString fl;
+    bool sjOn = false;
+    QString sj;
+    bool ddOn = false;
+    QString dd;
+};
+
+// The default texts of the music half.
+struct MusicDefaults {
+    bool flOn = false;
+    QString fl;
+    bool fgOn = false;
+    QString fg;
+    bool lyOn = false;
+    QString ly;
+    bool sjOn = false;
+    QString sj;
+};
+
+TPicInfoRec MakePictureRecord(const PictureDefaults& defaults, const QString& fileId);
+TMusicInfoRec MakeMusicRecord(const MusicDefaults& defaults, const QString& fileName);
+
+// "M" + id + the source's extension as written (dot included, case kept).
+QString MusicLibraryName(const QString& sourcePath, const QString& id);
+
+// What a save leaves behind: the entries that stay listed, in list order (the
+// unticked ones unticked, the failed ones still ticked), and one line per failed
+// entry naming its file and the reason.
+struct ImportOutcome {
+    std::vector<ImportEntry> left;
+    QStringList failures;
+    int saved = 0;
+};
+
+// Stores every ticked entry: stored picture and thumbnail first, then its record
+// appended to PicInfo. An entry whose files cannot be made gets no record and
+// leaves no files. An error on the catalogue itself throws AppError after
+// removing that entry's files. progress(i) follows each list position.
+ImportOutcome SavePictures(const Library& library, const std::vector<ImportEntry>& entries,
+                           const PictureDefaults& defaults,
+                           const std::function<void(int)>& progress);
+
+// Copies every ticked entry into MusicLib, then appends its record; an entry
+// whose copy fails gets no record.
+ImportOutcome SaveMusic(const Library& library, const std::vector<ImportEntry>& entries,
+                        const MusicDefaults& defaults, const std::function<void(int)>& progress);

@@ -1,0 +1,90 @@
+#include "common/audiofixtures.h"
+
+#include "common/programdir.h"
+
+#include <QByteArray>
+#include <QtEndian>
+#include <cmath>
+
+namespace {
+
+void putLe(QByteArray& out, quint32 value, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+        out.append(char((value >> (8 * i)) & 0xFF));
+}
+
+void putBe(QByteArray& out, quint32 value, int bytes) {
+    for (int i = bytes - 1; i >= 0; --i)
+        out.append(char((value >> (8 * i)) & 0xFF));
+}
+
+void putVarLen(QByteArray& out, quint32 value) {
+    QByteArray groups;
+    groups.prepend(char(value & 0x7F));
+    while (value >>= 7)
+        groups.prepend(char((value & 0x7F) | 0x80));
+    out.append(groups);
+}
+
+} // namespace
+
+void WriteWav(const QString& path, int milliseconds) {
+    const int rate = 22050;
+    const int samples = rate * milliseconds / 1000;
+    QByteArray pcm;
+    for (int i = 0; i < samples; ++i)
+        putLe(pcm, quint16(qint16(2000 * std::sin(i * 2 * M_PI * 440 / rate))), 2);
+    QByteArray wav("RIFF");
+    putLe(wav, 36 + pcm.size(), 4);
+    wav.append("WAVEfmt ");
+    putLe(wav, 16, 4);
+    putLe(wav, 1, 2);        // PCM
+    putLe(wav, 1, 2);        // mono
+    putLe(wav, rate, 4);     // sample rate
+    putLe(wav, rate * 2, 4); // byte rate
+    putLe(wav, 2, 2);        // block align
+    putLe(wav, 16, 2);       // bits per sample
+    wav.append("data");
+    putLe(wav, pcm.size(), 4);
+    wav.append(pcm);
+    WriteAll(path, wav);
+}
+
+void WriteMidi(const QString& path, int milliseconds) {
+    const int division = 480; // ticks per quarter note; at 120 bpm one tick is 1.0417 ms
+    QByteArray track;
+    putVarLen(track, 0);
+    track.append("\xFF\x51\x03", 3); // tempo: 500000 us per quarter note
+    putBe(track, 500000, 3);
+    putVarLen(track, 0);
+    track.append("\x90\x3C\x60", 3); // note on, middle C
+    putVarLen(track, quint32(milliseconds * division / 500));
+    track.append("\x80\x3C\x40", 3); // note off
+    putVarLen(track, 0);
+    track.append("\xFF\x2F\x00", 3); // end of track
+
+    QByteArray midi("MThd");
+    putBe(midi, 6, 4);
+    putBe(midi, 0, 2); // format 0
+    putBe(midi, 1, 2); // one track
+    putBe(midi, division, 2);
+    midi.append("MTrk");
+    putBe(midi, track.size(), 4);
+    midi.append(track);
+    WriteAll(path, midi);
+}
+
+void WriteMp3(const QString& path, int frames) {
+    // Header: sync, MPEG-1, Layer III, no CRC; 128 kbit/s, 44.1 kHz, no padding;
+    // joint-free stereo. Zero side information decodes to silence.
+    const int frameSize = 144 * 128000 / 44100;
+    QByteArray frame(frameSize, '\0');
+    frame[0] = char(0xFF);
+    frame[1] = char(0xFB);
+    frame[2] = char(0x90);
+    frame[3] = char(0x00);
+    QByteArray mp3;
+    for (int i = 0; i < frames; ++i)
+        mp3.append(frame);
+    WriteAll(path, mp3);
+}

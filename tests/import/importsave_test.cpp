@@ -1,0 +1,196 @@
+#include "app/picture.h"
+#include "common/audiofixtures.h"
+#include "common/programdir.h"
+#include "import/importsave.h"
+#include "importfixtures.h"
+#include "store/library.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+const QString k25Bytes = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXY");
+
+TEST(PictureRecord, DefaultsOffBlankOnAndTooLong) {
+    struct Case {
+        const char* name;
+        PictureDefaults d;
+        PicFields want;
+    };
+    const QString noDate = QStringLiteral("0000年00月00日");
+    const Case cases[] = {
+        {"all off, texts ignored",
+         {false, "家", false, "人", false, "2004年05月06日", false, "京"},
+         {"待定", "未输入", noDate, "未输入", "未输入", "9D78224DD0", 0}},
+        {"on but blank",
+         {true, "  ", true, "\t", true, noDate, true, " "},
+         {"待定", "未输入", noDate, "未输入", "未输入", "9D78224DD0", 0}},
+        {"on, trimmed",
+         {true, " 旅行 ", true, "风景 ", true, "2004年13月45日", true, " 北京"},
+         {"旅行", "未输入", "2004年13月45日", "北京", "风景", "9D78224DD0", 0}},
+        {"on, cut to 20 bytes",
+         {true, k25Bytes, true, "a十个汉字十个汉字十个", false, {}, true, k25Bytes},
+         {k25Bytes.left(20), "未输入", noDate, k25Bytes.left(20),
+          FromGbk(ToGbk("a十个汉字十个汉字十个").left(20)), "9D78224DD0", 0}},
+    };
+    for (const Case& c : cases) {
+        const PicFields got = Fields(MakePictureRecord(c.d, QStringLiteral("9D78224DD0")));
+        const PicFields& w = c.want;
+        EXPECT_EQ(got.mc, w.mc) << c.name;
+        EXPECT_EQ(got.tm, w.tm) << c.name;
+        EXPECT_EQ(got.sj, w.sj) << c.name;
+        EXPECT_EQ(got.dd, w.dd) << c.name;
+        EXPECT_EQ(got.fl, w.fl) << c.name;
+        EXPECT_EQ(got.fileId, w.fileId) << c.name;
+        EXPECT_EQ(got.hasSm, 0) << c.name;
+    }
+}
+
+TEST(MusicRecord, DefaultsAndLibraryNames) {
+    const TMusicInfoRec off =
+        MakeMusicRecord({false, "歌曲", false, "民族", false, "国外", false, "1999年"}, "M1.mp3");
+    const TMusicInfoRec on = MakeMusicRecord(
+        {true, "六个汉字类型", true, " 通俗 ", true, "港澳台地区", true, "0090年"}, "M1.mp3");
+    const TMusicInfoRec blank =
+        MakeMusicRecord({true, " ", true, "", true, "\t", true, "0000年"}, "M1.mp3");
+    for (const TMusicInfoRec* r : {&off, &on, &blank}) {
+        EXPECT_EQ(FromGbk(r->mc.text()), QStringLiteral("未输入"));
+        EXPECT_EQ(FromGbk(r->yc.text()), QStringLiteral("未输入"));
+        EXPECT_EQ(FromGbk(r->fileName.text()), QStringLiteral("M1.mp3"));
+    }
+    EXPECT_EQ(FromGbk(off.fl.text()), QStringLiteral("未输入"));
+    EXPECT_EQ(FromGbk(off.sj.text()), QStringLiteral("0000年"));
+    EXPECT_EQ(FromGbk(on.fl.text()), QStringLiteral("六个汉字"));
+    EXPECT_EQ(FromGbk(on.fg.text()), QStringLiteral("通俗"));
+    EXPECT_EQ(FromGbk(on.ly.text()), QStringLiteral("港澳台地区"));
+    EXPECT_EQ(FromGbk(on.sj.text()), QStringLiteral("0090年"));
+    EXPECT_EQ(FromGbk(blank.fg.text()), QStringLiteral("未输入"));
+    EXPECT_EQ(FromGbk(blank.sj.text()), QStringLiteral("0000年"));
+
+    const char* names[][2] = {{"/m/song.mp3", "MID.mp3"},
+                              {" /m/SONG.MP3 ", "MID.MP3"},
+                              {"/m.d/noext", "MID"},
+                              {"/m/a.b.wav", "MID.wav"}};
+    for (auto& n : names)
+        EXPECT_EQ(MusicLibraryName(n[0], "ID"), QLatin1String(n[1])) << n[0];
+}
+
+// A library save at a fixed moment: 12 March 2004, 14:05:09, ids 9D78224DD + index.
+struct SaveFixture : ::testing::Test {
+    ProgramDir dir;
+    Library library{dir.path()};
+    QTemporaryDir sources;
+
+    void SetUp() override {
+        SetLibraryIdClock([] { return QDateTime(QDate(2004, 3, 12), QTime(14, 5, 9)); });
+    }
+    void TearDown() override { SetLibraryIdClock({}); }
+
+    QString source(const QString& name) const { return sources.path() + QLatin1Char('/') + name; }
+    QStringList libFiles(const QString& folder) const {
+        return QDir(dir.file(folder)).entryList(QDir::Files, QDir::Name);
+    }
+    QStringList ids() const {
+        QStringList ids;
+        for (const TPicInfoRec& r : library.pictures().readAll())
+            ids << FromGbk(r.fileId.text());
+        return ids;
+    }
+};
+
+TEST_F(SaveFixture, PicturesThatCannotBeStoredGetNoRecordAndNoFiles) {
+    WritePictureFile(source("good.jpg"), 40, 30, "JPG");
+    WritePictureFile(source("jpeg.bmp"), 40, 30, "JPG"); // a JPEG named as a bitmap
+    WriteAll(source("text.jpg"), "not a picture");
+    WritePictureFile(source("good.bmp"), 40, 30, "BMP");
+    const std::vector<ImportEntry> entries = {{source("good.jpg"), true},
+                                              {source("gone.jpg"), true},
+                                              {source("jpeg.bmp"), true},
+                                              {source("text.jpg"), true},
+                                              {source("good.bmp"), true}};
+    QList<int> steps;
+    const ImportOutcome out = SavePictures(library, entries, {}, [&](int i) { steps << i; });
+    EXPECT_EQ(steps, (QList<int>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(out.saved, 2);
+    EXPECT_EQ(ids(), (QStringList{"9D78224DD0", "9D78224DD4"}));
+    EXPECT_EQ(libFiles("PicLib"), (QStringList{"p9D78224DD0.jpg", "p9D78224DD4.jpg",
+                                               "s9D78224DD0.jpg", "s9D78224DD4.jpg"}));
+    ASSERT_EQ(out.left.size(), 3u);
+    ASSERT_EQ(out.failures.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(out.left[i].path, entries[i + 1].path);
+        EXPECT_TRUE(out.left[i].ticked);
+        EXPECT_TRUE(out.failures[i].startsWith(QDir::toNativeSeparators(entries[i + 1].path)))
+            << out.failures[i].toStdString();
+    }
+}
+
+TEST_F(SaveFixture, UsedIdsAreNeverReused) {
+    WritePictureFile(source("a.jpg"), 40, 30, "JPG", Qt::red);
+    WritePictureFile(source("b.jpg"), 40, 30, "JPG", Qt::blue);
+    const std::vector<ImportEntry> entries = {{source("a.jpg"), true}, {source("b.jpg"), true}};
+    SavePictures(library, entries, {}, {});
+    const QByteArray first = ReadAll(dir.file("PicLib/p9D78224DD0.jpg"));
+    // The same moment again: every id of the first save is taken.
+    const std::vector<ImportEntry> again = {{source("b.jpg"), true}, {source("a.jpg"), true}};
+    EXPECT_EQ(SavePictures(library, again, {}, {}).saved, 2);
+    EXPECT_EQ(ids(), (QStringList{"9D78224DD0", "9D78224DD1", "9D78224DD2", "9D78224DD3"}));
+    EXPECT_EQ(ReadAll(dir.file("PicLib/p9D78224DD0.jpg")), first);
+    EXPECT_EQ(ReadAll(dir.file("PicLib/p9D78224DD2.jpg")), ReadAll(source("b.jpg")));
+
+    // Music: the library name decides.
+    WriteWav(source("x.wav"), 20);
+    WriteAll(source("y.mp3"), "mp3 bytes");
+    const std::vector<ImportEntry> music = {{source("x.wav"), true}, {source("y.mp3"), true}};
+    SaveMusic(library, music, {}, {});
+    WriteAll(source("z.mp3"), "other mp3 bytes");
+    SaveMusic(library, {{source("x.wav"), false}, {source("z.mp3"), true}}, {}, {});
+    EXPECT_EQ(libFiles("MusicLib"),
+              (QStringList{"M9D78224DD0.wav", "M9D78224DD1.mp3", "M9D78224DD3.mp3"}));
+    EXPECT_EQ(ReadAll(dir.file("MusicLib/M9D78224DD1.mp3")), QByteArray("mp3 bytes"));
+    EXPECT_EQ(ReadAll(dir.file("MusicLib/M9D78224DD3.mp3")), QByteArray("other mp3 bytes"));
+}
+
+TEST_F(SaveFixture, MissingLibraryFoldersAreMadeAgain) {
+    WritePictureFile(source("a.jpg"), 40, 30, "JPG");
+    WriteAll(source("a.mid"), "midi bytes");
+    WriteAll(dir.file("PicInfo"), QByteArray(121, '\0'));
+    WriteAll(dir.file("MusicInfo"), QByteArray(113, '\0'));
+    EXPECT_EQ(SavePictures(library, {{source("a.jpg"), true}}, {}, {}).saved, 1);
+    EXPECT_EQ(SaveMusic(library, {{source("a.mid"), true}}, {}, {}).saved, 1);
+    EXPECT_EQ(library.pictures().readAll().size(), 2u);
+    EXPECT_EQ(library.music().readAll().size(), 2u);
+    EXPECT_TRUE(QFileInfo::exists(dir.file("PicLib/s9D78224DD0.jpg")));
+    EXPECT_TRUE(QFileInfo::exists(dir.file("MusicLib/M9D78224DD0.mid")));
+}
+
+TEST_F(SaveFixture, MusicThatCannotBeCopiedGetsNoRecord) {
+    WriteAll(source("a.mp3"), "one");
+    WriteAll(source("c.wav"), "three");
+    const std::vector<ImportEntry> entries = {
+        {source("a.mp3"), true}, {source("gone.mp3"), true}, {source("c.wav"), false}};
+    const ImportOutcome out = SaveMusic(library, entries, {}, {});
+    EXPECT_EQ(out.saved, 1);
+    ASSERT_EQ(library.music().readAll().size(), 1u);
+    EXPECT_EQ(FromGbk(library.music().readAll()[0].fileName.text()),
+              QStringLiteral("M9D78224DD0.mp3"));
+    EXPECT_EQ(libFiles("MusicLib"), QStringList{"M9D78224DD0.mp3"});
+    ASSERT_EQ(out.left.size(), 2u);
+    EXPECT_TRUE(out.left[0].ticked) << "the failed entry stays ticked";
+    EXPECT_FALSE(out.left[1].ticked);
+    EXPECT_EQ(out.failures.size(), 1);
+    EXPECT_TRUE(out.failures[0].contains(QStringLiteral("gone.mp3")));
+}
+
+TEST_F(SaveFixture, NothingTickedWritesNothing) {
+    WriteAll(source("a.mp3"), "one");
+    EXPECT_EQ(SaveMusic(library, {{source("a.mp3"), false}}, {}, {}).left.size(), 1u);
+    EXPECT_EQ(SavePictures(library, {{source("a.jpg"), false}}, {}, {}).left.size(), 1u);
+    EXPECT_FALSE(QFileInfo::exists(dir.file("PicInfo")));
+    EXPECT_FALSE(QFileInfo::exists(dir.file("MusicInfo")));
+}
+
+} // namespace

@@ -1,0 +1,410 @@
+#include "app/kestrixfrm.h"
+#include "app/picture.h"
+#include "app/preview.h"
+#include "common/audiofixtures.h"
+#include "common/programdir.h"
+#include "common/scriptedprompts.h"
+#include "importfixtures.h"
+#include "store/records.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModel>
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+// The real window on a fresh program folder, on the import panel, at a fixed
+// moment: 12 March 2004, 14:05:09 (ids 9D78224DD + position).
+struct ImportWindow : ::testing::Test {
+    ProgramDir dir;
+    QTemporaryDir sources;
+    ScriptedPrompts prompts;
+    std::unique_ptr<TKestrixFrm> frm;
+    QList<int> gaugeSteps;
+
+    void SetUp() override {
+        SetLibraryIdClock([] { return QDateTime(QDate(2004, 3, 12), QTime(14, 5, 9)); });
+    }
+    void TearDown() override { SetLibraryIdClock({}); }
+
+    void open() {
+        frm = std::make_unique<TKestrixFrm>(dir.path(), prompts);
+        frm->show();
+        QObject::connect(gauge(), &QProgressBar::valueChanged, [this](int v) { gaugeSteps << v; });
+        button("IntoAddPMBtn")->click();
+    }
+    template <class T> T* find(const char* name) const {
+        T* w = frm->findChild<T*>(QLatin1String(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    QPushButton* button(const char* name) const { return find<QPushButton>(name); }
+    QLineEdit* edit(const char* name) const { return find<QLineEdit>(name); }
+    QCheckBox* check(const char* name) const { return find<QCheckBox>(name); }
+    QString text(const char* label) const { return find<QLabel>(label)->text(); }
+    QProgressBar* gauge() const { return frm->findChild<QProgressBar*>("JDT"); }
+    void trigger(const char* action) const { find<QAction>(action)->trigger(); }
+    QAbstractItemModel* model(const char* list) const { return find<QListView>(list)->model(); }
+    QString source(const QString& name) const { return sources.path() + QLatin1Char('/') + name; }
+
+    QStringList entries(const char* list) const {
+        QStringList rows;
+        QAbstractItemModel* m = model(list);
+        for (int r = 0; r < m->rowCount(); ++r)
+            rows << QFileInfo(m->index(r, 0).data().toString()).fileName() +
+                        (m->index(r, 0).data(Qt::CheckStateRole).toInt() == Qt::Checked ? "+"
+                                                                                        : "-");
+        return rows;
+    }
+    int current(const char* list) const {
+        const QModelIndex i = find<QListView>(list)->currentIndex();
+        return i.isValid() ? i.row() : -1;
+    }
+    void untick(const char* list, int row) const {
+        model(list)->setData(model(list)->index(row, 0), Qt::Unchecked, Qt::CheckStateRole);
+    }
+    void load(const char* loadButton, const QStringList& names) {
+        QStringList paths;
+        for (const QString& n : names)
+            paths << source(n);
+        prompts.fileChoices.push_back(paths);
+        button(loadButton)->click();
+    }
+    QStringList combo(const char* name) const {
+        QStringList items;
+        auto* c = find<QComboBox>(name);
+        for (int i = 0; i < c->count(); ++i)
+            items << c->itemText(i);
+        return items;
+    }
+    bool pictureListActive() const {
+        bool all = true, none = true;
+        for (const char* n : {"APSaveBtn", "APFileUpBtn", "APFileDownBtn"}) {
+            all &= button(n)->isEnabled();
+            none &= !button(n)->isEnabled();
+        }
+        for (const char* n : {"APAllChecked", "APAllUnChecked", "APDelNowFile", "APDelAllFile"}) {
+            all &= find<QAction>(n)->isEnabled();
+            none &= !find<QAction>(n)->isEnabled();
+        }
+        EXPECT_TRUE(all || none);
+        return all;
+    }
+};
+
+TPicInfoRec PicRecord(const QString& name, const QString& album, const QString& category) {
+    TPicInfoRec r;
+    r.mc.set(ToGbk(album));
+    r.fl.set(ToGbk(category));
+    r.fileId.set(ToGbk(name));
+    return r;
+}
+
+TEST_F(ImportWindow, EnteringFillsTheChoiceListsAndShowsBothHalvesEmpty) {
+    QByteArray pics;
+    for (const TPicInfoRec& r : {PicRecord("1", "旅行", "风景"), PicRecord("2", "旅行 ", "未输入"),
+                                 PicRecord("3", "待定", " 人物")})
+        pics.append(reinterpret_cast<const char*>(&r), sizeof r);
+    WriteAll(dir.file("PicInfo"), pics);
+    TMusicInfoRec m;
+    m.fl.set(ToGbk(QStringLiteral("戏剧")));
+    m.fg.set(ToGbk(QStringLiteral("摇滚")));
+    m.ly.set(ToGbk(QStringLiteral("国外 ")));
+    WriteAll(dir.file("MusicInfo"), QByteArray(reinterpret_cast<const char*>(&m), sizeof m));
+    open();
+
+    EXPECT_EQ(combo("APmcCmb"), (QStringList{"待定", "旅行"}));
+    EXPECT_EQ(combo("APflCmb"), (QStringList{"未输入", "风景", "人物"}));
+    EXPECT_EQ(combo("AMflCmb"), (QStringList{"歌曲", "音乐", "戏剧"}));
+    EXPECT_EQ(combo("AMfgCmb"),
+              (QStringList{"美声", "民族", "通俗", "交响乐", "轻音乐", "京剧", "摇滚"}));
+    EXPECT_EQ(combo("AMlyCmb"), (QStringList{"中国内地", "港澳台地区", "国外"}));
+    EXPECT_EQ(text("APListTSPnl"), QStringLiteral("图片文件列表(暂无)"));
+    EXPECT_EQ(text("AMListTSPnl"), QStringLiteral("音乐文件列表(暂无)"));
+    EXPECT_EQ(text("ATSLab"), QStringLiteral("请调入图片文件到列表！"));
+    EXPECT_FALSE(pictureListActive());
+    EXPECT_FALSE(button("AMSaveBtn")->isEnabled());
+    EXPECT_FALSE(button("AMPlayBtn")->isEnabled());
+    EXPECT_EQ(edit("APsjEdt")->text(), QStringLiteral("0000年00月00日"));
+    EXPECT_EQ(edit("AMsjEdt")->text(), QStringLiteral("0000年"));
+    EXPECT_EQ(button("AMPlayBtn")->text(), QStringLiteral("4"));
+    EXPECT_EQ(button("APFileUpBtn")->text(), QStringLiteral("5"));
+    EXPECT_EQ(button("APFileDownBtn")->toolTip(), QStringLiteral("当前文件调整到后面"));
+
+    find<QComboBox>("APmcCmb")->activated(1);
+    EXPECT_EQ(edit("APmcEdt")->text(), QStringLiteral("旅行"));
+}
+
+TEST_F(ImportWindow, PictureListLoadsShowsMovesAndRemoves) {
+    WritePictureFile(source("a.jpg"), 800, 600, "JPG");
+    WritePictureFile(source("b.bmp"), 600, 800, "BMP");
+    WritePictureFile(source("c.jpg"), 3000, 1000, "JPG");
+    open();
+    load("APLoadBtn", {"a.jpg", "b.bmp", "a.jpg"});
+    EXPECT_EQ(prompts.fileDialogTitles.last(), QStringLiteral("调入图片文件"));
+    EXPECT_EQ(prompts.fileDialogFilters.last(),
+              (QStringList{"All (*.jpg;*.jpeg;*.bmp)", "JPEG Image File (*.jpg)",
+                           "JPEG Image File (*.jpeg)", "Bitmaps (*.bmp)"}));
+    EXPECT_EQ(entries("APLst"), (QStringList{"a.jpg+", "b.bmp+"}));
+    EXPECT_EQ(text("APListTSPnl"), QStringLiteral("图片文件列表(共2个)"));
+    EXPECT_EQ(text("ATSLab"), QStringLiteral("当前图片分辨率：800×600 dpi"));
+    EXPECT_EQ(find<QLabel>("APImg")->geometry(), QRect(0, 0, 164, 123));
+    EXPECT_TRUE(pictureListActive());
+    EXPECT_EQ(gauge()->maximum(), 3);
+    EXPECT_TRUE(frm->isEnabled());
+
+    untick("APLst", 0);
+    load("APLoadBtn", {"b.bmp", "c.jpg"});
+    EXPECT_EQ(entries("APLst"), (QStringList{"a.jpg-", "b.bmp+", "c.jpg+"}));
+    EXPECT_EQ(current("APLst"), 2);
+    EXPECT_EQ(find<QLabel>("APImg")->geometry(), QRect(0, 34, 164, 54));
+
+    load("APLoadBtn", {"a.jpg"});
+    EXPECT_EQ(current("APLst"), 2) << "nothing appended";
+
+    find<QListView>("APLst")->setCurrentIndex(model("APLst")->index(1, 0)); // the user's move
+    EXPECT_EQ(text("ATSLab"), QStringLiteral("当前图片分辨率：600×800 dpi"));
+    EXPECT_EQ(find<QLabel>("APImg")->geometry(), QRect(36, 0, 92, 123));
+    button("APFileUpBtn")->click();
+    button("APFileUpBtn")->click();
+    EXPECT_EQ(entries("APLst"), (QStringList{"b.bmp+", "a.jpg-", "c.jpg+"}));
+    EXPECT_EQ(current("APLst"), 0);
+    button("APFileDownBtn")->click();
+    EXPECT_EQ(entries("APLst"), (QStringList{"a.jpg-", "b.bmp+", "c.jpg+"}));
+
+    find<QListView>("APLst")->setCurrentIndex(model("APLst")->index(2, 0));
+    trigger("APDelNowFile");
+    EXPECT_EQ(entries("APLst"), (QStringList{"a.jpg-", "b.bmp+"}));
+    EXPECT_EQ(current("APLst"), 1);
+    EXPECT_EQ(text("APListTSPnl"), QStringLiteral("图片文件列表(共2个)"));
+    EXPECT_EQ(text("ATSLab"), QStringLiteral("当前图片分辨率：600×800 dpi"));
+
+    trigger("APAllUnChecked");
+    EXPECT_EQ(entries("APLst"), (QStringList{"a.jpg-", "b.bmp-"}));
+    button("APSaveBtn")->click();
+    EXPECT_EQ(prompts.messages.last(),
+              QStringLiteral("根据你的设置，列表中没有标记为 √ 的图片可供保存！"));
+    EXPECT_FALSE(QFileInfo::exists(dir.file("PicInfo")));
+
+    edit("APmcEdt")->setText(QStringLiteral("旅行"));
+    check("APmcChk")->setChecked(true);
+    trigger("APDelAllFile");
+    EXPECT_TRUE(entries("APLst").isEmpty());
+    EXPECT_EQ(text("APListTSPnl"), QStringLiteral("图片文件列表(暂无)"));
+    EXPECT_EQ(text("ATSLab"), QStringLiteral("请调入图片文件到列表！"));
+    EXPECT_FALSE(find<QLabel>("APImg")->isVisible());
+    EXPECT_EQ(edit("APmcEdt")->text(), QString());
+    EXPECT_TRUE(check("APmcChk")->isChecked()) << "switches survive remove all";
+    EXPECT_FALSE(pictureListActive());
+    EXPECT_TRUE(prompts.errors.isEmpty());
+}
+
+TEST_F(ImportWindow, PictureSaveStoresTickedEntriesAndKeepsTheRest) {
+    WritePictureFile(source("a.jpg"), 640, 480, "JPG");
+    WritePictureFile(source("b.jpg"), 40, 30, "JPG");
+    WritePictureFile(source("c.bmp"), 90, 120, "BMP");
+    open();
+    load("APLoadBtn", {"a.jpg", "b.jpg", "c.bmp"});
+    untick("APLst", 1);
+    check("APmcChk")->setChecked(true);
+    edit("APmcEdt")->setText(QStringLiteral(" 家庭 "));
+    check("APddChk")->setChecked(true); // blank place
+    gaugeSteps.clear();
+    button("APSaveBtn")->click();
+
+    EXPECT_EQ(gauge()->maximum(), 8);
+    EXPECT_EQ(*std::max_element(gaugeSteps.begin(), gaugeSteps.end()), 7);
+    EXPECT_TRUE(frm->isEnabled());
+    EXPECT_EQ(prompts.messages, QStringList{"你选择的图片已经保存完毕！"});
+    EXPECT_EQ(entries("APLst"), QStringList{"b.jpg-"});
+    EXPECT_EQ(current("APLst"), 0);
+    EXPECT_EQ(text("APListTSPnl"), QStringLiteral("图片文件列表(共1个)"));
+    EXPECT_EQ(text("ATSLab"), QStringLiteral("当前图片分辨率：40×30 dpi"));
+    EXPECT_TRUE(pictureListActive());
+    EXPECT_EQ(edit("APmcEdt")->text(), QStringLiteral(" 家庭 ")) << "defaults kept";
+
+    const QByteArray catalogue = ReadAll(dir.file("PicInfo"));
+    ASSERT_EQ(catalogue.size(), 242);
+    TPicInfoRec expected = PicRecord("9D78224DD0", "家庭", "未输入");
+    expected.tm.set(ToGbk(QStringLiteral("未输入")));
+    expected.sj.set(ToGbk(QStringLiteral("0000年00月00日")));
+    expected.dd.set(ToGbk(QStringLiteral("未输入")));
+    EXPECT_EQ(catalogue.left(121),
+              QByteArray(reinterpret_cast<const char*>(&expected), sizeof expected));
+    expected.fileId.set("9D78224DD2");
+    EXPECT_EQ(catalogue.mid(121),
+              QByteArray(reinterpret_cast<const char*>(&expected), sizeof expected));
+
+    EXPECT_EQ(ReadAll(dir.file("PicLib/p9D78224DD0.jpg")), ReadAll(source("a.jpg")));
+    const QByteArray stored = ReadAll(dir.file("PicLib/p9D78224DD2.jpg"));
+    EXPECT_TRUE(stored.startsWith("\xFF\xD8")) << "a bitmap is stored as JPEG";
+    EXPECT_EQ(QImage::fromData(stored).size(), QSize(90, 120));
+    for (const char* thumb : {"PicLib/s9D78224DD0.jpg", "PicLib/s9D78224DD2.jpg"})
+        EXPECT_EQ(QImage(dir.file(thumb)).size(), QSize(80, 60)) << thumb;
+
+    trigger("APAllChecked");
+    button("APSaveBtn")->click();
+    EXPECT_EQ(prompts.messages.last(), QStringLiteral("列表中的图片已全部保存到系统图片库！"));
+    EXPECT_TRUE(entries("APLst").isEmpty());
+    EXPECT_FALSE(pictureListActive());
+    EXPECT_EQ(edit("APmcEdt")->text(), QString());
+    EXPECT_TRUE(check("APmcChk")->isChecked());
+    EXPECT_EQ(ReadAll(dir.file("PicInfo")).size(), 363);
+    EXPECT_TRUE(QFileInfo::exists(dir.file("PicLib/p9D78224DD0.jpg")));
+    EXPECT_FALSE(button("IntoPicEditBtn")->isEnabled()) << "refreshed only on leaving";
+    button("APMExitBtn")->click();
+    EXPECT_TRUE(button("IntoPicEditBtn")->isEnabled());
+}
+
+TEST_F(ImportWindow, PartlySavedPicturesNameTheFailuresAndStayListed) {
+    WritePictureFile(source("a.jpg"), 40, 30, "JPG");
+    WritePictureFile(source("gone.jpg"), 40, 30, "JPG");
+    open();
+    load("APLoadBtn", {"a.jpg", "gone.jpg"});
+    QFile::remove(source("gone.jpg"));
+    button("APSaveBtn")->click();
+    ASSERT_EQ(prompts.messages.size(), 1);
+    EXPECT_TRUE(prompts.messages[0].startsWith(QStringLiteral("已保存 1 个图片")));
+    EXPECT_TRUE(prompts.messages[0].contains(QStringLiteral("gone.jpg")));
+    EXPECT_EQ(entries("APLst"), QStringList{"gone.jpg+"});
+    EXPECT_EQ(ReadAll(dir.file("PicInfo")).size(), 121);
+    EXPECT_EQ(QDir(dir.file("PicLib")).entryList(QDir::Files).size(), 2);
+    EXPECT_TRUE(frm->isEnabled());
+}
+
+TEST_F(ImportWindow, DateAndYearBoxesTakeDigitsAndReadBlanksAsZero) {
+    open();
+    QLineEdit* date = edit("APsjEdt");
+    date->setFocus();
+    date->setCursorPosition(0);
+    QTest::keyClicks(date, "2004");
+    EXPECT_EQ(date->text(), QStringLiteral("2004年00月00日"));
+
+    date->clear(); // every position blank
+    date->setCursorPosition(0);
+    QTest::keyClicks(date, "2x0 04");
+    EXPECT_EQ(date->text(), QStringLiteral("2004年00月00日"));
+    date->setCursorPosition(5);
+    QTest::keyClicks(date, "1345"); // the cursor steps over "月" by itself
+    EXPECT_EQ(date->text(), QStringLiteral("2004年13月45日"));
+
+    QLineEdit* year = edit("AMsjEdt");
+    year->clear();
+    year->setCursorPosition(2);
+    QTest::keyClicks(year, "9");
+    EXPECT_EQ(year->text(), QStringLiteral("0090年"));
+}
+
+TEST_F(ImportWindow, MusicHalfPreviewsSavesAndResets) {
+    WriteWav(source("a.wav"), 200);
+    WriteMidi(source("b.mid"), 100);
+    WriteMp3(source("c.mp3"), 4);
+    open();
+    load("AMLoadBtn", {"a.wav", "b.mid", "c.mp3", "a.wav"});
+    EXPECT_EQ(prompts.fileDialogTitles.last(), QStringLiteral("调入音乐文件"));
+    EXPECT_EQ(prompts.fileDialogFilters.last(),
+              (QStringList{"All (*.mp3;*.mid;*.wav)", "Mp3 File (*.mp3)", "Midi File (*.mid)",
+                           "Wave File (*.wav)"}));
+    EXPECT_EQ(entries("AMLst"), (QStringList{"a.wav+", "b.mid+", "c.mp3+"}));
+    EXPECT_EQ(text("AMListTSPnl"), QStringLiteral("音乐文件列表(共3个)"));
+    EXPECT_EQ(current("AMLst"), 0);
+
+    QPushButton* play = button("AMPlayBtn");
+    auto* timer = find<QTimer>("AMTimer");
+    EXPECT_EQ(play->toolTip(), QStringLiteral("播放列表中的当前音乐"));
+    play->click();
+    EXPECT_EQ(play->text(), QStringLiteral("<"));
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_EQ(play->toolTip(), QStringLiteral("停止播放"));
+    QElapsedTimer clock;
+    clock.start();
+    while (play->text() != QLatin1String("4") && clock.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(play->text(), QStringLiteral("4")) << "the end of the track stops the preview";
+    EXPECT_FALSE(timer->isActive());
+    EXPECT_EQ(find<IndicatorShape>("AMPlayTSShape")->brushColor(), QColor(0, 151, 0));
+
+    play->click();
+    find<QListView>("AMLst")->clicked(model("AMLst")->index(1, 0));
+    EXPECT_EQ(play->text(), QStringLiteral("4")) << "a click on the list stops it";
+
+    button("AMFileDownBtn")->click();
+    button("AMFileUpBtn")->click();
+    EXPECT_EQ(entries("AMLst"), (QStringList{"a.wav+", "b.mid+", "c.mp3+"}));
+    untick("AMLst", 1);
+    check("AMflChk")->setChecked(true);
+    edit("AMflEdt")->setText(QStringLiteral("六个汉字类型"));
+    check("AMsjChk")->setChecked(true);
+    play->click();
+    gaugeSteps.clear();
+    button("AMSaveBtn")->click();
+    EXPECT_EQ(play->text(), QStringLiteral("4")) << "saving stops the preview";
+    EXPECT_EQ(gauge()->maximum(), 3);
+    EXPECT_EQ(*std::max_element(gaugeSteps.begin(), gaugeSteps.end()), 3);
+    EXPECT_EQ(prompts.messages.last(), QStringLiteral("你选择的音乐已保存到系统音乐库！"));
+    EXPECT_EQ(entries("AMLst"), QStringList{"b.mid-"});
+    EXPECT_EQ(current("AMLst"), -1);
+    EXPECT_EQ(text("AMListTSPnl"), QStringLiteral("音乐文件列表(共1个)"));
+
+    const QByteArray catalogue = ReadAll(dir.file("MusicInfo"));
+    ASSERT_EQ(catalogue.size(), 226);
+    TMusicInfoRec rec;
+    memcpy(&rec, catalogue.constData() + 113, sizeof rec);
+    EXPECT_EQ(FromGbk(rec.fileName.text()), QStringLiteral("M9D78224DD2.mp3"));
+    EXPECT_EQ(FromGbk(rec.fl.text()), QStringLiteral("六个汉字"));
+    EXPECT_EQ(FromGbk(rec.sj.text()), QStringLiteral("0000年"));
+    EXPECT_EQ(ReadAll(dir.file("MusicLib/M9D78224DD0.wav")), ReadAll(source("a.wav")));
+
+    trigger("AMAllChecked");
+    button("AMSaveBtn")->click();
+    EXPECT_EQ(prompts.messages.last(), QStringLiteral("列表中的曲目已全部保存到系统音乐库！"));
+    EXPECT_TRUE(entries("AMLst").isEmpty());
+    EXPECT_FALSE(button("AMSaveBtn")->isEnabled());
+    EXPECT_FALSE(check("AMflChk")->isChecked());
+    EXPECT_TRUE(check("AMsjChk")->isChecked()) << "remove all keeps the year switch";
+    EXPECT_EQ(ReadAll(dir.file("MusicInfo")).size(), 339);
+
+    button("APMExitBtn")->click();
+    EXPECT_TRUE(button("IntoMusicEditBtn")->isEnabled());
+    EXPECT_FALSE(check("AMsjChk")->isChecked());
+    EXPECT_TRUE(combo("AMflCmb").isEmpty());
+    EXPECT_TRUE(prompts.errors.isEmpty());
+}
+
+TEST_F(ImportWindow, MusicPreviewOfAMissingFileStaysIdleAndRemovalsWithoutCurrentDoNothing) {
+    WriteWav(source("a.wav"), 50);
+    WriteWav(source("b.wav"), 50);
+    open();
+    load("AMLoadBtn", {"a.wav", "gone.wav"});
+    find<QListView>("AMLst")->setCurrentIndex(model("AMLst")->index(1, 0));
+    button("AMPlayBtn")->click();
+    EXPECT_EQ(button("AMPlayBtn")->text(), QStringLiteral("4"));
+    EXPECT_FALSE(find<QTimer>("AMTimer")->isActive());
+    ASSERT_EQ(prompts.errors.size(), 1);
+    EXPECT_TRUE(prompts.errors[0].contains(QStringLiteral("gone.wav")));
+
+    button("AMSaveBtn")->click(); // gone.wav fails, a.wav is saved
+    EXPECT_TRUE(prompts.messages.last().contains(QStringLiteral("gone.wav")));
+    EXPECT_EQ(entries("AMLst"), QStringList{"gone.wav+"});
+    EXPECT_EQ(current("AMLst"), -1);
+    for (const char* b : {"AMFileUpBtn", "AMFileDownBtn", "AMPlayBtn"})
+        button(b)->click();
+    trigger("AMDelNowFile");
+    EXPECT_EQ(entries("AMLst"), QStringList{"gone.wav+"});
+    EXPECT_EQ(button("AMPlayBtn")->text(), QStringLiteral("4"));
+    EXPECT_EQ(prompts.errors.size(), 1);
+}
+
+} // namespace
