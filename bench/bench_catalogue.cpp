@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <memory>
 #include <vector>
 
@@ -32,6 +33,17 @@ struct Catalogue100k {
     QString path() const { return Library(dir.path()).picInfoPath(); }
 };
 
+// With argument 1 the allocator hands back its free memory between runs, so
+// every run pays for fresh pages as the first read after opening a library
+// does; with 0 the runs reuse warm memory.
+void Cool(benchmark::State& state) {
+    if (state.range(0) == 0)
+        return;
+    state.PauseTiming();
+    malloc_trim(0);
+    state.ResumeTiming();
+}
+
 const Catalogue100k& TheCatalogue() {
     static const Catalogue100k catalogue;
     return catalogue;
@@ -44,6 +56,8 @@ void BM_CatalogueReadAll(benchmark::State& state) {
         if (records.size() != size_t(kRecords))
             state.SkipWithError("wrong record count");
         benchmark::DoNotOptimize(records.data());
+        records = {};
+        Cool(state);
     }
 }
 
@@ -55,12 +69,14 @@ void BM_CatalogueFileBytes(benchmark::State& state) {
             state.SkipWithError("cannot open");
         QByteArray bytes = file.readAll();
         benchmark::DoNotOptimize(bytes.data());
+        bytes = {};
+        Cool(state);
     }
 }
 
 } // namespace
 
-BENCHMARK(BM_CatalogueReadAll)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_CatalogueFileBytes)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_CatalogueReadAll)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_CatalogueFileBytes)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 BENCHMARK_MAIN();

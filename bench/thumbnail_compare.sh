@@ -106,7 +106,10 @@ row("process fast vs convert -thumbnail (CPU)", cpu["fast"], cpu["convert"], 0.3
 row("peak RSS fast vs full, whole process", rss["fast"] / 1024, rss["full"] / 1024, 0.2, "MiB")
 row("peak RSS fast vs full, above idle process", (rss["fast"] - rss["idle"]) / 1024,
     (rss["full"] - rss["idle"]) / 1024, 0.2, "MiB")
-row("catalogue readAll vs file bytes (wall)", cat["BM_CatalogueReadAll"][0], cat["BM_CatalogueFileBytes"][0], 5)
+row("catalogue readAll vs file bytes, warm heap (wall)", cat["BM_CatalogueReadAll/0"][0],
+    cat["BM_CatalogueFileBytes/0"][0], 5)
+row("catalogue readAll vs file bytes, fresh pages (wall)", cat["BM_CatalogueReadAll/1"][0],
+    cat["BM_CatalogueFileBytes/1"][0], 5)
 
 print(f"photo {os.path.getsize(photo) / 1e6:.2f} MB 4000x3000 4:2:0 q90, "
       f"progressive {os.path.getsize(progressive) / 1e6:.2f} MB; {runs} process runs, medians")
