@@ -174,6 +174,10 @@ struct KindCase {
     double keep = 1.0; // share of the file kept; below 1 it is truncated
 };
 
+void PrintTo(const KindCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 QByteArray Bytes(const KindCase& c) {
     const QByteArray whole = MakeJpeg(c.fixture);
     return c.keep < 1.0 ? Truncated(whole, c.keep) : whole;
@@ -335,6 +339,7 @@ TEST_F(PictureFiles, JpegThatFitsIsCopiedByteForByte) {
         ASSERT_TRUE(WriteBytes(target, "an older picture"));
         StorePicture(source, target, c.sizeClass);
         EXPECT_EQ(ReadBytes(target), ReadBytes(source)) << c.w << "x" << c.h;
+        EXPECT_EQ(PictureSize(source), QSize(c.w, c.h));
     }
 }
 
