@@ -88,7 +88,6 @@ struct JpegReader::State {
     std::unique_ptr<JOCTET[]> fileBuffer;
     bool fileReadFailed = false;
     std::vector<uchar> cmykRow;
-    std::vector<uchar> scratchRow;
     bool adobeInverted = false;
 
     ~State() { jpeg_destroy_decompress(&cinfo); }
@@ -228,31 +227,24 @@ void JpegReader::readRow(uchar* rgb) {
         CmykToRgb(row, rgb, int(s->cinfo.output_width), s->adobeInverted);
 }
 
-void JpegReader::discardRow(uchar* scratch) {
-    State* s = d_.get();
-    if (setjmp(s->err.jump))
-        fail();
-    jpeg_read_scanlines(&s->cinfo, &scratch, 1);
-}
-
 void JpegReader::skipRows(int count) {
-    State* s = d_.get();
     // Without context rows (simple upsampling, as for pictures only a few
     // pixels wide) libjpeg skips whole row groups from the row group it is in,
-    // while a row it has already upsampled is still waiting: starting a skip in
-    // the middle of a group would hand that stale row out next. Reading up to
-    // the group's end first keeps the rows in step.
-    const int group = s->cinfo.max_v_samp_factor;
-    if (group > 1) {
-        s->scratchRow.resize(size_t(s->cinfo.output_width) * 4);
-        for (; count > 0 && nextRow() % group != 0; --count)
-            discardRow(s->scratchRow.data());
+    // while a row it has already upsampled is still waiting: a skip that starts
+    // in the middle of a group and goes past its end would hand that stale row
+    // out next. Finishing the group with a skip that stays inside it (which
+    // libjpeg reads and discards) keeps the rows in step.
+    const int group = d_->cinfo.max_v_samp_factor;
+    const int offset = nextRow() % group;
+    if (offset != 0 && count > group - offset) {
+        skipScanlines(unsigned(group - offset));
+        count -= group - offset;
     }
     if (count > 0)
-        skipFromGroupStart(JDIMENSION(count));
+        skipScanlines(unsigned(count));
 }
 
-void JpegReader::skipFromGroupStart(unsigned count) {
+void JpegReader::skipScanlines(unsigned count) {
     State* s = d_.get();
     if (setjmp(s->err.jump))
         fail();

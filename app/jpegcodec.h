@@ -46,8 +46,7 @@ public:
 private:
     struct State;
     [[noreturn]] void fail() const;
-    void discardRow(uchar* scratch);
-    void skipFromGroupStart(unsigned count);
+    void skipScanlines(unsigned count);
     std::unique_ptr<State> d_;
 };
 
