@@ -115,6 +115,10 @@ QLineEdit* MaskedBox(QWidget* parent, const char* name, const QString& mask, con
     edit->setGeometry(where);
     edit->setInputMask(mask);
     edit->setTextMargins(-2, 0, -2, 0);
+    // The whole date must fit the narrow box beside the preview.
+    QFont font = edit->font();
+    font.setPixelSize(11);
+    edit->setFont(font);
     edit->setText(text);
     edit->installEventFilter(new NumberKeys(edit));
     return edit;
