@@ -52,6 +52,7 @@ def run(cmd):
 programs = {
     "fast": [cli, "fast", photo, thumb],
     "full": [cli, "full", photo, thumb],
+    "memory": [cli, "memory", photo, thumb],  # fast path on the file's bytes read whole
     "floor": [cli, "floor", photo],
     "idle": [cli, "idle"],
     "vips": ["vipsthumbnail", "-s", "80x60", "-o", f"{work}/vips_%s.jpg", photo],
@@ -116,6 +117,8 @@ print(f"photo {os.path.getsize(photo) / 1e6:.2f} MB 4000x3000 4:2:0 q90, "
 print(f"process wall ms: " + ", ".join(f"{n} {wall[n]:.1f}" for n in programs))
 print(f"process CPU ms:  " + ", ".join(f"{n} {cpu[n]:.1f}" for n in programs))
 print(f"process peak RSS MiB: " + ", ".join(f"{n} {rss[n] / 1024:.1f}" for n in programs))
+print("in-process median ms (wall/CPU): " + ", ".join(
+    f"{n} {w:.1f}/{c:.1f}" for n, (w, c) in sorted(inproc.items())))
 print(f"load average: {os.getloadavg()[0]:.2f}")
 print()
 head = ("measure", "ours", "other", "ratio", "goal", "")

@@ -16,7 +16,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
-#include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,27 +23,11 @@
 #include <QMenu>
 #include <QScopedValueRollback>
 #include <QTimer>
-#include <QValidator>
 
 namespace {
 
-constexpr int kPreviewWidth = 164;
-constexpr int kPreviewHeight = 123;
-
 const QString kNoDate = QStringLiteral("0000年00月00日");
 const QString kNoYear = QStringLiteral("0000年");
-
-// Edits whose text goes into a catalogue field of 20 bytes take no more GBK bytes.
-class GbkLimit : public QValidator {
-public:
-    GbkLimit(int bytes, QObject* parent) : QValidator(parent), bytes_(bytes) {}
-    State validate(QString& input, int&) const override {
-        return ToGbk(input).size() <= bytes_ ? Acceptable : Invalid;
-    }
-
-private:
-    int bytes_;
-};
 
 // Date and year boxes take only digits, "-", "." and the editing keys.
 class NumberKeys : public QObject {
@@ -63,14 +46,6 @@ protected:
         return QObject::eventFilter(watched, event);
     }
 };
-
-// A masked box's text with every unfilled position read as a space. (text()
-// would drop those positions altogether.)
-QString BoxText(const QLineEdit* box) {
-    QString text = box->displayText();
-    text.replace(QLatin1Char('_'), QLatin1Char(' '));
-    return text;
-}
 
 QLabel* Caption(QWidget* parent, const char* name, const QString& text, const QRect& where) {
     QLabel* label = MakeCaption(parent, name, text);
@@ -211,17 +186,8 @@ void PicMusicAddPanel::buildPictureHalf() {
     picList_ = new ImportList(this);
     APLst = FileList(this, "APLst", picList_, QRect(10, 47, 340, 112));
 
-    APPnl = new QFrame(this);
-    APPnl->setObjectName(QStringLiteral("APPnl"));
-    APPnl->setGeometry(10, 165, kPreviewWidth, kPreviewHeight);
-    APPnl->setAutoFillBackground(true);
-    QPalette grey = APPnl->palette();
-    grey.setColor(QPalette::Window, QColor(128, 128, 128));
-    APPnl->setPalette(grey);
-    APImg = new QLabel(APPnl);
-    APImg->setObjectName(QStringLiteral("APImg"));
-    APImg->setScaledContents(true);
-    APImg->hide();
+    APPnl =
+        new PicturePreview(this, "APPnl", "APImg", QRect(10, 165, 164, 123), QColor(128, 128, 128));
 
     ATSLab = Caption(this, "ATSLab", QString(), QRect(10, 290, 340, 18));
 
@@ -421,15 +387,14 @@ void PicMusicAddPanel::P_PictureListEmpty() {
     APflEdt->clear();
     APddEdt->clear();
     APsjEdt->setText(kNoDate);
-    APImg->hide();
-    APImg->clear();
+    APPnl->clearPicture();
     P_SetPictureListActive(false);
     APListTSPnl->setText(QStringLiteral("图片文件列表(暂无)"));
     ATSLab->setText(QStringLiteral("请调入图片文件到列表！"));
 }
 
 void PicMusicAddPanel::P_ShowCurrentPicture() {
-    APImg->hide();
+    APPnl->clearPicture();
     const QString path = picList_->currentPath();
     if (path.isEmpty())
         return;
@@ -440,14 +405,9 @@ void PicMusicAddPanel::P_ShowCurrentPicture() {
         context_.prompts.error(e.text());
         return;
     }
-    const int w = image.width(), h = image.height();
-    const int width = FitWidth(w, h, kPreviewWidth, kPreviewHeight);
-    const int height = FitHeight(w, h, kPreviewWidth, kPreviewHeight);
-    APImg->setGeometry((kPreviewWidth - width) / 2, (kPreviewHeight - height) / 2, width, height);
-    APImg->setPixmap(QPixmap::fromImage(
-        image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
-    APImg->show();
-    ATSLab->setText(QStringLiteral("当前图片分辨率：%1×%2 dpi").arg(w).arg(h));
+    APPnl->showPicture(image);
+    ATSLab->setText(
+        QStringLiteral("当前图片分辨率：%1×%2 dpi").arg(image.width()).arg(image.height()));
 }
 
 void PicMusicAddPanel::APLoadBtnClick() {
@@ -475,9 +435,9 @@ void PicMusicAddPanel::APSaveBtnClick() {
             QStringLiteral("根据你的设置，列表中没有标记为 √ 的图片可供保存！"));
         return;
     }
-    const PictureDefaults defaults{APmcChk->isChecked(), APmcEdt->text(),      APflChk->isChecked(),
-                                   APflEdt->text(),      APsjChk->isChecked(), BoxText(APsjEdt),
-                                   APddChk->isChecked(), APddEdt->text()};
+    const PictureDefaults defaults{
+        APmcChk->isChecked(), APmcEdt->text(),        APflChk->isChecked(), APflEdt->text(),
+        APsjChk->isChecked(), MaskedBoxText(APsjEdt), APddChk->isChecked(), APddEdt->text()};
     ImportOutcome outcome;
     RunGuarded(context_.prompts, [&] {
         BusyScope busy(context_.busy, picList_->count() + 5);
@@ -553,7 +513,7 @@ void PicMusicAddPanel::APflCmbChange(int index) {
 }
 
 void PicMusicAddPanel::APsjEdtChange() {
-    Normalise(APsjEdt, NormaliseDateText(BoxText(APsjEdt)));
+    Normalise(APsjEdt, NormaliseDateText(MaskedBoxText(APsjEdt)));
 }
 
 // ---- Music half ----
@@ -609,9 +569,9 @@ void PicMusicAddPanel::AMSaveBtnClick() {
         context_.prompts.message(QStringLiteral("根据你的设置，列表中没有标记为√的音乐可供保存！"));
         return;
     }
-    const MusicDefaults defaults{AMflChk->isChecked(), AMflEdt->text(),      AMfgChk->isChecked(),
-                                 AMfgEdt->text(),      AMlyChk->isChecked(), AMlyEdt->text(),
-                                 AMsjChk->isChecked(), BoxText(AMsjEdt)};
+    const MusicDefaults defaults{AMflChk->isChecked(), AMflEdt->text(),       AMfgChk->isChecked(),
+                                 AMfgEdt->text(),      AMlyChk->isChecked(),  AMlyEdt->text(),
+                                 AMsjChk->isChecked(), MaskedBoxText(AMsjEdt)};
     RunGuarded(context_.prompts, [&] {
         const int n = musicList_->count();
         BusyScope busy(context_.busy, n);
@@ -692,7 +652,7 @@ void PicMusicAddPanel::AMlyCmbChange(int index) {
 }
 
 void PicMusicAddPanel::AMsjEdtChange() {
-    Normalise(AMsjEdt, NormaliseYearText(BoxText(AMsjEdt)));
+    Normalise(AMsjEdt, NormaliseYearText(MaskedBoxText(AMsjEdt)));
 }
 
 // ---- Leaving ----
@@ -709,8 +669,7 @@ void PicMusicAddPanel::APMExitBtnClick() {
         QScopedValueRollback guard(syncing_, true);
         picList_->clear();
     }
-    APImg->hide();
-    APImg->clear();
+    APPnl->clearPicture();
 
     preview_->StopIfPlaying();
     for (QLineEdit* e : {AMflEdt, AMfgEdt, AMlyEdt})

@@ -8,7 +8,7 @@ class MusicPreview;
 class QAction;
 class QCheckBox;
 class QComboBox;
-class QFrame;
+class PicturePreview;
 class QLabel;
 class QLineEdit;
 class QListView;
@@ -73,8 +73,7 @@ private:
     QLabel* APListTSPnl = nullptr;
     SymbolButton* APFileUpBtn = nullptr;
     SymbolButton* APFileDownBtn = nullptr;
-    QFrame* APPnl = nullptr;
-    QLabel* APImg = nullptr;
+    PicturePreview* APPnl = nullptr;
     QLabel* ATSLab = nullptr;
     QCheckBox* APmcChk = nullptr;
     QCheckBox* APflChk = nullptr;

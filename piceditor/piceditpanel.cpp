@@ -24,21 +24,7 @@
 
 namespace {
 
-constexpr int kPreviewWidth = 231;
-constexpr int kPreviewHeight = 173;
 constexpr int kMemoBytes = 300;
-
-// Edits count their limit in GBK bytes: ten Chinese characters fill twenty.
-class GbkLimit : public QValidator {
-public:
-    GbkLimit(int bytes, QObject* parent) : QValidator(parent), bytes_(bytes) {}
-    State validate(QString& input, int&) const override {
-        return ToGbk(input).size() <= bytes_ ? Acceptable : Invalid;
-    }
-
-private:
-    int bytes_;
-};
 
 QLineEdit* makeEdit(QWidget* parent, const char* name, int bytes) {
     auto* edit = new QLineEdit(parent);
@@ -57,8 +43,7 @@ QLineEdit* makeDateEdit(QWidget* parent, const char* name) {
 }
 
 QString dateBoxText(const QLineEdit* edit) {
-    QString shown = edit->displayText();
-    return NormaliseDateText(shown.replace(QLatin1Char('_'), QLatin1Char(' ')));
+    return NormaliseDateText(MaskedBoxText(edit));
 }
 
 QString memoText(const QByteArray& description) {
@@ -170,17 +155,7 @@ void PicEditPanel::buildForm() {
     EPsmEdt->setGeometry(left, row(4), 464, 50);
     connect(EPsmEdt, &QPlainTextEdit::textChanged, this, &PicEditPanel::EPsmEdtChange);
 
-    EPPnl = new QFrame(this);
-    EPPnl->setObjectName(QStringLiteral("EPPnl"));
-    EPPnl->setGeometry(473, 0, kPreviewWidth, kPreviewHeight);
-    EPPnl->setAutoFillBackground(true);
-    QPalette dark = EPPnl->palette();
-    dark.setColor(QPalette::Window, QColor(48, 52, 60));
-    EPPnl->setPalette(dark);
-    EPImg = new QLabel(EPPnl);
-    EPImg->setObjectName(QStringLiteral("EPImg"));
-    EPImg->setScaledContents(true);
-    EPImg->hide();
+    EPPnl = new PicturePreview(this, "EPPnl", "EPImg", QRect(473, 0, 231, 173), QColor(48, 52, 60));
 }
 
 void PicEditPanel::buildSearchBar() {
@@ -395,18 +370,11 @@ void PicEditPanel::fillEdits(int row) {
 }
 
 void PicEditPanel::showPreview(int row) {
-    EPImg->hide();
+    EPPnl->clearPicture();
     const QByteArray id = model_.work(row).fileId.text();
     try {
-        const QImage picture = LoadPicture(context_.library.storedPicturePath(id));
-        const int w = FitWidth(picture.width(), picture.height(), kPreviewWidth, kPreviewHeight);
-        const int h = FitHeight(picture.width(), picture.height(), kPreviewWidth, kPreviewHeight);
-        EPImg->setGeometry((kPreviewWidth - w) / 2, (kPreviewHeight - h) / 2, w, h);
-        EPImg->setPixmap(QPixmap::fromImage(
-            picture.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
-        EPImg->show();
+        EPPnl->showPicture(LoadPicture(context_.library.storedPicturePath(id)));
     } catch (const AppError& e) {
-        EPImg->clear();
         // Told once per picture and visit: stepping through the list must not
         // bring the same box up again and again.
         if (!undecodable_.contains(id)) {
@@ -640,8 +608,7 @@ void PicEditPanel::EPExitBtnClick() {
     model_.clear();
     table_->reload();
     undecodable_.clear();
-    EPImg->clear();
-    EPImg->hide();
+    EPPnl->clearPicture();
     EPSearchMCCmb->clear();
     EPmcCmb->clear();
     EPflCmb->clear();

@@ -8,6 +8,7 @@
 class PicEditTable;
 class QCheckBox;
 class QComboBox;
+class PicturePreview;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -87,8 +88,7 @@ private:
     QLineEdit* EPddEdt = nullptr;
     QLineEdit* EPflEdt = nullptr;
     QPlainTextEdit* EPsmEdt = nullptr;
-    QFrame* EPPnl = nullptr;
-    QLabel* EPImg = nullptr;
+    PicturePreview* EPPnl = nullptr;
     QTableView* EPLst = nullptr;
     QComboBox* EPSearchMCCmb = nullptr;
     QComboBox* EPSearchKeyCmb = nullptr;
