@@ -284,16 +284,6 @@ QImage DecodeJpeg(const QByteArray& bytes, const QString& name) {
     return DecodeAll(reader, name);
 }
 
-void ReadThrough(JpegReader& reader) {
-    std::vector<uchar> row(size_t(reader.width()) * 3);
-    reader.start();
-    // Skipping to the very end would stop without decoding anything, so the
-    // last row is read.
-    reader.skipRows(reader.height() - 1);
-    reader.readRow(row.data());
-    reader.abort();
-}
-
 namespace {
 
 struct Encoder {

@@ -63,11 +63,6 @@ QSize JpegSize(const QString& path);
 QImage DecodeJpeg(const QString& path);
 QImage DecodeJpeg(const QByteArray& bytes, const QString& name);
 
-// Starts the reader and decodes the whole entropy-coded data while producing a
-// single row, so a file that libjpeg cannot decode is found without paying for
-// the inverse DCT of the rest.
-void ReadThrough(JpegReader& reader);
-
 // A baseline colour JPEG of an RGB888 image: quality 90, float DCT, every other
 // parameter libjpeg's default. `name` names the target in error messages.
 QByteArray EncodeJpeg(const QImage& rgb888, const QString& name);

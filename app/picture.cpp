@@ -212,9 +212,8 @@ void StorePicture(const QString& source, const QString& target, int sizeClass) {
         if (bmp) {
             WriteJpeg(picture, target);
         } else {
-            // The copy keeps the camera's file; reading it through first makes
-            // sure it is a JPEG libjpeg can decode.
-            ReadThrough(*reader);
+            // The copy keeps the camera's file as it is. Its header has been read,
+            // so it is a JPEG; damage in its data shows when the thumbnail is made.
             CopyReplacingOrThrow(source, target);
         }
         return;

@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <stdexcept>
+#include <vector>
 
 void WriteBenchPhoto(const QString& path, bool progressive) {
     const JpegFixture photo{.width = 4000,
@@ -31,7 +32,15 @@ void InMemoryThumbnail(const QString& source, const QString& target) {
     WriteFileReplacing(EncodeJpeg(thumb, target), target);
 }
 
+// Decodes the whole entropy-coded data while producing a single row: the cost
+// no exact thumbnail can go below.
 void HuffmanFloor(const QString& source) {
     JpegReader reader(source);
-    ReadThrough(reader);
+    std::vector<uchar> row(size_t(reader.width()) * 3);
+    reader.start();
+    // Skipping to the very end would stop without decoding anything, so the
+    // last row is read.
+    reader.skipRows(reader.height() - 1);
+    reader.readRow(row.data());
+    reader.abort();
 }

@@ -27,16 +27,6 @@ QString UnusedId(int position, int listLength, const std::function<bool(const QS
     throw AppError(QStringLiteral("无法为第 %1 个文件生成新的库编号").arg(position + 1));
 }
 
-// At the import's size the stored picture of a JPEG is the file itself. The
-// thumbnail, made right after from the copy, decodes it, so the copy is not read
-// through a second time beforehand; a file that is no JPEG fails there.
-void StoreImported(const QString& source, const QString& stored) {
-    if (source.toLower().contains(QLatin1String(".bmp")))
-        StorePicture(source, stored, 0);
-    else
-        CopyReplacing(source, stored);
-}
-
 QString failureLine(const QString& path, const QString& reason) {
     return QDir::toNativeSeparators(path) + QStringLiteral("：") + reason;
 }
@@ -102,7 +92,7 @@ ImportOutcome SavePictures(const Library& library, const std::vector<ImportEntry
             };
             bool made = false;
             try {
-                StoreImported(TrimmedPath(entry.path), stored);
+                StorePicture(TrimmedPath(entry.path), stored, 0);
                 MakeThumbnail(stored, thumbnail);
                 made = true;
             } catch (const AppError& e) {

@@ -20,22 +20,25 @@ bool exists(const QString& path) {
     return QFileInfo(path).isFile();
 }
 
-QByteArray readRecords(const QString& path, int recordSize) {
+qint64 countRecords(const QString& path, int recordSize) {
+    const QFileInfo info(path);
+    return info.isFile() ? info.size() / recordSize : 0;
+}
+
+void readRecords(const QString& path, int recordSize, qint64 count, void* into) {
     QFile file(path);
-    if (!file.exists())
-        return {};
     if (!file.open(QIODevice::ReadOnly))
         fail(QStringLiteral("无法打开文件"), path, file.errorString());
-    const qint64 whole = file.size() / recordSize * recordSize;
-    QByteArray bytes(whole, Qt::Uninitialized);
+    const qint64 whole = count * recordSize;
+    auto* bytes = static_cast<char*>(into);
     qint64 done = 0;
     while (done < whole) {
-        const qint64 n = file.read(bytes.data() + done, whole - done);
+        const qint64 n = file.read(bytes + done, whole - done);
         if (n <= 0)
-            fail(QStringLiteral("无法读取文件"), path, file.errorString());
+            fail(QStringLiteral("无法读取文件"), path,
+                 n < 0 ? file.errorString() : QStringLiteral("文件在读取中变短"));
         done += n;
     }
-    return bytes;
 }
 
 void rewrite(const QString& path, const QByteArray& records) {

@@ -5,7 +5,6 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
-#include <cstring>
 #include <vector>
 
 // Raw access to a catalogue: a file of fixed-size records without header.
@@ -13,8 +12,11 @@
 // with the path and the system's text when the file system refuses.
 namespace CatalogueFile {
 bool exists(const QString& path);
-// The whole records, in file order; a partial record at the end is not one.
-QByteArray readRecords(const QString& path, int recordSize);
+// The number of whole records; a partial record at the end is not one, and a
+// missing catalogue has none.
+qint64 countRecords(const QString& path, int recordSize);
+// Reads the first `count` records into `into`.
+void readRecords(const QString& path, int recordSize, qint64 count, void* into);
 // Written whole to a temporary file that then replaces the old one; with no
 // records the catalogue is removed instead.
 void rewrite(const QString& path, const QByteArray& records);
@@ -50,9 +52,10 @@ public:
 
     // All records; none when the catalogue does not exist.
     std::vector<Rec> readAll() const {
-        const QByteArray bytes = CatalogueFile::readRecords(path_, sizeof(Rec));
-        std::vector<Rec> records(bytes.size() / sizeof(Rec));
-        std::memcpy(records.data(), bytes.constData(), records.size() * sizeof(Rec));
+        std::vector<Rec> records(CatalogueFile::countRecords(path_, sizeof(Rec)));
+        if (records.empty())
+            return records;
+        CatalogueFile::readRecords(path_, sizeof(Rec), records.size(), records.data());
         for (Rec& r : records)
             r.clampLengths();
         return records;
