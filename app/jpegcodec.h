@@ -51,7 +51,7 @@ private:
 };
 
 // The conversion for CMYK pictures. With an Adobe marker the samples are stored
-// inverted, as Photoshop writes them (255 = no ink): R = C*K/255, G = M*K/255,
+// inverted (255 = no ink): R = C*K/255, G = M*K/255,
 // B = Y*K/255, integer division. Without the marker they are plain ink amounts
 // and are inverted first: R = (255-C)*(255-K)/255 and so on.
 void CmykToRgb(const uchar* cmyk, uchar* rgb, int pixels, bool adobeInverted);
