@@ -128,6 +128,28 @@ void BM_OpenList(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenList)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+// Tick all and untick all on a shown list: the list must hear of it once, not
+// once per row.
+void BM_TickAllShown(benchmark::State& state) {
+    const int n = int(state.range(0));
+    PicEditorModel model = loadedModel(n);
+    QTableView view;
+    view.resize(468, 149);
+    view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view.verticalHeader()->setDefaultSectionSize(19);
+    PicEditTable table(model, &view);
+    view.setModel(&table);
+    view.show();
+    bool on = true;
+    for (auto _ : state) {
+        model.setAllTicked(on);
+        table.columnChanged(PicEditorModel::ColTick);
+        benchmark::DoNotOptimize(view.grab());
+        on = !on;
+    }
+}
+BENCHMARK(BM_TickAllShown)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv) {

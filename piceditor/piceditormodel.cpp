@@ -149,8 +149,11 @@ void PicEditorModel::load(const Progress& progress) {
     for (int i = 0; i < n; ++i) {
         searchAlbums.add(loaded_[i].mc.text());
         albums.add(loaded_[i].mc.text());
-        categories.add(loaded_[i].fl.text());
         gauge.at(3 * n + i + 1);
+    }
+    for (int i = 0; i < n; ++i) {
+        categories.add(loaded_[i].fl.text());
+        gauge.at(4 * n + i + 1);
     }
     searchAlbums_ = searchAlbums.items();
     albums_ = albums.items();
@@ -384,7 +387,12 @@ QString PicEditorModel::saveQuestion() const {
 bool PicEditorModel::save(const Progress& progress) const {
     const int n = count();
     std::vector<TPicInfoRec> kept;
-    std::vector<std::pair<QString, const QByteArray*>> descriptions;
+    struct Description {
+        QString path;
+        const QByteArray* text;
+        int position; // of the picture, for the gauge
+    };
+    std::vector<Description> descriptions;
     QStringList dropped;
     // A picture whose id is no plain file name has no files in PicLib: nothing is
     // deleted for it. Keeping its description is impossible, and that stops the
@@ -415,17 +423,17 @@ bool PicEditorModel::save(const Progress& progress) const {
         out.hasSm = r.hasSm;
         out.fileId.set(r.fileId.text());
         if (r.hasSm != 0)
-            descriptions.emplace_back(library_.descriptionPath(r.fileId.text()), &workDescs_[i]);
+            descriptions.push_back(
+                {library_.descriptionPath(r.fileId.text()), &workDescs_[i], i + 1});
         else if (hadDescription)
             dropIfPlain(r.fileId.text(), &Library::descriptionPath);
     }
 
     Gauge gauge(progress, n);
     try {
-        int written = 0;
-        for (const auto& [path, text] : descriptions) {
-            WriteDescription(path, *text);
-            gauge.at(++written);
+        for (const Description& d : descriptions) {
+            WriteDescription(d.path, *d.text);
+            gauge.at(d.position);
         }
         if (kept.empty())
             library_.pictures().remove();

@@ -197,7 +197,7 @@ void PicEditPanel::buildList() {
     EPShortBtn->setGeometry(384, 1, 82, 22);
     connect(EPShortBtn, &QPushButton::clicked, this, &PicEditPanel::EPShortBtnClick);
 
-    EPLst = new QTableView(this);
+    EPLst = new PicEditList(this);
     EPLst->setObjectName(QStringLiteral("EPLst"));
     EPLst->setGeometry(0, 228, 468, 149);
     table_ = new PicEditTable(model_, EPLst);
@@ -216,7 +216,7 @@ void PicEditPanel::buildList() {
     header->setHighlightSections(false);
     header->setMinimumSectionSize(24);
     header->setSectionResizeMode(QHeaderView::Fixed);
-    const int widths[] = {24, 36, 36, 60, 58, 86, 58, 58, 36};
+    const int widths[] = {24, 36, 36, 60, 58, 65, 58, 58, 36};
     for (int c = 0; c < PicEditorModel::ColumnCount; ++c)
         EPLst->setColumnWidth(c, widths[c]);
     QPalette keep = EPLst->palette();
@@ -224,10 +224,11 @@ void PicEditPanel::buildList() {
         keep.setColor(QPalette::Inactive, role, keep.color(QPalette::Active, role));
     EPLst->setPalette(keep);
 
-    connect(EPLst->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+    // A mouse press makes its row current before selecting it: the form follows
+    // the selection, which is the current row.
+    connect(EPLst->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &PicEditPanel::EPLstChange);
-    connect(EPLst, &QTableView::clicked, this, &PicEditPanel::EPLstClick);
-    connect(EPLst, &QTableView::doubleClicked, this, &PicEditPanel::EPLstClick);
+    connect(EPLst, &PicEditList::clickedAnywhere, this, &PicEditPanel::EPLstClick);
 }
 
 void PicEditPanel::buildBatchBox() {
@@ -327,16 +328,17 @@ void PicEditPanel::load() {
 }
 
 int PicEditPanel::currentRow() const {
-    const QModelIndex current = EPLst->selectionModel()->currentIndex();
-    return current.isValid() && current.row() < model_.count() ? current.row() : -1;
+    const QModelIndexList selected = EPLst->selectionModel()->selectedRows();
+    return selected.isEmpty() || selected.first().row() >= model_.count() ? -1
+                                                                          : selected.first().row();
 }
 
 void PicEditPanel::makeCurrent(int row) {
-    const QModelIndex index = table_->index(row, 0);
-    if (currentRow() == row)
+    const bool unchanged = currentRow() == row;
+    EPLst->selectionModel()->setCurrentIndex(
+        table_->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    if (unchanged)
         EPLstChange();
-    EPLst->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
-                                                        QItemSelectionModel::Rows);
 }
 
 void PicEditPanel::P_EPListPosition() {
@@ -449,8 +451,10 @@ void PicEditPanel::EPsmEdtChange() {
     if (!EPsmEdt->hasFocus() || currentRow() < 0)
         return;
     const QString text = EPsmEdt->toPlainText();
-    if (memoBytes(text).size() > kMemoBytes) {
-        // Over the limit: the typing is refused, as a full edit refuses a key.
+    const qsizetype bytes = memoBytes(text).size();
+    if (bytes > kMemoBytes && bytes > memoBytes(memoText_).size()) {
+        // Typing past the limit is refused, as a full edit refuses a key. A longer
+        // description read from its file can still be shortened.
         QTextCursor cursor = EPsmEdt->textCursor();
         const int position = cursor.position() - int(text.size() - memoText_.size());
         const QSignalBlocker quiet(EPsmEdt);
@@ -508,16 +512,20 @@ void PicEditPanel::EPInputtyBtnClick() {
     QLineEdit* source = EPddtyEdt;
     QLineEdit* formEdit = EPddEdt;
     QComboBox* pickList = nullptr;
+    int column = PicEditorModel::ColPlace;
     if (EPSelectMCBtn->isChecked()) {
         field = Field::Album, source = EPmctyEdt, formEdit = EPmcEdt, pickList = EPmcCmb;
+        column = PicEditorModel::ColAlbum;
     } else if (EPSelectFLBtn->isChecked()) {
         field = Field::Category, source = EPfltyEdt, formEdit = EPflEdt, pickList = EPflCmb;
+        column = PicEditorModel::ColCategory;
     } else if (EPSelectSJBtn->isChecked()) {
         field = Field::Date, source = EPsjtyEdt, formEdit = EPsjEdt;
+        column = PicEditorModel::ColDate;
     }
     const QString typed = field == Field::Date ? dateBoxText(source) : source->text();
     const QString value = FromGbk(model_.batch(field, ToGbk(typed)));
-    table_->allChanged();
+    table_->columnChanged(column);
     const int row = currentRow();
     if (row >= 0 && model_.ticked(row))
         formEdit->setText(value);
@@ -532,7 +540,7 @@ void PicEditPanel::EPInputtyBtnClick() {
 void PicEditPanel::setAllTicks(bool on) {
     BusyScope busy(context_.busy, model_.count());
     model_.setAllTicked(on, [&](int p) { busy.progress(p); });
-    table_->allChanged();
+    table_->columnChanged(PicEditorModel::ColTick);
 }
 
 void PicEditPanel::EPAllCheckedClick() {
@@ -546,7 +554,7 @@ void PicEditPanel::EPAllUnCheckedClick() {
 void PicEditPanel::setAllMarks(bool on) {
     BusyScope busy(context_.busy, model_.count());
     model_.setAllMarked(on, [&](int p) { busy.progress(p); });
-    table_->allChanged();
+    table_->columnChanged(PicEditorModel::ColMark);
     EPscChk->setChecked(on);
 }
 

@@ -5,6 +5,7 @@
 
 #include <QSet>
 
+class PicEditList;
 class PicEditTable;
 class QCheckBox;
 class QComboBox;
@@ -16,7 +17,6 @@ class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
-class QTableView;
 class QToolButton;
 
 // The picture catalogue editor: the list of every picture, the form of the
@@ -89,7 +89,7 @@ private:
     QLineEdit* EPflEdt = nullptr;
     QPlainTextEdit* EPsmEdt = nullptr;
     PicturePreview* EPPnl = nullptr;
-    QTableView* EPLst = nullptr;
+    PicEditList* EPLst = nullptr;
     QComboBox* EPSearchMCCmb = nullptr;
     QComboBox* EPSearchKeyCmb = nullptr;
     QToolButton* EPSearchUpBtn = nullptr;

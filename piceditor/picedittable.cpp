@@ -1,6 +1,8 @@
 #include "piceditor/picedittable.h"
 
 #include <QFont>
+#include <QKeyEvent>
+#include <QMouseEvent>
 
 int PicEditTable::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : model_.count();
@@ -17,13 +19,19 @@ QVariant PicEditTable::data(const QModelIndex& index, int role) const {
         return role == Qt::CheckStateRole
                    ? QVariant(model_.ticked(index.row()) ? Qt::Checked : Qt::Unchecked)
                    : QVariant();
-    if (role == Qt::DisplayRole)
+    // The tool tip shows a text that its narrow column cuts.
+    const bool text =
+        index.column() >= PicEditorModel::ColAlbum && index.column() <= PicEditorModel::ColCategory;
+    if (role == Qt::DisplayRole || (role == Qt::ToolTipRole && text))
         return FromGbk(model_.cell(index.row(), index.column()));
     if (role == Qt::FontRole && index.column() == PicEditorModel::ColDate) {
-        // A whole date in the narrow column.
-        QFont narrow;
-        narrow.setPixelSize(10);
-        narrow.setStretch(QFont::SemiCondensed);
+        // As much of the date as its narrow column can show.
+        static const QFont narrow = [] {
+            QFont font;
+            font.setPixelSize(10);
+            font.setStretch(QFont::SemiCondensed);
+            return font;
+        }();
         return narrow;
     }
     return {};
@@ -62,7 +70,38 @@ void PicEditTable::rowChanged(int row) {
     emit dataChanged(index(row, 0), index(row, PicEditorModel::ColumnCount - 1));
 }
 
-void PicEditTable::allChanged() {
+void PicEditTable::columnChanged(int column) {
     if (model_.count() > 0)
-        emit dataChanged(index(0, 0), index(model_.count() - 1, PicEditorModel::ColumnCount - 1));
+        emit dataChanged(index(0, column), index(model_.count() - 1, column));
+}
+
+void PicEditList::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::RightButton && !indexAt(event->position().toPoint()).isValid()) {
+        event->accept();
+        return;
+    }
+    QTableView::mousePressEvent(event);
+}
+
+void PicEditList::mouseReleaseEvent(QMouseEvent* event) {
+    QTableView::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton)
+        emit clickedAnywhere();
+}
+
+void PicEditList::keyPressEvent(QKeyEvent* event) {
+    const QModelIndex tick = currentIndex().siblingAtColumn(0);
+    if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier && tick.isValid() &&
+        (model()->flags(tick) & Qt::ItemIsUserCheckable)) {
+        const bool on = tick.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+        model()->setData(tick, on ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+QModelIndex PicEditList::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    if (action == MoveHome || action == MoveEnd)
+        modifiers |= Qt::ControlModifier;
+    return QTableView::moveCursor(action, modifiers);
 }

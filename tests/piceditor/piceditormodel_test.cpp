@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <algorithm>
 #include <random>
 
 namespace {
@@ -64,6 +65,20 @@ TEST(PicEditorLoad, TrimsTextsReadsDescriptionsAndBuildsPickLists) {
     EXPECT_EQ(list(m.albums()), QStringList({"待定", "家", "家人"}));
     EXPECT_EQ(list(m.categories()), QStringList({"未输入", "风景", "人物"}));
     EXPECT_TRUE(m.unreadableDescriptions().isEmpty());
+}
+
+// The gauge of the load runs to 5 n: n for the records, then the rows, then one
+// n for the two album pick lists and one for the category list.
+TEST(PicEditorLoad, GaugeCoversEveryStepUpToFiveTimesTheCount) {
+    PicLibraryDir lib;
+    lib.writeRecordsOnly({{"A1", "家"}, {"A2", "家"}, {"A3", "游"}});
+    Model m(lib.library());
+    std::vector<int> steps;
+    m.load([&](int p) { steps.push_back(p); });
+    EXPECT_TRUE(std::is_sorted(steps.begin(), steps.end()));
+    for (int p : {1, 2, 3, 10, 11, 12, 13, 14, 15})
+        EXPECT_NE(std::find(steps.begin(), steps.end(), p), steps.end()) << p;
+    EXPECT_EQ(steps.back(), 15);
 }
 
 TEST(PicEditorLoad, EmptyCatalogueOpensEmpty) {

@@ -34,7 +34,10 @@ TEST(PicEditorSave, SomeMarkedDeletesTheirFilesAndWritesTheRest) {
     EXPECT_EQ(m.remainingCount(), 2);
     EXPECT_EQ(m.saveQuestion(),
               "根据你的编辑标记，有2张图片将从系统图片库中删除并不能恢复，确定吗？");
-    EXPECT_TRUE(m.save());
+    std::vector<int> steps;
+    EXPECT_TRUE(m.save([&](int p) { steps.push_back(p); }));
+    // The gauge counts list positions: only A3 (position 4) writes a description.
+    EXPECT_EQ(steps, (std::vector<int>{4, 4}));
 
     EXPECT_EQ(lib.catalogue(), (Catalogue{{"A2", "三"}, {"A3", "第四"}}));
     for (const char* id : {"A0", "A1"}) {

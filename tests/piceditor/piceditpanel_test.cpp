@@ -10,11 +10,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTest>
@@ -90,8 +93,11 @@ TEST(PicEditorWindow, EditMarkReorderAndSave) {
     ASSERT_EQ(e.rows(), 3);
     const QStringList header = {"选",   "待删", "序号", "所属像册", "题目",
                                 "时间", "地点", "分类", "说明"};
-    for (int c = 0; c < header.size(); ++c)
+    const int widths[] = {24, 36, 36, 60, 58, 65, 58, 58, 36};
+    for (int c = 0; c < header.size(); ++c) {
         EXPECT_EQ(e.list()->model()->headerData(c, Qt::Horizontal).toString(), header[c]);
+        EXPECT_EQ(e.list()->columnWidth(c), widths[c]) << c;
+    }
     EXPECT_EQ(e.cell(0, 2), "1");
     EXPECT_EQ(e.cell(1, 8), "无");
     EXPECT_EQ(e.edit("EPtmEdt")->text(), "早晨");
@@ -267,6 +273,173 @@ TEST(PicEditorWindow, MemoRefusesTypingPastThreeHundredBytes) {
     QTest::keyClicks(memo, "abcd");
     EXPECT_EQ(memo->toPlainText(), QString(149, QChar(0x4E00)) + "ab");
     EXPECT_EQ(e.cell(0, 8), "有");
+}
+
+// A description file may hold more than the memo lets one type: it is shown whole,
+// it cannot grow, and it can be shortened.
+TEST(PicEditorWindow, LongDescriptionFromItsFileCanBeShortened) {
+    Editor e;
+    const QString long400 = QString(200, QChar(0x4E8C)); // 400 bytes
+    const std::string gbkText = long400.toStdString();
+    e.open({{"P0", "家人", "早晨", "风景", "北京", "2004年01月01日", gbkText.c_str()}});
+    auto* memo = e.child<QPlainTextEdit>("EPsmEdt");
+    ASSERT_EQ(memo->toPlainText(), long400);
+    memo->setFocus();
+    memo->moveCursor(QTextCursor::End);
+    QTest::keyClicks(memo, "x");
+    EXPECT_EQ(memo->toPlainText(), long400);
+    QTest::keyClick(memo, Qt::Key_Backspace);
+    EXPECT_EQ(memo->toPlainText(), long400.left(199));
+    memo->selectAll();
+    QTest::keyClick(memo, Qt::Key_Backspace);
+    EXPECT_EQ(memo->toPlainText(), "");
+    EXPECT_EQ(e.cell(0, 8), "无");
+}
+
+// What a user of the list expects of the mouse and the keyboard.
+TEST(PicEditorWindow, ListFollowsMouseAndKeyboard) {
+    Editor e;
+    e.open();
+    auto* list = e.list();
+    auto* title = e.edit("EPtmEdt");
+    auto* caption = e.child<QLabel>("ENowTSPnl");
+    auto selectedRows = [&] {
+        return list->selectionModel()->selectedRows().size();
+    };
+
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(e.current(), 1);
+    EXPECT_EQ(title->text(), "午后");
+    EXPECT_EQ(caption->text(), "编辑当前显示图片的相关信息( 正在第2张位置 )");
+    // Home and End go to the first and the last picture.
+    QTest::keyClick(list, Qt::Key_End);
+    EXPECT_EQ(e.current(), 2);
+    EXPECT_EQ(title->text(), "海边");
+    QTest::keyClick(list, Qt::Key_Home);
+    EXPECT_EQ(e.current(), 0);
+    QTest::keyClick(list, Qt::Key_End);
+    // A cut date shows whole in its tool tip.
+    EXPECT_EQ(list->model()->index(2, 5).data(Qt::ToolTipRole).toString(), "2005年07月02日");
+
+    // The space bar ticks the current row, whichever of its cells has the focus.
+    e.select(1);
+    ASSERT_EQ(list->currentIndex().column(), 3);
+    QTest::keyClick(list, Qt::Key_Space);
+    EXPECT_EQ(list->model()->index(1, 0).data(Qt::CheckStateRole).toInt(), Qt::Checked);
+    QTest::keyClick(list, Qt::Key_Space);
+    EXPECT_EQ(list->model()->index(1, 0).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    // And so does the mouse on the tick box.
+    const QRect tick = list->visualRect(list->model()->index(2, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, tick.center());
+    EXPECT_EQ(list->model()->index(2, 0).data(Qt::CheckStateRole).toInt(), Qt::Checked);
+    e.select(2);
+
+    // Header clicks neither select nor sort.
+    QHeaderView* header = list->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(4) + 5, header->height() / 2));
+    EXPECT_EQ(e.current(), 2);
+    EXPECT_EQ(selectedRows(), 1);
+    EXPECT_EQ(e.cell(0, 4), "早晨");
+
+    // A right click below the rows keeps the current picture for the popup menu.
+    const QPoint below(200, list->viewport()->height() - 4);
+    ASSERT_FALSE(list->indexAt(below).isValid());
+    QTest::mouseClick(list->viewport(), Qt::RightButton, {}, below);
+    EXPECT_EQ(e.current(), 2);
+    EXPECT_EQ(selectedRows(), 1);
+
+    // A click that leaves no row selected selects the first row, and the form
+    // shows it.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, below);
+    EXPECT_EQ(selectedRows(), 1);
+    EXPECT_EQ(e.current(), 0);
+    EXPECT_EQ(title->text(), "早晨");
+    e.select(2);
+    const QRect row2 = list->visualRect(list->model()->index(2, 3));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, row2.center());
+    EXPECT_EQ(selectedRows(), 1);
+    EXPECT_EQ(e.current(), 0);
+    EXPECT_EQ(title->text(), "早晨");
+    EXPECT_EQ(caption->text(), "编辑当前显示图片的相关信息( 正在第1张位置 )");
+}
+
+// d = current row - first visible row, v = fully visible rows: d >= v scrolls
+// down by d - v + 1, d < 0 scrolls up by -d, anything else leaves the list.
+TEST(PicEditorWindow, CurrentRowIsScrolledIntoView) {
+    std::vector<std::string> ids;
+    for (int i = 0; i < 40; ++i)
+        ids.push_back("Q" + std::to_string(i));
+    std::vector<TestPic> pics;
+    for (const std::string& id : ids)
+        pics.push_back({id.c_str(), "家人"});
+    Editor e;
+    e.open(pics);
+    auto* list = e.list();
+    auto* bar = list->verticalScrollBar();
+    const int v = list->viewport()->height() / list->verticalHeader()->defaultSectionSize();
+    ASSERT_GE(v, 3);
+    auto down = [&] {
+        e.child<QToolButton>("EPSearchDownBtn")->click();
+    };
+    auto up = [&] {
+        e.child<QToolButton>("EPSearchUpBtn")->click();
+    };
+    for (int row = 1; row < v; ++row)
+        down();
+    EXPECT_EQ(e.current(), v - 1);
+    EXPECT_EQ(bar->value(), 0);
+    down();
+    EXPECT_EQ(bar->value(), 1);
+
+    // A search that lands further down makes its row the last fully visible one.
+    auto* key = e.child<QComboBox>("EPSearchKeyCmb");
+    list->model()->setData(list->model()->index(30, 0), Qt::Checked, Qt::CheckStateRole);
+    list->model()->setData(list->model()->index(5, 0), Qt::Checked, Qt::CheckStateRole);
+    key->setCurrentText("有选择标记的图片");
+    down();
+    EXPECT_EQ(e.current(), 30);
+    EXPECT_EQ(bar->value(), 30 - v + 1);
+    up();
+    EXPECT_EQ(e.current(), 5);
+    EXPECT_EQ(bar->value(), 5);
+    key->setCurrentText("全部图片");
+    down();
+    EXPECT_EQ(bar->value(), 5);
+    EXPECT_TRUE(e.prompts.messages.isEmpty());
+}
+
+// Tick all, mark all and batch entry tell the list once for their column: a
+// catalogue of 100 000 pictures must not send 100 000 notices.
+TEST(PicEditorWindow, WholeColumnChangesAreOneNotice) {
+    Editor e;
+    e.open();
+    auto* model = e.list()->model();
+    QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+    struct Case {
+        const char* action;
+        int column;
+    };
+    for (const Case& c : {Case{"EPAllChecked", 0}, Case{"EPDelAllFile", 1}}) {
+        changed.clear();
+        e.trigger(c.action);
+        const auto column = [&](const QList<QVariant>& notice) {
+            const auto from = notice[0].value<QModelIndex>();
+            const auto to = notice[1].value<QModelIndex>();
+            return std::tuple(from.row(), to.row(), from.column(), to.column());
+        };
+        ASSERT_FALSE(changed.isEmpty()) << c.action;
+        EXPECT_EQ(column(changed.first()), std::tuple(0, 2, c.column, c.column)) << c.action;
+        // The delete box of the current row follows, and may tell its own row.
+        for (const QList<QVariant>& notice : changed.mid(1))
+            EXPECT_EQ(notice[0].value<QModelIndex>().row(), notice[1].value<QModelIndex>().row());
+    }
+    changed.clear();
+    e.child<QPushButton>("EPInputtyBtn")->click();
+    ASSERT_EQ(changed.size(), 1);
+    EXPECT_EQ(changed[0][0].value<QModelIndex>().column(), 3);
+    EXPECT_EQ(changed[0][1].value<QModelIndex>().column(), 3);
 }
 
 // A missing description file and a picture that does not decode: the editor
