@@ -308,9 +308,6 @@ void PicEditPanel::load() {
         undecodable_.clear();
         table_->reload();
         EListTSPnl->setText(listCaption(model_.count()));
-        if (model_.count() > 0)
-            makeCurrent(0);
-
         auto refill = [](QComboBox* combo, const QList<QByteArray>& items, int selected) {
             combo->clear();
             for (const QByteArray& item : items)
@@ -321,6 +318,12 @@ void PicEditPanel::load() {
         refill(EPmcCmb, model_.albums(), -1);
         refill(EPflCmb, model_.categories(), -1);
     }
+    // Out of the busy state: a picture that cannot be shown is told in a box the
+    // user can answer.
+    if (model_.count() > 0)
+        makeCurrent(0);
+    else
+        clearForm();
     if (!model_.unreadableDescriptions().isEmpty())
         context_.prompts.message(
             QStringLiteral("以下图片的说明文件无法读取，说明暂按空白显示，保存时会重新写入：\n") +
@@ -369,6 +372,18 @@ void PicEditPanel::fillEdits(int row) {
     memoText_ = memoText(model_.workDesc(row));
     const QSignalBlocker quiet(EPsmEdt);
     EPsmEdt->setPlainText(memoText_);
+}
+
+void PicEditPanel::clearForm() {
+    EPscChk->setChecked(false);
+    for (QLineEdit* edit : {EPxhEdt, EPmcEdt, EPtmEdt, EPddEdt, EPflEdt})
+        edit->clear();
+    EPsjEdt->setText(FromGbk(Placeholder::noDate()));
+    memoText_.clear();
+    const QSignalBlocker quiet(EPsmEdt);
+    EPsmEdt->clear();
+    EPPnl->clearPicture();
+    ENowTSPnl->clear();
 }
 
 void PicEditPanel::showPreview(int row) {

@@ -68,6 +68,7 @@ private:
     void makeCurrent(int row);
     void P_EPListPosition();
     void fillEdits(int row);
+    void clearForm();
     void showPreview(int row);
     void search(bool upward);
     void setAllTicks(bool on);

@@ -471,12 +471,16 @@ TEST(PicEditorWindow, DamagedLibraryOpensAndTellsOnce) {
 
 TEST(PicEditorWindow, EmptyCatalogueOpensAnEmptyEditor) {
     Editor e;
+    e.open();
+    e.child<QPushButton>("EPExitBtn")->click();
     WriteAll(e.lib.dir.file("PicInfo"), QByteArray());
-    e.frm = std::make_unique<TKestrixFrm>(e.lib.dir.path(), e.prompts);
-    e.frm->show();
     e.child<QPushButton>("IntoPicEditBtn")->click();
     ASSERT_EQ(e.shown(), "PicEditPnl");
     EXPECT_EQ(e.rows(), 0);
+    // Nothing of the last visit's picture is left in the form.
+    EXPECT_EQ(e.edit("EPtmEdt")->text(), "");
+    EXPECT_EQ(e.child<QPlainTextEdit>("EPsmEdt")->toPlainText(), "");
+    EXPECT_EQ(e.child<QLabel>("ENowTSPnl")->text(), "");
     e.child<QToolButton>("EPSearchDownBtn")->click();
     e.child<QPushButton>("EPShortBtn")->click();
     e.trigger("EPRestoreNowData");
