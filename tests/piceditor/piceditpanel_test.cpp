@@ -9,10 +9,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -349,6 +351,13 @@ TEST(PicEditorWindow, ListFollowsMouseAndKeyboard) {
     QTest::mouseClick(list->viewport(), Qt::RightButton, {}, below);
     EXPECT_EQ(e.current(), 2);
     EXPECT_EQ(selectedRows(), 1);
+    // The test clicks bring no context menu event of their own.
+    QContextMenuEvent request(QContextMenuEvent::Mouse, below,
+                              list->viewport()->mapToGlobal(below));
+    QApplication::sendEvent(list->viewport(), &request);
+    auto* menu = e.child<QMenu>("EPMenu");
+    EXPECT_TRUE(menu->isVisible());
+    menu->hide();
 
     // A click that leaves no row selected selects the first row, and the form
     // shows it.
