@@ -435,21 +435,27 @@ void PicMusicAddPanel::P_PictureListEmpty() {
     ATSLab->setText(QStringLiteral("请调入图片文件到列表！"));
 }
 
-void PicMusicAddPanel::P_ShowCurrentPicture() {
+QString PicMusicAddPanel::P_TryShowCurrentPicture() {
     APPnl->clearPicture();
     const QString path = picList_->currentPath();
     if (path.isEmpty())
-        return;
+        return {};
     QImage image;
     try {
         image = PreviewPicture(path);
     } catch (const AppError& e) {
-        context_.prompts.error(e.text());
-        return;
+        return e.text();
     }
     APPnl->showPicture(image);
     ATSLab->setText(
         QStringLiteral("当前图片分辨率：%1×%2 dpi").arg(image.width()).arg(image.height()));
+    return {};
+}
+
+void PicMusicAddPanel::P_ShowCurrentPicture() {
+    const QString failure = P_TryShowCurrentPicture();
+    if (!failure.isEmpty())
+        context_.prompts.error(failure);
 }
 
 void PicMusicAddPanel::APLoadBtnClick() {
@@ -459,6 +465,7 @@ void PicMusicAddPanel::APLoadBtnClick() {
          QStringLiteral("JPEG Image File (*.jpeg)"), QStringLiteral("Bitmaps (*.bmp)")});
     if (paths.isEmpty())
         return;
+    QString failure;
     {
         BusyScope busy(context_.busy, int(paths.size()));
         {
@@ -466,12 +473,15 @@ void PicMusicAddPanel::APLoadBtnClick() {
             picList_->load(paths, [&](int i) { busy.progress(i); });
         }
         P_SyncView(APLst, picList_);
-        P_ShowCurrentPicture();
+        failure = P_TryShowCurrentPicture();
         P_SetPictureListActive(true);
         P_PictureCaption();
     }
     // The busy state took the focus away; the arrow keys now walk the new entries.
     APLst->setFocus();
+    // Shown once the window is enabled again and the hourglass is gone.
+    if (!failure.isEmpty())
+        context_.prompts.error(failure);
 }
 
 void PicMusicAddPanel::APSaveBtnClick() {

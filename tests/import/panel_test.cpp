@@ -26,15 +26,27 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 
 namespace {
+
+// Scripted dialogs that also note, for each error box, whether the window was
+// busy (disabled, with the hourglass) when it opened.
+struct NotingPrompts : ScriptedPrompts {
+    std::function<bool()> busy;
+    QList<bool> busyAtError;
+    void error(const QString& text) override {
+        ScriptedPrompts::error(text);
+        busyAtError << (busy && busy());
+    }
+};
 
 // The real window on a fresh program folder, on the import panel, at a fixed
 // moment: 12 March 2004, 14:05:09 (ids 9D78224DD + position).
 struct ImportWindow : ::testing::Test {
     ProgramDir dir;
     QTemporaryDir sources;
-    ScriptedPrompts prompts;
+    NotingPrompts prompts;
     std::unique_ptr<TKestrixFrm> frm;
     QList<int> gaugeSteps;
 
@@ -45,6 +57,9 @@ struct ImportWindow : ::testing::Test {
 
     void open() {
         frm = std::make_unique<TKestrixFrm>(dir.path(), prompts);
+        prompts.busy = [this] {
+            return !frm->isEnabled();
+        };
         frm->show();
         QApplication::setActiveWindow(frm.get());
         EXPECT_TRUE(frm->isActiveWindow()) << "focus changes need an active window";
@@ -525,6 +540,7 @@ TEST_F(ImportWindow, PicturePreviewGoesByTheExtension) {
         else
             EXPECT_TRUE(prompts.errors.last().contains(QStringLiteral("d.png")));
     }
+    EXPECT_EQ(prompts.busyAtError, QList<bool>{false}) << "the error waits for the busy state";
 }
 
 TEST_F(ImportWindow, MusicListKeyboardMovesAndClicksBesideTheEntriesStopThePreview) {
