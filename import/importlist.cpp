@@ -59,16 +59,18 @@ void ImportList::setAllTicked(bool ticked) {
         emit dataChanged(index(0), index(count() - 1), {Qt::CheckStateRole});
 }
 
-int ImportList::load(const QStringList& paths) {
+int ImportList::load(const QStringList& paths, const std::function<void(int)>& progress) {
     QSet<QString> listed;
     for (const ImportEntry& e : entries_)
         listed.insert(e.path);
     QStringList fresh;
-    for (const QString& p : paths) {
-        if (!listed.contains(p)) {
-            listed.insert(p);
-            fresh << p;
+    for (int i = 0; i < paths.size(); ++i) {
+        if (!listed.contains(paths[i])) {
+            listed.insert(paths[i]);
+            fresh << paths[i];
         }
+        if (progress)
+            progress(i);
     }
     if (fresh.isEmpty())
         return 0;

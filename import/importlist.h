@@ -3,6 +3,7 @@
 #include <QAbstractListModel>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 // One file waiting on the import panel; a ticked file is stored by the next save.
@@ -35,8 +36,9 @@ public:
     void setTicked(int row, bool ticked);
     void setAllTicked(bool ticked);
     // Appends the paths not yet listed (compared exactly), ticked, and makes the
-    // first appended one current. Returns how many were appended.
-    int load(const QStringList& paths);
+    // first appended one current. progress(i) follows each chosen path. Returns
+    // how many were appended.
+    int load(const QStringList& paths, const std::function<void(int)>& progress = {});
     // Both return whether anything moved; without a current entry nothing does.
     bool moveUp();
     bool moveDown();

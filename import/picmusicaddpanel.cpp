@@ -1,6 +1,7 @@
 #include "import/picmusicaddpanel.h"
 
 #include "app/busy.h"
+#include "app/jpegcodec.h"
 #include "app/musicplayer.h"
 #include "app/picture.h"
 #include "app/preview.h"
@@ -15,14 +16,18 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QScopedValueRollback>
 #include <QTimer>
+#include <functional>
 
 namespace {
 
@@ -119,8 +124,29 @@ SymbolButton* Symbol(QWidget* parent, const char* name, const QString& caption, 
     return button;
 }
 
-QListView* FileList(QWidget* parent, const char* name, ImportList* model, const QRect& where) {
-    auto* view = new QListView(parent);
+// The current entry stays marked; a click beside the entries or a Ctrl-click on
+// the marked one would otherwise unmark it.
+class FileListView : public QListView {
+public:
+    using QListView::QListView;
+    std::function<void()> leftClicked; // anywhere in the list, on an entry or not
+
+protected:
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event) const override {
+        if (!index.isValid() || selectionModel()->isSelected(index))
+            return QItemSelectionModel::NoUpdate;
+        return QListView::selectionCommand(index, event);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        QListView::mouseReleaseEvent(event);
+        if (event->button() == Qt::LeftButton && leftClicked)
+            leftClicked();
+    }
+};
+
+FileListView* FileList(QWidget* parent, const char* name, ImportList* model, const QRect& where) {
+    auto* view = new FileListView(parent);
     view->setObjectName(QLatin1String(name));
     view->setModel(model);
     view->setGeometry(where);
@@ -149,6 +175,18 @@ void Normalise(QLineEdit* box, const QString& text) {
     const int cursor = box->cursorPosition();
     box->setText(text);
     box->setCursorPosition(cursor);
+}
+
+// The preview goes by the file's extension; only the save takes a ".bmp"
+// anywhere in the path for a bitmap.
+QImage PreviewPicture(const QString& path) {
+    const QString extension = QFileInfo(path).suffix().toLower();
+    if (extension == QLatin1String("bmp"))
+        return LoadPicture(path);
+    if (extension == QLatin1String("jpg") || extension == QLatin1String("jpeg"))
+        return DecodeJpeg(path);
+    throw AppError(QStringLiteral("未知的图片文件扩展名(.%1)：\"%2\"")
+                       .arg(QFileInfo(path).suffix(), QDir::toNativeSeparators(path)));
 }
 
 QString FailureMessage(const QString& head, const ImportOutcome& outcome) {
@@ -264,7 +302,9 @@ void PicMusicAddPanel::buildMusicHalf() {
                            QStringLiteral("当前文件调整到后面"), QRect(x + 313, 27, 20, 18));
 
     musicList_ = new ImportList(this);
-    AMLst = FileList(this, "AMLst", musicList_, QRect(x, 47, 333, 150));
+    FileListView* musicView = FileList(this, "AMLst", musicList_, QRect(x, 47, 333, 150));
+    musicView->leftClicked = std::bind(&PicMusicAddPanel::AMLstClick, this);
+    AMLst = musicView;
 
     Title(this, QStringLiteral("保存音乐同时按以下设置保存文字信息"), QRect(x, 203, 333, 20));
     const int right = x + 170, boxWidth = 69;
@@ -304,12 +344,14 @@ void PicMusicAddPanel::buildMusicHalf() {
             [this](const QPoint& at) { AMMenu->popup(AMLst->viewport()->mapToGlobal(at)); });
     connect(AMLst->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& index) {
-                if (!syncing_)
-                    musicList_->setCurrent(index.isValid() ? index.row() : -1);
+                if (syncing_)
+                    return;
+                musicList_->setCurrent(index.isValid() ? index.row() : -1);
+                // A move with the keyboard counts as a click on the list.
+                preview_->StopIfPlaying();
             });
     connect(musicList_, &ImportList::currentChanged, this,
             [this] { P_SyncView(AMLst, musicList_); });
-    connect(AMLst, &QListView::clicked, this, &PicMusicAddPanel::AMLstClick);
     connect(AMLoadBtn, &QPushButton::clicked, this, &PicMusicAddPanel::AMLoadBtnClick);
     connect(AMSaveBtn, &QPushButton::clicked, this, &PicMusicAddPanel::AMSaveBtnClick);
     connect(AMFileUpBtn, &QPushButton::clicked, this, &PicMusicAddPanel::AMFileUpBtnClick);
@@ -393,21 +435,27 @@ void PicMusicAddPanel::P_PictureListEmpty() {
     ATSLab->setText(QStringLiteral("请调入图片文件到列表！"));
 }
 
-void PicMusicAddPanel::P_ShowCurrentPicture() {
+QString PicMusicAddPanel::P_TryShowCurrentPicture() {
     APPnl->clearPicture();
     const QString path = picList_->currentPath();
     if (path.isEmpty())
-        return;
+        return {};
     QImage image;
     try {
-        image = LoadPicture(path);
+        image = PreviewPicture(path);
     } catch (const AppError& e) {
-        context_.prompts.error(e.text());
-        return;
+        return e.text();
     }
     APPnl->showPicture(image);
     ATSLab->setText(
         QStringLiteral("当前图片分辨率：%1×%2 dpi").arg(image.width()).arg(image.height()));
+    return {};
+}
+
+void PicMusicAddPanel::P_ShowCurrentPicture() {
+    const QString failure = P_TryShowCurrentPicture();
+    if (!failure.isEmpty())
+        context_.prompts.error(failure);
 }
 
 void PicMusicAddPanel::APLoadBtnClick() {
@@ -417,16 +465,23 @@ void PicMusicAddPanel::APLoadBtnClick() {
          QStringLiteral("JPEG Image File (*.jpeg)"), QStringLiteral("Bitmaps (*.bmp)")});
     if (paths.isEmpty())
         return;
-    BusyScope busy(context_.busy, int(paths.size()));
+    QString failure;
     {
-        QScopedValueRollback guard(syncing_, true);
-        picList_->load(paths);
+        BusyScope busy(context_.busy, int(paths.size()));
+        {
+            QScopedValueRollback guard(syncing_, true);
+            picList_->load(paths, [&](int i) { busy.progress(i); });
+        }
+        P_SyncView(APLst, picList_);
+        failure = P_TryShowCurrentPicture();
+        P_SetPictureListActive(true);
+        P_PictureCaption();
     }
-    P_SyncView(APLst, picList_);
-    busy.progress(int(paths.size()) - 1);
-    P_ShowCurrentPicture();
-    P_SetPictureListActive(true);
-    P_PictureCaption();
+    // The busy state took the focus away; the arrow keys now walk the new entries.
+    APLst->setFocus();
+    // Shown once the window is enabled again and the hourglass is gone.
+    if (!failure.isEmpty())
+        context_.prompts.error(failure);
 }
 
 void PicMusicAddPanel::APSaveBtnClick() {
@@ -447,11 +502,16 @@ void PicMusicAddPanel::APSaveBtnClick() {
         QScopedValueRollback guard(syncing_, true);
         picList_->clear();
     });
-    if (picList_->count() > 0)
-        return; // the catalogue failed; the error is shown and the list is as it was
+    if (picList_->count() > 0) {
+        // The catalogue failed; the error is shown and the list is as it was.
+        APSaveBtn->setFocus();
+        return;
+    }
     if (outcome.left.empty()) {
         context_.prompts.message(QStringLiteral("列表中的图片已全部保存到系统图片库！"));
         P_PictureListEmpty();
+        // The save button is disabled now; loading is what is left to do.
+        APLoadBtn->setFocus();
         return;
     }
     {
@@ -561,6 +621,10 @@ void PicMusicAddPanel::AMLoadBtnClick() {
     P_SyncView(AMLst, musicList_);
     P_SetMusicListActive(true);
     P_MusicCaption();
+    // Like the picture list after its load. Without a current entry the focus
+    // would make the first one current, which a load must not do.
+    if (musicList_->current() >= 0)
+        AMLst->setFocus();
 }
 
 void PicMusicAddPanel::AMSaveBtnClick() {
@@ -596,6 +660,9 @@ void PicMusicAddPanel::AMSaveBtnClick() {
                       QStringLiteral("已保存 %1 个音乐文件。以下音乐未能保存，仍留在列表中："),
                       outcome));
     });
+    // The busy state took the focus away from the save button, which a complete
+    // save has disabled.
+    (AMSaveBtn->isEnabled() ? AMSaveBtn : AMLoadBtn)->setFocus();
 }
 
 void PicMusicAddPanel::AMFileUpBtnClick() {

@@ -58,6 +58,8 @@ private slots:
 private:
     void buildPictureHalf();
     void buildMusicHalf();
+    // Returns the loading error, if any, for the caller to show.
+    QString P_TryShowCurrentPicture();
     void P_ShowCurrentPicture();
     void P_PictureListEmpty();
     void P_MusicListEmpty();

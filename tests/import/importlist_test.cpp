@@ -32,7 +32,9 @@ TEST(ImportList, LoadAppendsNewPathsTickedAndMakesTheFirstCurrent) {
     EXPECT_EQ(list.current(), 2);
 
     list.setCurrent(1);
-    EXPECT_EQ(list.load({"/p/a.jpg", "/p/c.jpg"}), 0);
+    QList<int> steps;
+    EXPECT_EQ(list.load({"/p/a.jpg", "/p/c.jpg"}, [&](int i) { steps << i; }), 0);
+    EXPECT_EQ(steps, (QList<int>{0, 1})) << "one step per chosen path, listed or not";
     EXPECT_EQ(list.current(), 1) << "nothing appended, current kept";
     EXPECT_EQ(Ticks(list), QStringLiteral("-xxx"));
     EXPECT_EQ(list.tickedCount(), 3);

@@ -1,6 +1,7 @@
 #include "app/kestrixfrm.h"
 #include "app/picture.h"
 #include "app/preview.h"
+#include "app/widgets.h"
 #include "common/audiofixtures.h"
 #include "common/programdir.h"
 #include "common/scriptedprompts.h"
@@ -9,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAbstractItemModel>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -18,19 +21,32 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 
 namespace {
+
+// Scripted dialogs that also note, for each error box, whether the window was
+// busy (disabled, with the hourglass) when it opened.
+struct NotingPrompts : ScriptedPrompts {
+    std::function<bool()> busy;
+    QList<bool> busyAtError;
+    void error(const QString& text) override {
+        ScriptedPrompts::error(text);
+        busyAtError << (busy && busy());
+    }
+};
 
 // The real window on a fresh program folder, on the import panel, at a fixed
 // moment: 12 March 2004, 14:05:09 (ids 9D78224DD + position).
 struct ImportWindow : ::testing::Test {
     ProgramDir dir;
     QTemporaryDir sources;
-    ScriptedPrompts prompts;
+    NotingPrompts prompts;
     std::unique_ptr<TKestrixFrm> frm;
     QList<int> gaugeSteps;
 
@@ -41,7 +57,12 @@ struct ImportWindow : ::testing::Test {
 
     void open() {
         frm = std::make_unique<TKestrixFrm>(dir.path(), prompts);
+        prompts.busy = [this] {
+            return !frm->isEnabled();
+        };
         frm->show();
+        QApplication::setActiveWindow(frm.get());
+        EXPECT_TRUE(frm->isActiveWindow()) << "focus changes need an active window";
         QObject::connect(gauge(), &QProgressBar::valueChanged, [this](int v) { gaugeSteps << v; });
         button("IntoAddPMBtn")->click();
     }
@@ -163,7 +184,9 @@ TEST_F(ImportWindow, PictureListLoadsShowsMovesAndRemoves) {
     EXPECT_EQ(find<QLabel>("APImg")->geometry(), QRect(0, 0, 164, 123));
     EXPECT_TRUE(pictureListActive());
     EXPECT_EQ(gauge()->maximum(), 3);
+    EXPECT_EQ(gaugeSteps, (QList<int>{1, 2, 0})) << "a step per chosen file, then rest";
     EXPECT_TRUE(frm->isEnabled());
+    EXPECT_EQ(frm->focusWidget(), find<QListView>("APLst")) << "the busy state took the focus";
 
     untick("APLst", 0);
     load("APLoadBtn", {"b.bmp", "c.jpg"});
@@ -234,6 +257,7 @@ TEST_F(ImportWindow, PictureSaveStoresTickedEntriesAndKeepsTheRest) {
     EXPECT_EQ(text("ATSLab"), QStringLiteral("当前图片分辨率：40×30 dpi"));
     EXPECT_TRUE(pictureListActive());
     EXPECT_EQ(edit("APmcEdt")->text(), QStringLiteral(" 家庭 ")) << "defaults kept";
+    EXPECT_EQ(frm->focusWidget(), find<QListView>("APLst"));
 
     const QByteArray catalogue = ReadAll(dir.file("PicInfo"));
     ASSERT_EQ(catalogue.size(), 242);
@@ -261,6 +285,7 @@ TEST_F(ImportWindow, PictureSaveStoresTickedEntriesAndKeepsTheRest) {
     EXPECT_FALSE(pictureListActive());
     EXPECT_EQ(edit("APmcEdt")->text(), QString());
     EXPECT_TRUE(check("APmcChk")->isChecked());
+    EXPECT_EQ(frm->focusWidget(), button("APLoadBtn")) << "the save button is disabled";
     EXPECT_EQ(ReadAll(dir.file("PicInfo")).size(), 363);
     EXPECT_TRUE(QFileInfo::exists(dir.file("PicLib/p9D78224DD0.jpg")));
     EXPECT_FALSE(button("IntoPicEditBtn")->isEnabled()) << "refreshed only on leaving";
@@ -337,8 +362,11 @@ TEST_F(ImportWindow, MusicHalfPreviewsSavesAndResets) {
     EXPECT_EQ(find<IndicatorShape>("AMPlayTSShape")->brushColor(), QColor(0, 151, 0));
 
     play->click();
-    find<QListView>("AMLst")->clicked(model("AMLst")->index(1, 0));
+    auto* list = find<QListView>("AMLst");
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualRect(model("AMLst")->index(1, 0)).center());
     EXPECT_EQ(play->text(), QStringLiteral("4")) << "a click on the list stops it";
+    EXPECT_EQ(current("AMLst"), 1);
 
     button("AMFileDownBtn")->click();
     button("AMFileUpBtn")->click();
@@ -357,6 +385,7 @@ TEST_F(ImportWindow, MusicHalfPreviewsSavesAndResets) {
     EXPECT_EQ(entries("AMLst"), QStringList{"b.mid-"});
     EXPECT_EQ(current("AMLst"), -1);
     EXPECT_EQ(text("AMListTSPnl"), QStringLiteral("音乐文件列表(共1个)"));
+    EXPECT_EQ(frm->focusWidget(), button("AMSaveBtn")) << "the busy state took the focus";
 
     const QByteArray catalogue = ReadAll(dir.file("MusicInfo"));
     ASSERT_EQ(catalogue.size(), 226);
@@ -374,6 +403,7 @@ TEST_F(ImportWindow, MusicHalfPreviewsSavesAndResets) {
     EXPECT_FALSE(button("AMSaveBtn")->isEnabled());
     EXPECT_FALSE(check("AMflChk")->isChecked());
     EXPECT_TRUE(check("AMsjChk")->isChecked()) << "remove all keeps the year switch";
+    EXPECT_EQ(frm->focusWidget(), button("AMLoadBtn")) << "the save button is disabled";
     EXPECT_EQ(ReadAll(dir.file("MusicInfo")).size(), 339);
 
     button("APMExitBtn")->click();
@@ -399,12 +429,174 @@ TEST_F(ImportWindow, MusicPreviewOfAMissingFileStaysIdleAndRemovalsWithoutCurren
     EXPECT_TRUE(prompts.messages.last().contains(QStringLiteral("gone.wav")));
     EXPECT_EQ(entries("AMLst"), QStringList{"gone.wav+"});
     EXPECT_EQ(current("AMLst"), -1);
+    load("AMLoadBtn", {"gone.wav"});
+    EXPECT_EQ(current("AMLst"), -1) << "a load that appends nothing keeps no entry current";
     for (const char* b : {"AMFileUpBtn", "AMFileDownBtn", "AMPlayBtn"})
         button(b)->click();
     trigger("AMDelNowFile");
     EXPECT_EQ(entries("AMLst"), QStringList{"gone.wav+"});
     EXPECT_EQ(button("AMPlayBtn")->text(), QStringLiteral("4"));
     EXPECT_EQ(prompts.errors.size(), 1);
+}
+
+TEST_F(ImportWindow, FixedTextsMenusAndHints) {
+    open();
+    const char* captions[][2] = {
+        {"APmcChk", "像册相同："},           {"APflChk", "分类相同："},
+        {"APsjChk", "时间相同："},           {"APddChk", "地点相同："},
+        {"AMflChk", "类型相同："},           {"AMfgChk", "风格相同："},
+        {"AMlyChk", "地区相同："},           {"AMsjChk", "年代相同："},
+        {"APLoadBtn", "调入图片文件到列表"}, {"APSaveBtn", "保存列表文件到图片库"},
+        {"AMLoadBtn", "调入音乐文件到列表"}, {"AMSaveBtn", "保存列表文件到音乐库"},
+        {"APMExitBtn", "返回主界面"},
+    };
+    for (auto& c : captions)
+        EXPECT_EQ(find<QAbstractButton>(c[0])->text(), QString::fromUtf8(c[1])) << c[0];
+    const char* hints[][3] = {
+        {"APFileUpBtn", "5", "当前文件调整到前面"}, {"APFileDownBtn", "6", "当前文件调整到后面"},
+        {"AMFileUpBtn", "5", "当前文件调整到前面"}, {"AMFileDownBtn", "6", "当前文件调整到后面"},
+        {"AMPlayBtn", "4", "播放列表中的当前音乐"},
+    };
+    for (auto& h : hints) {
+        EXPECT_EQ(button(h[0])->text(), QString::fromUtf8(h[1])) << h[0];
+        EXPECT_EQ(button(h[0])->toolTip(), QString::fromUtf8(h[2])) << h[0];
+    }
+    const char* menus[][6] = {
+        {"APMenu", "全部图片文件选择状态", "全部图片文件非选状态", "", "撤出列表当前图片文件",
+         "撤出列表全部图片文件"},
+        {"AMMenu", "全部音乐文件选择状态", "全部音乐文件非选状态", "", "撤出列表当前音乐文件",
+         "撤出列表全部音乐文件"},
+    };
+    for (auto& m : menus) {
+        QStringList items, want;
+        for (QAction* a : find<QMenu>(m[0])->actions())
+            items << (a->isSeparator() ? QString() : a->text());
+        for (int i = 1; i < 6; ++i)
+            want << QString::fromUtf8(m[i]);
+        EXPECT_EQ(items, want) << m[0];
+    }
+    EXPECT_EQ(find<QTimer>("AMTimer")->interval(), 50);
+    EXPECT_EQ(find<IndicatorShape>("AMPlayTSShape")->size(), QSize(14, 5));
+}
+
+TEST_F(ImportWindow, PictureListFollowsTheKeyboardAndKeepsItsCurrentEntryMarked) {
+    WritePictureFile(source("a.jpg"), 800, 600, "JPG");
+    WritePictureFile(source("b.bmp"), 600, 800, "BMP");
+    WritePictureFile(source("c.jpg"), 3000, 1000, "JPG");
+    open();
+    load("APLoadBtn", {"a.jpg", "b.bmp", "c.jpg"});
+    auto* list = find<QListView>("APLst");
+    const struct {
+        Qt::Key key;
+        int current;
+        const char* size;
+    } moves[] = {{Qt::Key_Down, 1, "600×800"},
+                 {Qt::Key_End, 2, "3000×1000"},
+                 {Qt::Key_Up, 1, "600×800"},
+                 {Qt::Key_Home, 0, "800×600"}};
+    for (const auto& m : moves) {
+        QTest::keyClick(list, m.key);
+        EXPECT_EQ(current("APLst"), m.current) << m.size;
+        EXPECT_EQ(text("ATSLab"), QStringLiteral("当前图片分辨率：%1 dpi").arg(m.size));
+    }
+    QTest::keyClick(list, Qt::Key_Space);
+    EXPECT_EQ(entries("APLst"), (QStringList{"a.jpg-", "b.bmp+", "c.jpg+"}));
+
+    const auto marked = [&] {
+        return list->selectionModel()->isSelected(list->currentIndex());
+    };
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      QPoint(20, list->viewport()->height() - 4)); // below the entries
+    EXPECT_EQ(current("APLst"), 0);
+    EXPECT_TRUE(marked()) << "a click beside the entries";
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      list->visualRect(model("APLst")->index(0, 0)).center());
+    EXPECT_TRUE(marked()) << "a Ctrl-click on the current entry";
+    EXPECT_TRUE(prompts.errors.isEmpty());
+}
+
+TEST_F(ImportWindow, PicturePreviewGoesByTheExtension) {
+    QDir(sources.path()).mkdir("old.bmp");
+    WritePictureFile(source("old.bmp/a.jpg"), 40, 30, "JPG");
+    WritePictureFile(source("b.JPEG"), 50, 30, "JPG");
+    WritePictureFile(source("c.Bmp"), 60, 30, "BMP");
+    WritePictureFile(source("d.png"), 70, 30, "JPG");
+    open();
+    const struct {
+        const char* name;
+        const char* label; // empty: the show fails
+    } cases[] = {{"old.bmp/a.jpg", "当前图片分辨率：40×30 dpi"},
+                 {"b.JPEG", "当前图片分辨率：50×30 dpi"},
+                 {"c.Bmp", "当前图片分辨率：60×30 dpi"},
+                 {"d.png", ""}};
+    for (const auto& c : cases) {
+        const qsizetype errors = prompts.errors.size();
+        load("APLoadBtn", {QString::fromUtf8(c.name)});
+        const bool shown = *c.label != '\0';
+        EXPECT_EQ(find<PicturePreview>("APPnl")->showsPicture(), shown) << c.name;
+        EXPECT_EQ(prompts.errors.size(), errors + (shown ? 0 : 1)) << c.name;
+        if (shown)
+            EXPECT_EQ(text("ATSLab"), QString::fromUtf8(c.label)) << c.name;
+        else
+            EXPECT_TRUE(prompts.errors.last().contains(QStringLiteral("d.png")));
+    }
+    EXPECT_EQ(prompts.busyAtError, QList<bool>{false}) << "the error waits for the busy state";
+}
+
+TEST_F(ImportWindow, MusicListKeyboardMovesAndClicksBesideTheEntriesStopThePreview) {
+    WriteWav(source("a.wav"), 3000);
+    WriteWav(source("b.wav"), 3000);
+    open();
+    load("AMLoadBtn", {"a.wav", "b.wav"});
+    auto* list = find<QListView>("AMLst");
+    EXPECT_EQ(frm->focusWidget(), list);
+    QPushButton* play = button("AMPlayBtn");
+    play->click();
+    ASSERT_EQ(play->text(), QStringLiteral("<"));
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(current("AMLst"), 1);
+    EXPECT_EQ(play->text(), QStringLiteral("4")) << "a move with the keyboard";
+
+    play->click();
+    ASSERT_EQ(play->text(), QStringLiteral("<"));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      QPoint(20, list->viewport()->height() - 4));
+    EXPECT_EQ(play->text(), QStringLiteral("4")) << "a click below the entries";
+    EXPECT_EQ(current("AMLst"), 1);
+
+    play->click();
+    button("AMFileUpBtn")->click();
+    trigger("AMAllUnChecked");
+    EXPECT_EQ(play->text(), QStringLiteral("<")) << "moves and ticks keep it playing";
+    EXPECT_EQ(entries("AMLst"), (QStringList{"b.wav-", "a.wav-"}));
+    EXPECT_TRUE(prompts.errors.isEmpty());
+}
+
+TEST_F(ImportWindow, EmptyListsIgnoreKeysClicksAndMenus) {
+    open();
+    for (const char* name : {"APLst", "AMLst"}) {
+        auto* list = find<QListView>(name);
+        for (Qt::Key key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_End, Qt::Key_Space, Qt::Key_Delete})
+            QTest::keyClick(list, key);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(10, 10));
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, QPoint(10, 10));
+        EXPECT_EQ(current(name), -1) << name;
+    }
+    for (const char* action : {"APAllChecked", "APAllUnChecked", "APDelNowFile", "APDelAllFile",
+                               "AMAllChecked", "AMAllUnChecked", "AMDelNowFile", "AMDelAllFile"})
+        find<QAction>(action)->activate(QAction::Trigger);
+    for (const char* b : {"APFileUpBtn", "APFileDownBtn", "AMFileUpBtn", "AMFileDownBtn",
+                          "AMPlayBtn", "APSaveBtn", "AMSaveBtn"})
+        QTest::mouseClick(button(b), Qt::LeftButton);
+    EXPECT_TRUE(entries("APLst").isEmpty());
+    EXPECT_TRUE(entries("AMLst").isEmpty());
+    EXPECT_EQ(text("APListTSPnl"), QStringLiteral("图片文件列表(暂无)"));
+    EXPECT_EQ(text("AMListTSPnl"), QStringLiteral("音乐文件列表(暂无)"));
+    EXPECT_EQ(text("ATSLab"), QStringLiteral("请调入图片文件到列表！"));
+    EXPECT_EQ(button("AMPlayBtn")->text(), QStringLiteral("4"));
+    EXPECT_TRUE(prompts.errors.isEmpty());
+    EXPECT_TRUE(prompts.messages.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(dir.file("PicInfo")));
 }
 
 } // namespace
