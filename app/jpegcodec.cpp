@@ -258,11 +258,6 @@ void JpegReader::abort() {
     jpeg_abort_decompress(&s->cinfo);
 }
 
-QSize JpegSize(const QString& path) {
-    JpegReader reader(path);
-    return {reader.width(), reader.height()};
-}
-
 static QImage DecodeAll(JpegReader& reader, const QString& name) {
     QImage image(reader.width(), reader.height(), QImage::Format_RGB888);
     if (image.isNull())

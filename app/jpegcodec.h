@@ -56,9 +56,6 @@ private:
 // and are inverted first: R = (255-C)*(255-K)/255 and so on.
 void CmykToRgb(const uchar* cmyk, uchar* rgb, int pixels, bool adobeInverted);
 
-// Size from the header only.
-QSize JpegSize(const QString& path);
-
 // The whole picture as QImage::Format_RGB888.
 QImage DecodeJpeg(const QString& path);
 QImage DecodeJpeg(const QByteArray& bytes, const QString& name);

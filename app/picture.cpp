@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <cstring>
 #include <vector>
@@ -224,16 +225,11 @@ void StorePicture(const QString& source, const QString& target, int sizeClass) {
 }
 
 QImage LoadPicture(const QString& path) {
-    return IsBmpPath(path) ? LoadBmp(path) : DecodeJpeg(path);
-}
-
-QSize PictureSize(const QString& path) {
-    if (!IsBmpPath(path))
-        return JpegSize(path);
-    QImageReader reader(path, "BMP");
-    const QSize size = reader.size();
-    if (!size.isValid())
-        throw AppError(QStringLiteral("无法读取图片文件\"%1\": %2")
-                           .arg(QDir::toNativeSeparators(path), reader.errorString()));
-    return size;
+    const QString extension = QFileInfo(path).suffix().toLower();
+    if (extension == QLatin1String("bmp"))
+        return LoadBmp(path);
+    if (extension == QLatin1String("jpg") || extension == QLatin1String("jpeg"))
+        return DecodeJpeg(path);
+    throw AppError(QStringLiteral("未知的图片文件扩展名(.%1)：\"%2\"")
+                       .arg(QFileInfo(path).suffix(), QDir::toNativeSeparators(path)));
 }

@@ -24,12 +24,10 @@ void MakeThumbnail(const QString& source, const QString& target);
 int FitWidth(int w, int h, int boxW, int boxH);
 int FitHeight(int w, int h, int boxW, int boxH);
 
-// A picture file for a preview: BMP when the lower-cased path contains ".bmp",
-// JPEG otherwise. Throws AppError when it cannot be loaded.
+// A picture file for a preview, of the type its extension names: ".bmp" BMP,
+// ".jpg" and ".jpeg" JPEG (any letter case). Throws AppError for another
+// extension or a file that cannot be loaded. (Storing goes by the ".bmp" rule.)
 QImage LoadPicture(const QString& path);
-
-// Header-only size for JPEG; BMP is loaded.
-QSize PictureSize(const QString& path);
 
 class JpegReader;
 

@@ -1,7 +1,6 @@
 #include "import/picmusicaddpanel.h"
 
 #include "app/busy.h"
-#include "app/jpegcodec.h"
 #include "app/musicplayer.h"
 #include "app/picture.h"
 #include "app/preview.h"
@@ -16,9 +15,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
 #include <QEvent>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -175,18 +172,6 @@ void Normalise(QLineEdit* box, const QString& text) {
     const int cursor = box->cursorPosition();
     box->setText(text);
     box->setCursorPosition(cursor);
-}
-
-// The preview goes by the file's extension; only the save takes a ".bmp"
-// anywhere in the path for a bitmap.
-QImage PreviewPicture(const QString& path) {
-    const QString extension = QFileInfo(path).suffix().toLower();
-    if (extension == QLatin1String("bmp"))
-        return LoadPicture(path);
-    if (extension == QLatin1String("jpg") || extension == QLatin1String("jpeg"))
-        return DecodeJpeg(path);
-    throw AppError(QStringLiteral("未知的图片文件扩展名(.%1)：\"%2\"")
-                       .arg(QFileInfo(path).suffix(), QDir::toNativeSeparators(path)));
 }
 
 QString FailureMessage(const QString& head, const ImportOutcome& outcome) {
@@ -442,7 +427,7 @@ QString PicMusicAddPanel::P_TryShowCurrentPicture() {
         return {};
     QImage image;
     try {
-        image = PreviewPicture(path);
+        image = LoadPicture(path);
     } catch (const AppError& e) {
         return e.text();
     }

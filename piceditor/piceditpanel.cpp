@@ -1,6 +1,7 @@
 #include "piceditor/piceditpanel.h"
 
 #include "app/busy.h"
+#include "app/jpegcodec.h"
 #include "app/picture.h"
 #include "app/prompts.h"
 #include "app/widgets.h"
@@ -390,7 +391,7 @@ void PicEditPanel::showPreview(int row) {
     EPPnl->clearPicture();
     const QByteArray id = model_.work(row).fileId.text();
     try {
-        EPPnl->showPicture(LoadPicture(context_.library.storedPicturePath(id)));
+        EPPnl->showPicture(DecodeJpeg(context_.library.storedPicturePath(id)));
     } catch (const AppError& e) {
         // Told once per picture and visit: stepping through the list must not
         // bring the same box up again and again.

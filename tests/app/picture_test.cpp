@@ -339,7 +339,6 @@ TEST_F(PictureFiles, JpegThatFitsIsCopiedByteForByte) {
         ASSERT_TRUE(WriteBytes(target, "an older picture"));
         StorePicture(source, target, c.sizeClass);
         EXPECT_EQ(ReadBytes(target), ReadBytes(source)) << c.w << "x" << c.h;
-        EXPECT_EQ(PictureSize(source), QSize(c.w, c.h));
     }
 }
 
@@ -378,7 +377,6 @@ TEST_F(PictureFiles, BmpIsStoredAsBaselineJpeg) {
         const QImage decoded = DecodeJpeg(target);
         EXPECT_EQ(decoded.size(), c.stored);
         EXPECT_EQ(LoadPicture(source).size(), c.size);
-        EXPECT_EQ(PictureSize(source), c.size);
     }
 }
 
@@ -389,7 +387,7 @@ TEST_F(PictureFiles, JpegInFolderNamedBmpFailsAndWritesNothing) {
     const QString target = path(QStringLiteral("p.jpg"));
     EXPECT_THROW(StorePicture(source, target, 0), AppError);
     EXPECT_FALSE(QFile::exists(target));
-    EXPECT_THROW(LoadPicture(source), AppError);
+    EXPECT_EQ(LoadPicture(source).size(), QSize(64, 48)) << "a preview goes by the extension";
 }
 
 TEST_F(PictureFiles, MissingSourceOrTargetFolderIsAnError) {
