@@ -266,6 +266,7 @@ void TKestrixFrm::FlatButton8Click() {
 void TKestrixFrm::beginBusy(int maximum) {
     if (busyDepth_++ > 0)
         return;
+    focusBeforeBusy_ = QApplication::focusWidget();
     setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     JDT->setTextVisible(true);
@@ -286,4 +287,6 @@ void TKestrixFrm::endBusy() {
     JDT->setValue(0);
     QApplication::restoreOverrideCursor();
     setEnabled(true);
+    if (focusBeforeBusy_ && focusBeforeBusy_->isEnabled() && focusBeforeBusy_->isVisible())
+        focusBeforeBusy_->setFocus();
 }

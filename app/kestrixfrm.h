@@ -3,6 +3,7 @@
 #include "app/busy.h"
 #include "app/workpanel.h"
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <memory>
@@ -62,4 +63,5 @@ private:
     WorkPanel* MusicEditPnl = nullptr;
     WorkPanel* CreateAlbumPnl = nullptr;
     int busyDepth_ = 0;
+    QPointer<QWidget> focusBeforeBusy_; // disabling the window takes the focus away
 };

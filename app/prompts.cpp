@@ -1,32 +1,98 @@
 #include "app/prompts.h"
 
+#include "app/picture.h"
+#include "app/widgets.h"
+#include "store/error.h"
+
 #include <QApplication>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QRegularExpression>
 
+namespace {
+
+// A dialog shown in the middle of a long operation gets the normal pointer
+// while it waits for the user.
+class NormalCursor {
+public:
+    NormalCursor() : busy_(QApplication::overrideCursor() != nullptr) {
+        if (busy_)
+            QApplication::setOverrideCursor(Qt::ArrowCursor);
+    }
+    ~NormalCursor() {
+        if (busy_)
+            QApplication::restoreOverrideCursor();
+    }
+
+private:
+    bool busy_;
+};
+
+bool OffersPictures(const QStringList& filters) {
+    for (const QString& f : filters)
+        if (f.contains(QLatin1String("*.jpg")) || f.contains(QLatin1String("*.bmp")))
+            return true;
+    return false;
+}
+
+// A preview pane beside the file list that shows the picture under the cursor.
+void AddPicturePreview(QFileDialog& dialog) {
+    auto* grid = qobject_cast<QGridLayout*>(dialog.layout());
+    if (!grid)
+        return;
+    auto* preview = new PicturePreview(&dialog, "FilePreviewPnl", "FilePreviewImg",
+                                       QRect(0, 0, 164, 123), QColor(128, 128, 128));
+    preview->setFixedSize(164, 123);
+    grid->addWidget(preview, 1, grid->columnCount(), 1, 1, Qt::AlignTop);
+    QObject::connect(&dialog, &QFileDialog::currentChanged, preview,
+                     [preview](const QString& path) {
+                         try {
+                             preview->showPicture(LoadPicture(path));
+                         } catch (const AppError&) {
+                             preview->clearPicture();
+                         }
+                     });
+}
+
+} // namespace
+
 void DialogPrompts::message(const QString& text) {
+    NormalCursor normal;
     QMessageBox::information(parent_, QApplication::applicationName(), text);
 }
 
 bool DialogPrompts::confirm(const QString& text) {
+    NormalCursor normal;
     return QMessageBox::question(parent_, QApplication::applicationName(), text,
                                  QMessageBox::Yes | QMessageBox::No) != QMessageBox::No;
 }
 
 void DialogPrompts::error(const QString& text) {
+    NormalCursor normal;
     QMessageBox::critical(parent_, QApplication::applicationName(), text);
 }
 
 QStringList DialogPrompts::openFiles(const QString& title, const QStringList& filters) {
+    NormalCursor normal;
     QStringList qtFilters;
     for (const QString& f : filters)
         qtFilters << QtFileFilter(f);
-    return QFileDialog::getOpenFileNames(parent_, title, QString(), qtFilters.join(";;"));
+    QFileDialog dialog(parent_, title, lastFolder_);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setNameFilters(qtFilters);
+    if (OffersPictures(filters))
+        AddPicturePreview(dialog);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    lastFolder_ = dialog.directory().absolutePath();
+    return dialog.selectedFiles();
 }
 
 QString DialogPrompts::chooseFolder(const QString& title) {
-    return QFileDialog::getExistingDirectory(parent_, title);
+    NormalCursor normal;
+    return QFileDialog::getExistingDirectory(parent_, title, lastFolder_);
 }
 
 QString QtFileFilter(const QString& filter) {

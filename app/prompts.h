@@ -18,7 +18,8 @@ public:
     virtual QString chooseFolder(const QString& title) = 0; // empty = cancelled
 };
 
-// Message boxes and file dialogs of the platform, parented to the window.
+// Message boxes and file dialogs of the platform, parented to the window. File
+// dialogs open where the last one was left and preview pictures.
 class DialogPrompts : public Prompts {
 public:
     void setParent(QWidget* parent) { parent_ = parent; }
@@ -30,6 +31,7 @@ public:
 
 private:
     QWidget* parent_ = nullptr;
+    QString lastFolder_; // where the last file dialog was left
 };
 
 // "All (*.jpg;*.jpeg;*.bmp)" -> "All (*.jpg *.jpeg *.bmp)": Qt splits a filter's

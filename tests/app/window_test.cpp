@@ -119,6 +119,8 @@ TEST(MainWindow, ExitButtonClosesTheWindow) {
 TEST(BusyState, GaugeShowsPercentAndEverythingEndsOnError) {
     Window w;
     w.open();
+    QApplication::setActiveWindow(w.frm.get());
+    w.button("IntoAddPMBtn")->setFocus();
     const bool ran = RunGuarded(w.prompts, [&] {
         BusyScope busy(*w.frm, 8);
         EXPECT_FALSE(w.frm->isEnabled());
@@ -136,6 +138,7 @@ TEST(BusyState, GaugeShowsPercentAndEverythingEndsOnError) {
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_FALSE(w.gauge()->isTextVisible());
     EXPECT_EQ(w.gauge()->value(), 0);
+    EXPECT_TRUE(w.button("IntoAddPMBtn")->hasFocus()) << "the focus comes back";
 }
 
 } // namespace

@@ -1,0 +1,64 @@
+#include "app/prompts.h"
+#include "common/programdir.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QImage>
+#include <QLabel>
+#include <QTimer>
+
+namespace {
+
+// Runs `inspect` on the file dialog once it is open, then closes it with `accept`.
+void WhenDialogOpens(const std::function<void(QFileDialog&)>& inspect, bool accept) {
+    QTimer::singleShot(0, [=] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (auto* dialog = qobject_cast<QFileDialog*>(top); dialog && dialog->isVisible()) {
+                inspect(*dialog);
+                QDialog* box = dialog;
+                accept ? box->accept() : box->reject();
+                return;
+            }
+        }
+        ADD_FAILURE() << "no file dialog opened";
+    });
+}
+
+TEST(FileDialog, ShowsFiltersPreviewsPicturesAndReopensWhereLeft) {
+    ProgramDir dir;
+    QImage(40, 30, QImage::Format_RGB888).save(dir.file("a.jpg"), "JPG");
+    DialogPrompts prompts;
+    const QStringList filters = {QStringLiteral("All (*.jpg;*.jpeg;*.bmp)"),
+                                 QStringLiteral("Bitmaps (*.bmp)")};
+
+    QString openedIn;
+    WhenDialogOpens(
+        [&](QFileDialog& d) {
+            EXPECT_EQ(d.windowTitle(), QStringLiteral("调入图片文件"));
+            EXPECT_EQ(d.nameFilters(),
+                      (QStringList{"All (*.jpg *.jpeg *.bmp)", "Bitmaps (*.bmp)"}));
+            d.setDirectory(dir.path());
+            d.selectFile(dir.file("a.jpg"));
+            emit d.currentChanged(dir.file("a.jpg"));
+            auto* image = d.findChild<QLabel*>("FilePreviewImg");
+            ASSERT_NE(image, nullptr);
+            EXPECT_FALSE(image->isHidden());
+            EXPECT_EQ(image->size(), QSize(164, 123));
+        },
+        true);
+    EXPECT_EQ(prompts.openFiles(QStringLiteral("调入图片文件"), filters),
+              QStringList{dir.file("a.jpg")});
+
+    WhenDialogOpens(
+        [&](QFileDialog& d) {
+            openedIn = d.directory().absolutePath() + QLatin1Char('/');
+            EXPECT_EQ(d.findChild<QWidget*>("FilePreviewPnl"), nullptr) << "music has no preview";
+        },
+        false);
+    EXPECT_TRUE(prompts.openFiles(QStringLiteral("调入音乐文件"), {"Mp3 File (*.mp3)"}).isEmpty());
+    EXPECT_EQ(openedIn, dir.path());
+}
+
+} // namespace
