@@ -8,6 +8,7 @@
 #include "musiceditor/musiceditpanel.h"
 #include "piceditor/piceditpanel.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -287,6 +288,11 @@ void TKestrixFrm::endBusy() {
     JDT->setValue(0);
     QApplication::restoreOverrideCursor();
     setEnabled(true);
-    if (focusBeforeBusy_ && focusBeforeBusy_->isEnabled() && focusBeforeBusy_->isVisible())
-        focusBeforeBusy_->setFocus();
+    if (focusBeforeBusy_ && focusBeforeBusy_->isEnabled() && focusBeforeBusy_->isVisible()) {
+        // A list that gets the focus makes its first row current when it has no
+        // current row; such a list is left without the focus rather than changed.
+        auto* list = qobject_cast<QAbstractItemView*>(focusBeforeBusy_.data());
+        if (!list || list->currentIndex().isValid())
+            focusBeforeBusy_->setFocus();
+    }
 }
