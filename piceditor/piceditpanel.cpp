@@ -217,7 +217,9 @@ void PicEditPanel::buildList() {
     header->setHighlightSections(false);
     header->setMinimumSectionSize(24);
     header->setSectionResizeMode(QHeaderView::Fixed);
-    const int widths[] = {24, 36, 36, 60, 58, 65, 58, 58, 36};
+    // The date column also takes the list's spare width, so that a whole date
+    // shows beside the scroll bar; the other columns keep their widths.
+    const int widths[] = {24, 36, 36, 60, 58, 84, 58, 58, 36};
     for (int c = 0; c < PicEditorModel::ColumnCount; ++c)
         EPLst->setColumnWidth(c, widths[c]);
     QPalette keep = EPLst->palette();

@@ -95,11 +95,20 @@ TEST(PicEditorWindow, EditMarkReorderAndSave) {
     ASSERT_EQ(e.rows(), 3);
     const QStringList header = {"选",   "待删", "序号", "所属像册", "题目",
                                 "时间", "地点", "分类", "说明"};
-    const int widths[] = {24, 36, 36, 60, 58, 65, 58, 58, 36};
+    const int minimum[] = {24, 36, 36, 60, 58, 65, 58, 58, 36};
+    int total = 0;
     for (int c = 0; c < header.size(); ++c) {
         EXPECT_EQ(e.list()->model()->headerData(c, Qt::Horizontal).toString(), header[c]);
-        EXPECT_EQ(e.list()->columnWidth(c), widths[c]) << c;
+        EXPECT_GE(e.list()->columnWidth(c), minimum[c]) << c;
+        total += e.list()->columnWidth(c);
     }
+    // A whole date shows, and every column fits beside the scroll bar.
+    const auto dateFont =
+        qvariant_cast<QFont>(e.list()->model()->data(e.list()->model()->index(0, 5), Qt::FontRole));
+    EXPECT_GE(e.list()->columnWidth(5),
+              QFontMetrics(dateFont).horizontalAdvance(QStringLiteral("0000年00月00日")) + 4);
+    EXPECT_LE(total + e.list()->verticalScrollBar()->sizeHint().width(),
+              e.list()->width() - 2 * e.list()->frameWidth());
     EXPECT_EQ(e.cell(0, 2), "1");
     EXPECT_EQ(e.cell(1, 8), "无");
     EXPECT_EQ(e.edit("EPtmEdt")->text(), "早晨");
