@@ -45,6 +45,7 @@ void AddPicturePreview(QFileDialog& dialog) {
                                        QRect(0, 0, 164, 123), QColor(128, 128, 128));
     preview->setFixedSize(164, 123);
     grid->addWidget(preview, 1, grid->columnCount(), 1, 1, Qt::AlignTop);
+    dialog.resize(dialog.sizeHint() + QSize(preview->width() + grid->horizontalSpacing(), 0));
     QObject::connect(&dialog, &QFileDialog::currentChanged, preview,
                      [preview](const QString& path) {
                          try {
