@@ -190,18 +190,10 @@ int JpegReader::height() const {
     return int(d_->cinfo.image_height);
 }
 
-bool JpegReader::isProgressive() const {
-    return d_->cinfo.progressive_mode;
-}
-
-int JpegReader::decodedComponents() const {
-    const J_COLOR_SPACE cs = d_->cinfo.jpeg_color_space;
-    return cs == JCS_CMYK || cs == JCS_YCCK ? 4 : 3;
-}
-
 void JpegReader::start() {
     State* s = d_.get();
-    const bool cmyk = decodedComponents() == 4;
+    const J_COLOR_SPACE space = s->cinfo.jpeg_color_space;
+    const bool cmyk = space == JCS_CMYK || space == JCS_YCCK;
     if (cmyk) {
         s->adobeInverted = s->cinfo.saw_Adobe_marker;
         s->cmykRow.resize(size_t(s->cinfo.image_width) * 4);

@@ -25,7 +25,6 @@ public:
 
     int width() const;
     int height() const;
-    bool isProgressive() const;
 
     // Call once before reading rows.
     void start();
@@ -38,10 +37,6 @@ public:
     void skipRows(int count);
     // Stops decoding early; the reader is not used afterwards.
     void abort();
-
-    // Number of samples that readRow() reads per pixel before conversion to
-    // RGB (3, or 4 for CMYK/YCCK).
-    int decodedComponents() const;
 
 private:
     struct State;
