@@ -110,16 +110,24 @@ void BM_BareStableSortOfKeys(benchmark::State& state) {
 }
 BENCHMARK(BM_BareStableSortOfKeys)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+// A loaded model in a list of the editor's size.
+struct ShownList {
+    explicit ShownList(int n) : model(loadedModel(n)), table(model, &view) {
+        view.resize(468, 149);
+        view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        view.verticalHeader()->setDefaultSectionSize(19);
+        view.setModel(&table);
+    }
+    PicEditorModel model;
+    QTableView view;
+    PicEditTable table;
+};
+
 // The list: reset over a loaded model, lay out and paint once.
 void BM_OpenList(benchmark::State& state) {
-    const int n = int(state.range(0));
-    PicEditorModel model = loadedModel(n);
-    QTableView view;
-    view.resize(468, 149);
-    view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    view.verticalHeader()->setDefaultSectionSize(19);
-    PicEditTable table(model, &view);
-    view.setModel(&table);
+    ShownList list(int(state.range(0)));
+    QTableView& view = list.view;
+    PicEditTable& table = list.table;
     for (auto _ : state) {
         table.reload();
         view.scrollToBottom();
@@ -131,14 +139,10 @@ BENCHMARK(BM_OpenList)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 // Tick all and untick all on a shown list: the list must hear of it once, not
 // once per row.
 void BM_TickAllShown(benchmark::State& state) {
-    const int n = int(state.range(0));
-    PicEditorModel model = loadedModel(n);
-    QTableView view;
-    view.resize(468, 149);
-    view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    view.verticalHeader()->setDefaultSectionSize(19);
-    PicEditTable table(model, &view);
-    view.setModel(&table);
+    ShownList list(int(state.range(0)));
+    PicEditorModel& model = list.model;
+    QTableView& view = list.view;
+    PicEditTable& table = list.table;
     view.show();
     bool on = true;
     for (auto _ : state) {
