@@ -1,6 +1,6 @@
 #include "album/createalbumpanel.h"
 
-#include "app/widgets.h"
+#include "toolkit/widgets.h"
 
 CreateAlbumPanel::CreateAlbumPanel(AppContext& context, QWidget* parent)
     : WorkPanel(context, parent) {

@@ -1,9 +1,9 @@
 #include "app/kestrixfrm.h"
 
 #include "album/createalbumpanel.h"
-#include "app/musicplayer.h"
-#include "app/prompts.h"
-#include "app/widgets.h"
+#include "media/musicplayer.h"
+#include "toolkit/prompts.h"
+#include "toolkit/widgets.h"
 #include "import/picmusicaddpanel.h"
 #include "musiceditor/musiceditpanel.h"
 #include "piceditor/piceditpanel.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/busy.h"
-#include "app/workpanel.h"
+#include "toolkit/busy.h"
+#include "toolkit/workpanel.h"
 
 #include <QPointer>
 #include <QString>

@@ -1,5 +1,5 @@
 #include "app/kestrixfrm.h"
-#include "app/prompts.h"
+#include "toolkit/prompts.h"
 
 #include <QApplication>
 #include <QScreen>

@@ -1,4 +1,4 @@
-#include "app/picture.h"
+#include "media/picture.h"
 #include "benchsupport.h"
 
 #include <QTemporaryDir>

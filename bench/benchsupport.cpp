@@ -1,7 +1,7 @@
 #include "benchsupport.h"
 
-#include "app/jpegcodec.h"
-#include "app/picture.h"
+#include "media/jpegcodec.h"
+#include "media/picture.h"
 #include "common/jpegfixtures.h"
 
 #include <QFile>

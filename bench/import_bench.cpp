@@ -1,4 +1,4 @@
-#include "app/picture.h"
+#include "media/picture.h"
 #include "common/jpegfixtures.h"
 #include "import/importsave.h"
 #include "store/library.h"

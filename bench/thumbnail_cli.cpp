@@ -1,6 +1,6 @@
 // Runs one thumbnail job in its own process, so that it can be timed beside
 // other programs and its peak memory read by /usr/bin/time.
-#include "app/picture.h"
+#include "media/picture.h"
 #include "benchsupport.h"
 #include "store/error.h"
 

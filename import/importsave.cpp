@@ -1,6 +1,6 @@
 #include "import/importsave.h"
 
-#include "app/picture.h"
+#include "media/picture.h"
 #include "store/error.h"
 #include "store/library.h"
 #include "store/textfield.h"

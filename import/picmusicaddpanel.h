@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/workpanel.h"
+#include "toolkit/workpanel.h"
 
 class ImportList;
 class IndicatorShape;

@@ -1,6 +1,6 @@
 #include "musiceditor/musiceditpanel.h"
 
-#include "app/widgets.h"
+#include "toolkit/widgets.h"
 
 MusicEditPanel::MusicEditPanel(AppContext& context, QWidget* parent) : WorkPanel(context, parent) {
     auto* exitBtn = MakeButton(this, "EMExitBtn", QStringLiteral("返回主界面"));

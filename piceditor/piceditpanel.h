@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/workpanel.h"
+#include "toolkit/workpanel.h"
 #include "piceditor/piceditormodel.h"
 
 #include <QSet>

@@ -12,7 +12,7 @@ case "$mode" in
 esac
 
 bash tools/debian-packages.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo ${ZELVORA_CMAKE_ARGS:-} >/dev/null
 cmake --build build -j"$(nproc)"
 
 if [ "$mode" = start ]; then

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/prompts.h"
+#include "toolkit/prompts.h"
 
 #include <QStringList>
 #include <deque>

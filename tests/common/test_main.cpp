@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#ifdef ZELVORA_TEST_WIDGETS
 #include <QApplication>
+using TestApplication = QApplication;
+#else
+#include <QCoreApplication>
+using TestApplication = QCoreApplication;
+#endif
 
 // Tests run headless: Qt's offscreen platform and SDL's dummy audio driver,
 // unless the caller chose otherwise.
@@ -9,8 +15,8 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("SDL_AUDIODRIVER"))
         qputenv("SDL_AUDIODRIVER", "dummy");
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Zelvora"));
+    TestApplication app(argc, argv);
+    TestApplication::setApplicationName(QStringLiteral("Zelvora"));
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

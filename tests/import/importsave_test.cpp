@@ -1,4 +1,4 @@
-#include "app/picture.h"
+#include "media/picture.h"
 #include "common/audiofixtures.h"
 #include "common/programdir.h"
 #include "import/importsave.h"

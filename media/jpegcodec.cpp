@@ -1,4 +1,4 @@
-#include "app/jpegcodec.h"
+#include "media/jpegcodec.h"
 
 #include "store/error.h"
 

@@ -1,4 +1,4 @@
-#include "app/musicplayer.h"
+#include "media/musicplayer.h"
 
 #include "store/error.h"
 

@@ -1,6 +1,6 @@
-#include "app/picture.h"
+#include "media/picture.h"
 
-#include "app/jpegcodec.h"
+#include "media/jpegcodec.h"
 #include "store/error.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
-#include "app/prompts.h"
+#include "toolkit/prompts.h"
 
-#include "app/picture.h"
-#include "app/widgets.h"
+#include "media/picture.h"
+#include "toolkit/widgets.h"
 #include "store/error.h"
 
 #include <QApplication>

@@ -1,5 +1,5 @@
-#include "app/prompts.h"
 #include "common/programdir.h"
+#include "toolkit/prompts.h"
 
 #include <gtest/gtest.h>
 

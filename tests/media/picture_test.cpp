@@ -1,6 +1,6 @@
-#include "app/jpegcodec.h"
-#include "app/picture.h"
 #include "common/jpegfixtures.h"
+#include "media/jpegcodec.h"
+#include "media/picture.h"
 #include "store/error.h"
 #include "store/library.h"
 

@@ -1,6 +1,6 @@
-#include "app/busy.h"
+#include "toolkit/busy.h"
 
-#include "app/prompts.h"
+#include "toolkit/prompts.h"
 #include "store/error.h"
 
 #include <exception>

@@ -1,101 +1,16 @@
-#include "app/musicplayer.h"
-#include "app/preview.h"
-#include "common/audiofixtures.h"
+#include "common/playback.h"
 #include "common/programdir.h"
+#include "common/scriptedplayer.h"
 #include "common/scriptedprompts.h"
-#include "store/error.h"
+#include "toolkit/preview.h"
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTimer>
 #include <QWidget>
-#include <functional>
 
 namespace {
-
-struct Fixture {
-    const char* name;
-    std::function<void(const QString&)> write;
-    qint64 minLength, maxLength; // ms
-};
-
-const Fixture kFixtures[] = {
-    {"tone.wav", [](const QString& p) { WriteWav(p, 300); }, 290, 310},
-    {"note.mid", [](const QString& p) { WriteMidi(p, 300); }, 250, 1500},
-    {"silence.mp3", [](const QString& p) { WriteMp3(p, 12); }, 250, 400},
-};
-
-// Runs the event loop until done() holds or the deadline passes.
-bool WaitFor(const std::function<bool()>& done, int ms = 5000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
-
-TEST(SdlMusicPlayer, PlaysEachFormatToItsEnd) {
-    ProgramDir dir;
-    SdlMusicPlayer player;
-    for (const Fixture& f : kFixtures) {
-        const QString path = dir.file(QLatin1String(f.name));
-        f.write(path);
-        player.open(path);
-        const qint64 length = player.length();
-        EXPECT_GE(length, f.minLength) << f.name;
-        EXPECT_LE(length, f.maxLength) << f.name;
-        EXPECT_EQ(player.position(), 0) << f.name;
-        player.play();
-        qint64 highest = 0;
-        const bool ended = WaitFor([&] {
-            highest = std::max(highest, player.position());
-            EXPECT_LE(player.position(), player.length()) << f.name;
-            return player.position() == player.length();
-        });
-        EXPECT_TRUE(ended) << f.name << " stopped at " << highest << " of " << length;
-        player.close();
-        EXPECT_EQ(player.length(), 0) << f.name;
-    }
-}
-
-TEST(SdlMusicPlayer, OpenErrorNamesTheFileAndTheMediaLayer) {
-    ProgramDir dir;
-    SdlMusicPlayer player;
-    const QString junk = dir.file(QStringLiteral("junk.mp3"));
-    WriteAll(junk, QByteArray("not music at all"));
-    for (const QString& path : {dir.file(QStringLiteral("missing.wav")), junk}) {
-        try {
-            player.open(path);
-            ADD_FAILURE() << "opened " << path.toStdString();
-        } catch (const AppError& e) {
-            EXPECT_TRUE(e.text().contains(QFileInfo(path).fileName())) << e.text().toStdString();
-            EXPECT_GT(e.text().size(), path.size() + 8) << e.text().toStdString();
-        }
-        EXPECT_EQ(player.position(), player.length());
-    }
-}
-
-// A player whose position and length the test sets, for ticks at exact moments.
-class ScriptedPlayer : public MusicPlayer {
-public:
-    QStringList opened;
-    int closes = 0;
-    qint64 pos = 0, len = 1000;
-    QString failOn;
-
-    void open(const QString& path) override {
-        if (path == failOn)
-            throw AppError(QStringLiteral("无法打开音乐文件\"%1\"：no such file").arg(path));
-        opened << path;
-    }
-    void play() override { pos = 0; }
-    void close() override { ++closes; }
-    qint64 position() const override { return pos; }
-    qint64 length() const override { return len; }
-};
 
 struct Preview {
     ScriptedPrompts prompts;
@@ -131,7 +46,7 @@ TEST(MusicPreview, RealPlayerReturnsToIdleAtTheEndOfEachFormat) {
     ProgramDir dir;
     SdlMusicPlayer player;
     Preview p(player);
-    for (const Fixture& f : kFixtures) {
+    for (const AudioFixture& f : kAudioFixtures) {
         p.rows[0] = dir.file(QLatin1String(f.name));
         f.write(p.rows[0]);
         p.current = 0;

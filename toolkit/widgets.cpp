@@ -1,6 +1,6 @@
-#include "app/widgets.h"
+#include "toolkit/widgets.h"
 
-#include "app/picture.h"
+#include "media/picture.h"
 #include "store/textfield.h"
 
 #include <QImage>

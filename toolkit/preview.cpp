@@ -1,7 +1,7 @@
-#include "app/preview.h"
+#include "toolkit/preview.h"
 
-#include "app/musicplayer.h"
-#include "app/prompts.h"
+#include "media/musicplayer.h"
+#include "toolkit/prompts.h"
 #include "store/error.h"
 
 #include <QPainter>

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// The one way files are replaced. Both routines write a temporary file beside the
+// target and rename it over the target only when every byte is known to be on
+// disk, so a full disk or a crash midway leaves the old file whole and no half
+// file behind. Both throw AppError naming the target with the system's reason.
+
+enum class Durability {
+    Synced, // flushed to the disk before the rename: catalogues and descriptions
+    Cached, // left to the system's cache: files that can be made again
+};
+
+// Replaces `path` with `bytes`. The new file keeps the old one's permission bits
+// (made writable by its owner); a new file is readable by all.
+void WriteFileWhole(const QString& path, const QByteArray& bytes,
+                    Durability durability = Durability::Synced);
+
+// Copies `source` to `target`, replacing a file of that name (a read-only one
+// too). The copy keeps the source's permission bits.
+void CopyFileReplacing(const QString& source, const QString& target);
+
+// Makes a file writable and deletes it. A missing file or a refusal is not reported.
+void DeleteFileQuietly(const QString& path);
