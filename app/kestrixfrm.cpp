@@ -1,12 +1,12 @@
 #include "app/kestrixfrm.h"
 
 #include "album/createalbumpanel.h"
-#include "media/musicplayer.h"
-#include "toolkit/prompts.h"
-#include "toolkit/widgets.h"
 #include "import/picmusicaddpanel.h"
+#include "media/musicplayer.h"
 #include "musiceditor/musiceditpanel.h"
 #include "piceditor/piceditpanel.h"
+#include "toolkit/prompts.h"
+#include "toolkit/widgets.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -99,9 +99,12 @@ protected:
 } // namespace
 
 TKestrixFrm::TKestrixFrm(const QString& programDir, Prompts& prompts, QWidget* parent)
+    : TKestrixFrm(programDir, prompts, std::make_unique<SdlMusicPlayer>(), parent) {}
+
+TKestrixFrm::TKestrixFrm(const QString& programDir, Prompts& prompts,
+                         std::unique_ptr<MusicPlayer> player, QWidget* parent)
     : QWidget(parent),
-      player_(std::make_unique<SdlMusicPlayer>()), context_{Library(programDir), prompts, *this,
-                                                            player_.get()} {
+      player_(std::move(player)), context_{Library(programDir), prompts, *this, player_.get()} {
     setObjectName(QStringLiteral("KestrixFrm"));
     setWindowTitle(QStringLiteral("Zelvora   ") + QLatin1String(kEdition));
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
@@ -118,10 +121,14 @@ TKestrixFrm::TKestrixFrm(const QString& programDir, Prompts& prompts, QWidget* p
     layout->addWidget(work_);
     layout->addWidget(makeBottomBar());
 
-    addWorkPanel(new PicMusicAddPanel(context_, work_), QStringLiteral("PicMusicAddPnl"), true);
-    addWorkPanel(new PicEditPanel(context_, work_), QStringLiteral("PicEditPnl"), true);
-    addWorkPanel(new MusicEditPanel(context_, work_), QStringLiteral("MusicEditPnl"), true);
-    addWorkPanel(new CreateAlbumPanel(context_, work_), QStringLiteral("CreateAlbumPnl"), false);
+    PicMusicAddPnl =
+        addWorkPanel(new PicMusicAddPanel(context_, work_), QStringLiteral("PicMusicAddPnl"), true);
+    PicEditPnl =
+        addWorkPanel(new PicEditPanel(context_, work_), QStringLiteral("PicEditPnl"), true);
+    MusicEditPnl =
+        addWorkPanel(new MusicEditPanel(context_, work_), QStringLiteral("MusicEditPnl"), true);
+    CreateAlbumPnl = addWorkPanel(new CreateAlbumPanel(context_, work_),
+                                  QStringLiteral("CreateAlbumPnl"), false);
 
     FormCreate();
 }
@@ -199,7 +206,8 @@ QWidget* TKestrixFrm::makeBottomBar() {
     return bottom;
 }
 
-void TKestrixFrm::addWorkPanel(WorkPanel* panel, const QString& objectName, bool refreshOnReturn) {
+WorkPanel* TKestrixFrm::addWorkPanel(WorkPanel* panel, const QString& objectName,
+                                     bool refreshOnReturn) {
     panel->setObjectName(objectName);
     work_->addWidget(panel);
     connect(panel, &WorkPanel::finished, this, [this, refreshOnReturn] {
@@ -207,14 +215,7 @@ void TKestrixFrm::addWorkPanel(WorkPanel* panel, const QString& objectName, bool
             RefreshStartButtons();
         showStartPanel();
     });
-    if (objectName == QLatin1String("PicMusicAddPnl"))
-        PicMusicAddPnl = panel;
-    else if (objectName == QLatin1String("PicEditPnl"))
-        PicEditPnl = panel;
-    else if (objectName == QLatin1String("MusicEditPnl"))
-        MusicEditPnl = panel;
-    else
-        CreateAlbumPnl = panel;
+    return panel;
 }
 
 void TKestrixFrm::FormCreate() {

@@ -13,14 +13,18 @@ class QProgressBar;
 class QPushButton;
 class QStackedWidget;
 class Prompts;
-class SdlMusicPlayer;
+class MusicPlayer;
 
 // The main window: top bar with the status caption, the work area with the start
 // panel or one work panel, and the bottom bar with the progress gauge.
 class TKestrixFrm : public QWidget, public BusyHost {
     Q_OBJECT
 public:
+    // With its own SDL2_mixer player.
     TKestrixFrm(const QString& programDir, Prompts& prompts, QWidget* parent = nullptr);
+    // With the player given; tests hand in a scripted one.
+    TKestrixFrm(const QString& programDir, Prompts& prompts, std::unique_ptr<MusicPlayer> player,
+                QWidget* parent = nullptr);
     ~TKestrixFrm() override;
 
     const QString& programDir() const { return context_.library.programDir(); }
@@ -43,11 +47,11 @@ private:
     QWidget* makeTopBar();
     QWidget* makeStartPanel();
     QWidget* makeBottomBar();
-    void addWorkPanel(WorkPanel* panel, const QString& objectName, bool refreshOnReturn);
+    WorkPanel* addWorkPanel(WorkPanel* panel, const QString& objectName, bool refreshOnReturn);
     void enterPanel(WorkPanel* panel, const QString& caption);
     void showStartPanel();
 
-    std::unique_ptr<SdlMusicPlayer> player_;
+    std::unique_ptr<MusicPlayer> player_;
     AppContext context_;
     QLabel* NowDoPnl = nullptr;
     QProgressBar* JDT = nullptr;

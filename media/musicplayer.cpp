@@ -34,6 +34,24 @@ qint64 toMs(double seconds) {
 
 } // namespace
 
+void MusicPlayer::take(const void* holder, std::function<void()> stop) {
+    if (holder_ && holder_ != holder) {
+        // The stop function may release the player itself; keep it alive until it returns.
+        const std::function<void()> stopPrevious = std::move(stopHolder_);
+        holder_ = nullptr;
+        stopPrevious();
+    }
+    holder_ = holder;
+    stopHolder_ = std::move(stop);
+}
+
+void MusicPlayer::release(const void* holder) {
+    if (holder_ == holder) {
+        holder_ = nullptr;
+        stopHolder_ = nullptr;
+    }
+}
+
 void SdlMusicPlayer::FreeMusic::operator()(_Mix_Music* music) const {
     Mix_FreeMusic(music);
 }
@@ -101,5 +119,8 @@ qint64 SdlMusicPlayer::position() const {
     // estimate lies a few milliseconds past the last sample played.
     if (!Mix_PlayingMusic())
         return total;
-    return std::min(toMs(Mix_GetMusicPosition(music_.get())), total);
+    // The mixer's position is where its decoder has read to, which runs ahead of
+    // what is heard (by up to half a second for a low-rate WAV): the track has
+    // not ended until the mixer stops playing it.
+    return std::max<qint64>(0, std::min(toMs(Mix_GetMusicPosition(music_.get())), total - 1));
 }

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <functional>
 #include <memory>
 
 // The one hidden player behind the music previews. Times are in milliseconds.
@@ -14,8 +15,17 @@ public:
     // Plays the open file from its start without waiting; throws AppError.
     virtual void play() = 0;
     virtual void close() = 0;
+    // Below length() while the track is still heard; equal to it once it has ended.
     virtual qint64 position() const = 0;
     virtual qint64 length() const = 0;
+
+    // One user plays at a time: taking the player stops the one that holds it.
+    void take(const void* holder, std::function<void()> stop);
+    void release(const void* holder);
+
+private:
+    const void* holder_ = nullptr;
+    std::function<void()> stopHolder_;
 };
 
 struct _Mix_Music;

@@ -1,8 +1,8 @@
 #include "toolkit/preview.h"
 
 #include "media/musicplayer.h"
-#include "toolkit/prompts.h"
 #include "store/error.h"
+#include "toolkit/prompts.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -11,11 +11,6 @@
 #include <QTimer>
 
 namespace {
-
-const QString kIdleCaption = QStringLiteral("4");
-const QString kPlayingCaption = QStringLiteral("<");
-
-MusicPreview* playingPreview = nullptr;
 
 QPainterPath symbolPath(const QString& caption, const QRectF& r) {
     QPainterPath path;
@@ -89,24 +84,28 @@ MusicPreview::MusicPreview(MusicPlayer& player, Prompts& prompts, SymbolButton* 
     : QObject(parent), player_(player), prompts_(prompts), button_(button), indicator_(indicator),
       timer_(new QTimer(this)), hints_(std::move(hints)), file_(std::move(file)) {
     timer_->setInterval(50);
-    button_->setText(kIdleCaption);
-    button_->setToolTip(hints_.initial.isEmpty() ? hints_.idle : hints_.initial);
-    indicator_->setBrushColor(kIdle);
+    show(hints_.initial.isEmpty() ? hints_.idle : hints_.initial);
     connect(button_, &QPushButton::clicked, this, &MusicPreview::Toggle);
     connect(timer_, &QTimer::timeout, this, &MusicPreview::Tick);
 }
 
 MusicPreview::~MusicPreview() {
-    if (playingPreview == this)
-        playingPreview = nullptr;
+    player_.release(this);
 }
 
-bool MusicPreview::playing() const {
-    return button_->text() == kPlayingCaption;
+void MusicPreview::show(const QString& hint) {
+    const bool on = state_ == State::Playing;
+    button_->setText(on ? QStringLiteral("<") : QStringLiteral("4"));
+    button_->setToolTip(hint);
+    indicator_->setBrushColor(on ? kPlaying : kIdle);
+    if (on)
+        timer_->start();
+    else
+        timer_->stop();
 }
 
 void MusicPreview::Toggle() {
-    if (button_->text() != kIdleCaption)
+    if (playing())
         Stop();
     else
         Start();
@@ -117,12 +116,9 @@ void MusicPreview::Start() {
     // With no current entry there is nothing to play; the preview stays idle.
     if (file.isEmpty())
         return;
-    if (playingPreview && playingPreview != this)
-        playingPreview->StopIfPlaying();
-    button_->setText(kPlayingCaption);
-    timer_->start();
-    indicator_->setBrushColor(kPlaying);
-    playingPreview = this;
+    player_.take(this, [this] { Stop(); });
+    state_ = State::Playing;
+    show(button_->toolTip());
     try {
         player_.open(file);
         player_.play();
@@ -132,51 +128,46 @@ void MusicPreview::Start() {
         prompts_.error(e.text());
         return;
     }
-    button_->setToolTip(hints_.playing);
+    show(hints_.playing);
 }
 
 void MusicPreview::Stop() {
-    button_->setText(kIdleCaption);
-    timer_->stop();
-    indicator_->setBrushColor(kIdle);
+    state_ = State::Idle;
+    show(hints_.idle);
     player_.close();
-    button_->setToolTip(hints_.idle);
-    if (playingPreview == this)
-        playingPreview = nullptr;
+    player_.release(this);
 }
 
 void MusicPreview::Tick() {
-    if (player_.position() == player_.length()) {
-        if (button_->text() == kPlayingCaption)
-            Stop();
-    } else if (button_->text() == kPlayingCaption) {
+    if (!playing())
+        return;
+    if (player_.position() == player_.length())
+        Stop();
+    else
         indicator_->setBrushColor(indicator_->brushColor() == kPlaying ? kIdle : kPlaying);
-    }
+}
+
+void MusicPreview::step(int delta) {
+    if (!tracks_.count)
+        return;
+    const int row = tracks_.current();
+    const int next = row < 0 ? (delta > 0 ? 0 : -1) : row + delta;
+    if (next < 0 || next >= tracks_.count())
+        return;
+    tracks_.makeCurrent(next);
+    StopIfPlaying();
+    Start();
 }
 
 void MusicPreview::Next() {
-    if (!tracks_.count)
-        return;
-    const int row = tracks_.current();
-    if (row >= tracks_.count() - 1)
-        return;
-    tracks_.makeCurrent(row < 0 ? 0 : row + 1);
-    button_->setText(kIdleCaption);
-    Start();
+    step(+1);
 }
 
 void MusicPreview::Previous() {
-    if (!tracks_.count)
-        return;
-    const int row = tracks_.current();
-    if (row <= 0)
-        return;
-    tracks_.makeCurrent(row - 1);
-    button_->setText(kIdleCaption);
-    Start();
+    step(-1);
 }
 
 void MusicPreview::StopIfPlaying() {
     if (playing())
-        Toggle();
+        Stop();
 }

@@ -38,13 +38,16 @@ private:
 };
 
 // One music preview: play button, indicator and 50 ms timer driving the shared
-// player. The button's caption is the state: "4" idle, "<" playing. At most one
-// preview plays at a time; starting one stops any other.
+// player. Its state is idle or playing; the button shows it as its caption
+// ("4" idle, "<" playing), its hint and the indicator. The player lets one
+// preview play at a time: starting one stops the one that played before.
 class MusicPreview : public QObject {
     Q_OBJECT
 public:
     static const QColor kIdle;    // dark green
     static const QColor kPlaying; // bright green
+
+    enum class State { Idle, Playing };
 
     struct Hints {
         QString idle;
@@ -66,7 +69,8 @@ public:
 
     void setTracks(Tracks tracks) { tracks_ = std::move(tracks); }
 
-    bool playing() const;
+    State state() const { return state_; }
+    bool playing() const { return state_ == State::Playing; }
     QTimer* timer() const { return timer_; }
 
     void Toggle();
@@ -79,6 +83,9 @@ public:
     void StopIfPlaying();
 
 private:
+    void show(const QString& hint);
+    void step(int delta);
+
     MusicPlayer& player_;
     Prompts& prompts_;
     SymbolButton* button_;
@@ -87,4 +94,5 @@ private:
     Hints hints_;
     std::function<QString()> file_;
     Tracks tracks_;
+    State state_ = State::Idle;
 };

@@ -28,8 +28,7 @@ void putVarLen(QByteArray& out, quint32 value) {
 
 } // namespace
 
-void WriteWav(const QString& path, int milliseconds) {
-    const int rate = 22050;
+void WriteWav(const QString& path, int milliseconds, int rate) {
     const int samples = rate * milliseconds / 1000;
     QByteArray pcm;
     for (int i = 0; i < samples; ++i)

@@ -4,8 +4,8 @@
 
 // Small music files written at run time for the player and import tests.
 
-// 16-bit mono PCM at 22050 Hz holding a quiet tone.
-void WriteWav(const QString& path, int milliseconds);
+// 16-bit mono PCM holding a quiet tone.
+void WriteWav(const QString& path, int milliseconds, int rate = 22050);
 // A one-track MIDI file with a single note of the given length.
 void WriteMidi(const QString& path, int milliseconds);
 // Silent MPEG-1 Layer III frames at 128 kbit/s, 44.1 kHz (26 ms per frame), no

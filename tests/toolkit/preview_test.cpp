@@ -60,6 +60,34 @@ TEST(MusicPreview, RealPlayerReturnsToIdleAtTheEndOfEachFormat) {
     EXPECT_TRUE(p.prompts.errors.isEmpty());
 }
 
+// The mixer's decoder reaches the end of a track well before the sound does (by
+// about half a second for a low-rate WAV); the preview must play to what is heard.
+TEST(MusicPreview, RealPlayerDoesNotStopBeforeTheTrackIsHeard) {
+    struct Case {
+        const char* name;
+        std::function<void(const QString&)> write;
+        qint64 heardMs;
+    };
+    const Case cases[] = {
+        {"low.wav", [](const QString& p) { WriteWav(p, 1000, 8000); }, 1000},
+        {"song.mid", [](const QString& p) { WriteMidi(p, 1500); }, 1500},
+    };
+    ProgramDir dir;
+    SdlMusicPlayer player;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.write(dir.file(QString::fromLatin1(c.name)));
+        Preview p(player);
+        p.rows = {dir.file(QString::fromLatin1(c.name))};
+        QElapsedTimer clock;
+        clock.start();
+        p.preview->Start();
+        ASSERT_TRUE(p.playing());
+        ASSERT_TRUE(WaitFor([&] { return p.idle(); }, 8000));
+        EXPECT_GE(clock.elapsed(), c.heardMs - 60);
+    }
+}
+
 TEST(MusicPreview, FailedOpenLeavesItIdleAndShowsTheMediaText) {
     ProgramDir dir;
     SdlMusicPlayer player;
