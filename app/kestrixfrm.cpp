@@ -164,21 +164,26 @@ QWidget* TKestrixFrm::makeStartPanel() {
         QPushButton*& button;
         const char* name;
         const char* caption;
+        const char* hint; // the editors' and the album's depend on the libraries
         void (TKestrixFrm::*handler)();
     };
     const Start buttons[] = {
-        {IntoAddPMBtn, "IntoAddPMBtn", "加入图片与音乐", &TKestrixFrm::IntoAddPMBtnClick},
-        {IntoPicEditBtn, "IntoPicEditBtn", "编辑图片信息", &TKestrixFrm::IntoPicEditBtnClick},
-        {IntoMusicEditBtn, "IntoMusicEditBtn", "编辑音乐信息", &TKestrixFrm::IntoMusicEditBtnClick},
-        {IntoCreateAlbumBtn, "IntoCreateAlbumBtn", "生成电脑像册",
+        {IntoAddPMBtn, "IntoAddPMBtn", "加入图片与音乐", "把图片和音乐文件加入系统图片库和音乐库",
+         &TKestrixFrm::IntoAddPMBtnClick},
+        {IntoPicEditBtn, "IntoPicEditBtn", "编辑图片信息", "", &TKestrixFrm::IntoPicEditBtnClick},
+        {IntoMusicEditBtn, "IntoMusicEditBtn", "编辑音乐信息", "",
+         &TKestrixFrm::IntoMusicEditBtnClick},
+        {IntoCreateAlbumBtn, "IntoCreateAlbumBtn", "生成电脑像册", "",
          &TKestrixFrm::IntoCreateAlbumBtnClick},
-        {FlatButton8, "FlatButton8", "退出制作系统", &TKestrixFrm::FlatButton8Click},
+        {FlatButton8, "FlatButton8", "退出制作系统", "关闭 Zelvora",
+         &TKestrixFrm::FlatButton8Click},
     };
     int top = 62;
     for (const Start& s : buttons) {
         s.button = MakeButton(MainPnl, s.name, QString::fromUtf8(s.caption));
         s.button->setGeometry(495, top, 170, 40);
         connect(s.button, &QPushButton::clicked, this, s.handler);
+        s.button->setToolTip(QString::fromUtf8(s.hint));
         top += 52;
     }
     return MainPnl;
@@ -227,9 +232,17 @@ void TKestrixFrm::FormCreate() {
 
 void TKestrixFrm::RefreshStartButtons() {
     const bool pictures = context_.library.pictures().exists();
-    IntoPicEditBtn->setEnabled(pictures);
-    IntoCreateAlbumBtn->setEnabled(pictures);
-    IntoMusicEditBtn->setEnabled(context_.library.music().exists());
+    const bool music = context_.library.music().exists();
+    const auto enable = [](QPushButton* button, bool on, const char* what, const char* why) {
+        button->setEnabled(on);
+        button->setToolTip(QString::fromUtf8(on ? what : why));
+    };
+    enable(IntoPicEditBtn, pictures, "编辑图片库中每张图片的像册、标题、日期、地点、类别和说明",
+           "系统图片库还是空的：请先用“加入图片与音乐”加入图片");
+    enable(IntoCreateAlbumBtn, pictures, "选择一个像册和背景音乐，生成可以直接观看的电脑像册",
+           "系统图片库还是空的：请先用“加入图片与音乐”加入图片，才能生成像册");
+    enable(IntoMusicEditBtn, music, "编辑音乐库中每首曲目的名称、类型、演唱者、风格、年代和地区",
+           "系统音乐库还是空的：请先用“加入图片与音乐”加入音乐");
 }
 
 void TKestrixFrm::enterPanel(WorkPanel* panel, const QString& caption) {

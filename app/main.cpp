@@ -7,6 +7,7 @@
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zelvora"));
+    LoadQtTranslation(app);
 
     DialogPrompts prompts;
     TKestrixFrm window(QCoreApplication::applicationDirPath(), prompts);

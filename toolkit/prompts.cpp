@@ -1,14 +1,17 @@
 #include "toolkit/prompts.h"
 
 #include "media/picture.h"
-#include "toolkit/widgets.h"
 #include "store/error.h"
+#include "toolkit/widgets.h"
 
 #include <QApplication>
 #include <QFileDialog>
 #include <QGridLayout>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <QTranslator>
 
 namespace {
 
@@ -63,10 +66,29 @@ void DialogPrompts::message(const QString& text) {
     QMessageBox::information(parent_, QApplication::applicationName(), text);
 }
 
+std::unique_ptr<QMessageBox> MakeQuestionBox(QWidget* parent, const QString& text) {
+    auto box = std::make_unique<QMessageBox>(QMessageBox::Question, QApplication::applicationName(),
+                                             text, QMessageBox::Yes | QMessageBox::No, parent);
+    // Every question of the program deletes or overwrites on Yes: Enter must not.
+    box->setDefaultButton(QMessageBox::No);
+    box->setEscapeButton(QMessageBox::No);
+    return box;
+}
+
 bool DialogPrompts::confirm(const QString& text) {
     NormalCursor normal;
-    return QMessageBox::question(parent_, QApplication::applicationName(), text,
-                                 QMessageBox::Yes | QMessageBox::No) != QMessageBox::No;
+    return MakeQuestionBox(parent_, text)->exec() != QMessageBox::No;
+}
+
+bool LoadQtTranslation(QCoreApplication& app) {
+    auto* translator = new QTranslator(&app);
+    if (!translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
+                          QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    return QCoreApplication::installTranslator(translator);
 }
 
 void DialogPrompts::error(const QString& text) {

@@ -2,7 +2,10 @@
 
 #include <QString>
 #include <QStringList>
+#include <memory>
 
+class QCoreApplication;
+class QMessageBox;
 class QWidget;
 
 // The only way the program talks to the user. The window gets the real dialogs;
@@ -37,3 +40,10 @@ private:
 // "All (*.jpg;*.jpeg;*.bmp)" -> "All (*.jpg *.jpeg *.bmp)": Qt splits a filter's
 // patterns on blanks.
 QString QtFileFilter(const QString& filter);
+
+// The Yes/No box of confirm(): No is the default and the escape button.
+std::unique_ptr<QMessageBox> MakeQuestionBox(QWidget* parent, const QString& text);
+
+// Qt's own Chinese texts for its dialogs and buttons ("Open", "Yes"…). Returns
+// false when the translation is not installed; the texts then stay English.
+bool LoadQtTranslation(QCoreApplication& app);

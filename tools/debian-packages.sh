@@ -11,6 +11,7 @@ packages=(
   clang-format
   qt6-base-dev
   qt6-qpa-plugins
+  qt6-translations-l10n
   libjpeg62-turbo-dev
   libsdl2-mixer-dev
   freepats

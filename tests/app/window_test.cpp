@@ -68,6 +68,14 @@ TEST(MainWindow, StartButtonsFollowTheCatalogues) {
         EXPECT_EQ(w.button("IntoPicEditBtn")->isEnabled(), c.picInfo) << c.name;
         EXPECT_EQ(w.button("IntoCreateAlbumBtn")->isEnabled(), c.picInfo) << c.name;
         EXPECT_EQ(w.button("IntoMusicEditBtn")->isEnabled(), c.musicInfo) << c.name;
+        // Every start button explains itself; a disabled one says what enables it.
+        for (const char* name : {"IntoAddPMBtn", "IntoPicEditBtn", "IntoMusicEditBtn",
+                                 "IntoCreateAlbumBtn", "FlatButton8"}) {
+            QPushButton* b = w.button(name);
+            EXPECT_FALSE(b->toolTip().isEmpty()) << c.name << " " << name;
+            EXPECT_EQ(b->toolTip().contains(QStringLiteral("还是空的")), !b->isEnabled())
+                << c.name << " " << name;
+        }
     }
 }
 

@@ -7,6 +7,8 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 
 namespace {
@@ -59,6 +61,20 @@ TEST(FileDialog, ShowsFiltersPreviewsPicturesAndReopensWhereLeft) {
         false);
     EXPECT_TRUE(prompts.openFiles(QStringLiteral("调入音乐文件"), {"Mp3 File (*.mp3)"}).isEmpty());
     EXPECT_EQ(openedIn, dir.path());
+}
+
+// Every question deletes or overwrites on Yes, so Enter and Esc answer No; the
+// buttons speak the program's language once Qt's translation is loaded.
+TEST(QuestionBox, DefaultsToNoAndSpeaksChinese) {
+    ASSERT_TRUE(LoadQtTranslation(*QCoreApplication::instance()))
+        << "Qt's Chinese translation (qt6-translations-l10n) is not installed";
+    const auto box = MakeQuestionBox(nullptr, QStringLiteral("确定吗？"));
+    EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No));
+    EXPECT_EQ(box->escapeButton(), box->button(QMessageBox::No));
+    EXPECT_TRUE(box->button(QMessageBox::Yes)->text().contains(QStringLiteral("是")))
+        << box->button(QMessageBox::Yes)->text().toStdString();
+    EXPECT_TRUE(box->button(QMessageBox::No)->text().contains(QStringLiteral("否")))
+        << box->button(QMessageBox::No)->text().toStdString();
 }
 
 } // namespace
