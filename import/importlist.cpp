@@ -1,6 +1,10 @@
 #include "import/importlist.h"
 
+#include <QApplication>
+#include <QColor>
+#include <QIcon>
 #include <QSet>
+#include <QStyle>
 
 int ImportList::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : count();
@@ -10,11 +14,24 @@ QVariant ImportList::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= count())
         return {};
     const ImportEntry& e = entries_[index.row()];
-    if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+    switch (role) {
+    case Qt::DisplayRole:
         return e.path;
-    if (role == Qt::CheckStateRole)
+    case Qt::ToolTipRole:
+        return e.problem.isEmpty() ? e.path : e.path + QLatin1Char('\n') + e.problem;
+    case Qt::CheckStateRole:
         return e.ticked ? Qt::Checked : Qt::Unchecked;
-    return {};
+    case Qt::DecorationRole:
+        if (!e.problem.isEmpty())
+            return QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
+        return {};
+    case Qt::ForegroundRole:
+        if (!e.problem.isEmpty())
+            return QColor(170, 0, 0);
+        return {};
+    default:
+        return {};
+    }
 }
 
 bool ImportList::setData(const QModelIndex& index, const QVariant& value, int role) {
@@ -25,7 +42,10 @@ bool ImportList::setData(const QModelIndex& index, const QVariant& value, int ro
 }
 
 Qt::ItemFlags ImportList::flags(const QModelIndex& index) const {
-    return QAbstractListModel::flags(index) | Qt::ItemIsUserCheckable;
+    const Qt::ItemFlags plain = QAbstractListModel::flags(index);
+    const bool usable =
+        index.isValid() && index.row() < count() && entries_[index.row()].problem.isEmpty();
+    return usable ? plain | Qt::ItemIsUserCheckable : plain;
 }
 
 int ImportList::tickedCount() const {
@@ -47,6 +67,8 @@ void ImportList::setCurrent(int row) {
 void ImportList::setTicked(int row, bool ticked) {
     if (row < 0 || row >= count() || entries_[row].ticked == ticked)
         return;
+    if (ticked && !entries_[row].problem.isEmpty())
+        return;
     entries_[row].ticked = ticked;
     const QModelIndex i = index(row);
     emit dataChanged(i, i, {Qt::CheckStateRole});
@@ -54,9 +76,18 @@ void ImportList::setTicked(int row, bool ticked) {
 
 void ImportList::setAllTicked(bool ticked) {
     for (ImportEntry& e : entries_)
-        e.ticked = ticked;
+        e.ticked = ticked && e.problem.isEmpty();
     if (!entries_.empty())
         emit dataChanged(index(0), index(count() - 1), {Qt::CheckStateRole});
+}
+
+void ImportList::setProblem(int row, const QString& problem) {
+    if (row < 0 || row >= count())
+        return;
+    entries_[row].problem = problem;
+    entries_[row].ticked = false;
+    const QModelIndex i = index(row);
+    emit dataChanged(i, i);
 }
 
 int ImportList::load(const QStringList& paths, const std::function<void(int)>& progress) {

@@ -10,6 +10,7 @@
 struct ImportEntry {
     QString path;
     bool ticked = true;
+    QString problem; // why the file cannot be used; such an entry is never saved
 };
 
 // The check list of one half of the import panel: distinct paths in the user's
@@ -35,9 +36,13 @@ public:
     void setCurrent(int row);
     void setTicked(int row, bool ticked);
     void setAllTicked(bool ticked);
+    // Marks an entry as unusable: it is unticked, shown as such and its tool tip
+    // gives the reason.
+    void setProblem(int row, const QString& problem);
+    const QString& problem(int row) const { return entries_[row].problem; }
     // Appends the paths not yet listed (compared exactly), ticked, and makes the
     // first appended one current. progress(i) follows each chosen path. Returns
-    // how many were appended.
+    // how many were appended; they are the last rows.
     int load(const QStringList& paths, const std::function<void(int)>& progress = {});
     // Both return whether anything moved; without a current entry nothing does.
     bool moveUp();

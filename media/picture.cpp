@@ -25,6 +25,11 @@ bool IsBmpPath(const QString& path) {
     return path.toLower().contains(QLatin1String(".bmp"));
 }
 
+[[noreturn]] void UnknownExtension(const QString& path) {
+    throw AppError(QStringLiteral("未知的图片文件扩展名(.%1)：\"%2\"")
+                       .arg(QFileInfo(path).suffix(), QDir::toNativeSeparators(path)));
+}
+
 QImage LoadBmp(const QString& path) {
     // The format is forced: a JPEG whose path says ".bmp" must fail here.
     QImageReader reader(path, "BMP");
@@ -230,6 +235,21 @@ QImage LoadPicture(const QString& path) {
         return LoadBmp(path);
     if (extension == QLatin1String("jpg") || extension == QLatin1String("jpeg"))
         return DecodeJpeg(path);
-    throw AppError(QStringLiteral("未知的图片文件扩展名(.%1)：\"%2\"")
-                       .arg(QFileInfo(path).suffix(), QDir::toNativeSeparators(path)));
+    UnknownExtension(path);
+}
+
+QSize ReadPictureSize(const QString& path) {
+    const QString extension = QFileInfo(path).suffix().toLower();
+    if (extension == QLatin1String("jpg") || extension == QLatin1String("jpeg")) {
+        const JpegReader reader(path);
+        return {reader.width(), reader.height()};
+    }
+    if (extension != QLatin1String("bmp"))
+        UnknownExtension(path);
+    QImageReader reader(path, "BMP");
+    const QSize size = reader.size();
+    if (!reader.canRead() || !size.isValid())
+        throw AppError(QStringLiteral("无法读取图片文件\"%1\": %2")
+                           .arg(QDir::toNativeSeparators(path), reader.errorString()));
+    return size;
 }

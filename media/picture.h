@@ -28,6 +28,9 @@ int FitHeight(int w, int h, int boxW, int boxH);
 // ".jpg" and ".jpeg" JPEG (any letter case). Throws AppError for another
 // extension or a file that cannot be loaded. (Storing goes by the ".bmp" rule.)
 QImage LoadPicture(const QString& path);
+// The pixel size from the file's header alone, by the same extension rule;
+// throws AppError where LoadPicture would fail on the header.
+QSize ReadPictureSize(const QString& path);
 
 class JpegReader;
 

@@ -1,7 +1,7 @@
 #include "toolkit/busy.h"
 
-#include "toolkit/prompts.h"
 #include "store/error.h"
+#include "toolkit/prompts.h"
 
 #include <exception>
 

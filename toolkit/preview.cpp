@@ -4,11 +4,13 @@
 #include "store/error.h"
 #include "toolkit/prompts.h"
 
+#include <QFocusEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 #include <QTimer>
+#include <QToolTip>
 
 namespace {
 
@@ -62,6 +64,13 @@ void SymbolButton::paintEvent(QPaintEvent*) {
     p.setBrush(
         palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
     p.drawPath(symbolPath(text(), box));
+}
+
+void SymbolButton::focusInEvent(QFocusEvent* event) {
+    QPushButton::focusInEvent(event);
+    if ((event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason) &&
+        !toolTip().isEmpty())
+        QToolTip::showText(mapToGlobal(QPoint(0, height())), toolTip(), this);
 }
 
 IndicatorShape::IndicatorShape(QWidget* parent) : QWidget(parent), colour_(MusicPreview::kIdle) {

@@ -20,6 +20,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // Reached with Tab, the button shows its hint as the mouse would.
+    void focusInEvent(QFocusEvent* event) override;
 };
 
 // The small lamp of a preview that blinks while the music plays.

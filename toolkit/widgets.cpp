@@ -1,11 +1,40 @@
 #include "toolkit/widgets.h"
 
 #include "media/picture.h"
+#include "store/choices.h"
 #include "store/textfield.h"
 
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPixmap>
+
+namespace {
+
+// Date and year boxes take only digits, "-", "." and the editing keys.
+class NumberKeys : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) {
+            const QString text = static_cast<QKeyEvent*>(event)->text();
+            const bool character =
+                !text.isEmpty() && text[0].unicode() >= 32 && text[0].unicode() != 127;
+            if (character && !QStringLiteral("0123456789-.").contains(text[0]))
+                return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
 
 QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption) {
     auto* button = new QPushButton(caption, parent);
@@ -17,6 +46,85 @@ QLabel* MakeCaption(QWidget* parent, const char* name, const QString& text) {
     auto* label = new QLabel(text, parent);
     label->setObjectName(QLatin1String(name));
     return label;
+}
+
+QLabel* MakeCaption(QWidget* parent, const char* name, const QString& text, const QRect& where) {
+    QLabel* label = MakeCaption(parent, name, text);
+    label->setGeometry(where);
+    return label;
+}
+
+QLabel* MakeTitle(QWidget* parent, const QString& text, const QRect& where) {
+    auto* label = new QLabel(text, parent);
+    label->setGeometry(where);
+    label->setStyleSheet(QStringLiteral("font-weight: bold; color: rgb(40, 70, 130);"));
+    return label;
+}
+
+QLabel* MakeListCaption(QWidget* parent, const char* name, const QRect& where) {
+    QLabel* label = MakeCaption(parent, name, QString(), where);
+    label->setIndent(4);
+    label->setStyleSheet(
+        QStringLiteral("background: rgb(40, 70, 130); color: white; border-radius: 2px;"));
+    return label;
+}
+
+QCheckBox* MakeSwitch(QWidget* parent, const char* name, const QString& text, const QRect& where) {
+    auto* box = new QCheckBox(text, parent);
+    box->setObjectName(QLatin1String(name));
+    box->setGeometry(where);
+    return box;
+}
+
+QLineEdit* MakeEdit(QWidget* parent, const char* name, const QRect& where, int bytes) {
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(QLatin1String(name));
+    edit->setGeometry(where);
+    edit->setValidator(new GbkLimit(bytes, edit));
+    return edit;
+}
+
+QLineEdit* MakeMaskedBox(QWidget* parent, const char* name, const QString& mask,
+                         const QString& text, const QRect& where) {
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(QLatin1String(name));
+    edit->setGeometry(where);
+    edit->setInputMask(mask);
+    edit->setTextMargins(-2, 0, -2, 0);
+    // The whole date must fit a narrow box.
+    QFont font = edit->font();
+    font.setPixelSize(11);
+    edit->setFont(font);
+    edit->setText(text);
+    edit->installEventFilter(new NumberKeys(edit));
+    return edit;
+}
+
+QComboBox* MakeDropDown(QWidget* parent, const char* name, QLineEdit* over, bool editable) {
+    auto* combo = new QComboBox(parent);
+    combo->setObjectName(QLatin1String(name));
+    combo->setEditable(editable);
+    combo->setGeometry(over->geometry().adjusted(0, 0, 18, 0));
+    over->raise();
+    return combo;
+}
+
+QAction* MakeMenuItem(QMenu* menu, const char* name, const QString& text) {
+    QAction* action = menu->addAction(text);
+    action->setObjectName(QLatin1String(name));
+    return action;
+}
+
+void FillChoices(QComboBox* combo, const ChoiceList& choices) {
+    combo->clear();
+    for (const QByteArray& item : choices.items())
+        combo->addItem(FromGbk(item));
+}
+
+void ReplaceKeepingCursor(QLineEdit* box, const QString& text) {
+    const int cursor = box->cursorPosition();
+    box->setText(text);
+    box->setCursorPosition(cursor);
 }
 
 QValidator::State GbkLimit::validate(QString& input, int&) const {
@@ -39,10 +147,22 @@ PicturePreview::PicturePreview(QWidget* parent, const char* boxName, const char*
     setPalette(palette);
     image_->setObjectName(QLatin1String(imageName));
     image_->setScaledContents(true);
+    image_->setWordWrap(true);
+    image_->setAlignment(Qt::AlignCenter);
+    image_->setStyleSheet(QStringLiteral("color: white;"));
     image_->hide();
 }
 
+void PicturePreview::showText(const QString& text) {
+    image_->setPixmap(QPixmap());
+    image_->setScaledContents(false);
+    image_->setText(text);
+    image_->setGeometry(4, 4, width() - 8, height() - 8);
+    image_->show();
+}
+
 void PicturePreview::showPicture(const QImage& picture) {
+    image_->setScaledContents(true);
     const int w = FitWidth(picture.width(), picture.height(), width(), height());
     const int h = FitHeight(picture.width(), picture.height(), width(), height());
     image_->setGeometry((width() - w) / 2, (height() - h) / 2, w, h);
@@ -57,5 +177,9 @@ void PicturePreview::clearPicture() {
 }
 
 bool PicturePreview::showsPicture() const {
-    return !image_->isHidden();
+    return !image_->isHidden() && image_->text().isEmpty();
+}
+
+QString PicturePreview::shownText() const {
+    return image_->isHidden() ? QString() : image_->text();
 }

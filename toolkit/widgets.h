@@ -6,12 +6,37 @@
 #include <QString>
 #include <QValidator>
 
+class ChoiceList;
+class QAction;
+class QCheckBox;
+class QComboBox;
 class QImage;
 class QLineEdit;
+class QMenu;
 
 // Controls carry their names as object names, so tests and the window find them.
 QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption);
 QLabel* MakeCaption(QWidget* parent, const char* name, const QString& text);
+
+// The controls of the panels' forms, each at its place with its object name.
+QLabel* MakeCaption(QWidget* parent, const char* name, const QString& text, const QRect& where);
+// A section heading in the window's blue.
+QLabel* MakeTitle(QWidget* parent, const QString& text, const QRect& where);
+// The white-on-blue caption bar above a list.
+QLabel* MakeListCaption(QWidget* parent, const char* name, const QRect& where);
+QCheckBox* MakeSwitch(QWidget* parent, const char* name, const QString& text, const QRect& where);
+// An edit taking at most `bytes` GBK bytes.
+QLineEdit* MakeEdit(QWidget* parent, const char* name, const QRect& where, int bytes = 20);
+// A date or year box: the mask's blank digit positions read as spaces (see
+// MaskedBoxText); only digits, "-", "." and the editing keys get through.
+QLineEdit* MakeMaskedBox(QWidget* parent, const char* name, const QString& mask,
+                         const QString& text, const QRect& where);
+// A drop-down whose own text part lies under an edit: only its arrow shows.
+QComboBox* MakeDropDown(QWidget* parent, const char* name, QLineEdit* over, bool editable);
+QAction* MakeMenuItem(QMenu* menu, const char* name, const QString& text);
+void FillChoices(QComboBox* combo, const ChoiceList& choices);
+// Replaces a box's text, keeping the user's cursor where it was.
+void ReplaceKeepingCursor(QLineEdit* box, const QString& text);
 
 // Edits whose text goes into a catalogue field take no more GBK bytes than the
 // field holds: ten Chinese characters fill twenty bytes.
@@ -35,8 +60,11 @@ public:
     PicturePreview(QWidget* parent, const char* boxName, const char* imageName, const QRect& where,
                    const QColor& background);
     void showPicture(const QImage& picture);
+    // A short note in place of a picture that cannot be shown.
+    void showText(const QString& text);
     void clearPicture();
     bool showsPicture() const;
+    QString shownText() const;
 
 private:
     QLabel* image_;

@@ -1,12 +1,12 @@
 #include "app/kestrixfrm.h"
-#include "media/picture.h"
-#include "toolkit/preview.h"
-#include "toolkit/widgets.h"
 #include "common/audiofixtures.h"
 #include "common/programdir.h"
 #include "common/scriptedprompts.h"
 #include "importfixtures.h"
+#include "media/picture.h"
 #include "store/records.h"
+#include "toolkit/preview.h"
+#include "toolkit/widgets.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
@@ -35,9 +36,16 @@ namespace {
 struct NotingPrompts : ScriptedPrompts {
     std::function<bool()> busy;
     QList<bool> busyAtError;
+    std::function<QString()> heading; // noted at every message box
+    QStringList headingAtMessage;
     void error(const QString& text) override {
         ScriptedPrompts::error(text);
         busyAtError << (busy && busy());
+    }
+    void message(const QString& text) override {
+        ScriptedPrompts::message(text);
+        if (heading)
+            headingAtMessage << heading();
     }
 };
 
@@ -303,7 +311,10 @@ TEST_F(ImportWindow, PartlySavedPicturesNameTheFailuresAndStayListed) {
     ASSERT_EQ(prompts.messages.size(), 1);
     EXPECT_TRUE(prompts.messages[0].startsWith(QStringLiteral("已保存 1 个图片")));
     EXPECT_TRUE(prompts.messages[0].contains(QStringLiteral("gone.jpg")));
-    EXPECT_EQ(entries("APLst"), QStringList{"gone.jpg+"});
+    // The summary named it; the entry is marked and its reason shows in the box.
+    EXPECT_EQ(entries("APLst"), QStringList{"gone.jpg-"});
+    EXPECT_TRUE(prompts.errors.isEmpty());
+    EXPECT_FALSE(find<PicturePreview>("APPnl")->shownText().isEmpty());
     EXPECT_EQ(ReadAll(dir.file("PicInfo")).size(), 121);
     EXPECT_EQ(QDir(dir.file("PicLib")).entryList(QDir::Files).size(), 2);
     EXPECT_TRUE(frm->isEnabled());
@@ -418,23 +429,26 @@ TEST_F(ImportWindow, MusicPreviewOfAMissingFileStaysIdleAndRemovalsWithoutCurren
     WriteWav(source("b.wav"), 50);
     open();
     load("AMLoadBtn", {"a.wav", "gone.wav"});
+    // The load finds that the file cannot be played, says so once and marks it.
+    ASSERT_EQ(prompts.errors.size(), 1);
+    EXPECT_TRUE(prompts.errors[0].contains(QStringLiteral("gone.wav")));
+    EXPECT_EQ(entries("AMLst"), (QStringList{"a.wav+", "gone.wav-"}));
     find<QListView>("AMLst")->setCurrentIndex(model("AMLst")->index(1, 0));
     button("AMPlayBtn")->click();
     EXPECT_EQ(button("AMPlayBtn")->text(), QStringLiteral("4"));
     EXPECT_FALSE(find<QTimer>("AMTimer")->isActive());
-    ASSERT_EQ(prompts.errors.size(), 1);
-    EXPECT_TRUE(prompts.errors[0].contains(QStringLiteral("gone.wav")));
+    EXPECT_EQ(prompts.errors.size(), 1);
 
-    button("AMSaveBtn")->click(); // gone.wav fails, a.wav is saved
-    EXPECT_TRUE(prompts.messages.last().contains(QStringLiteral("gone.wav")));
-    EXPECT_EQ(entries("AMLst"), QStringList{"gone.wav+"});
+    button("AMSaveBtn")->click(); // a.wav is saved, gone.wav stays unticked
+    EXPECT_EQ(prompts.messages.last(), QStringLiteral("你选择的音乐已保存到系统音乐库！"));
+    EXPECT_EQ(entries("AMLst"), QStringList{"gone.wav-"});
     EXPECT_EQ(current("AMLst"), -1);
     load("AMLoadBtn", {"gone.wav"});
     EXPECT_EQ(current("AMLst"), -1) << "a load that appends nothing keeps no entry current";
     for (const char* b : {"AMFileUpBtn", "AMFileDownBtn", "AMPlayBtn"})
         button(b)->click();
     trigger("AMDelNowFile");
-    EXPECT_EQ(entries("AMLst"), QStringList{"gone.wav+"});
+    EXPECT_EQ(entries("AMLst"), QStringList{"gone.wav-"});
     EXPECT_EQ(button("AMPlayBtn")->text(), QStringLiteral("4"));
     EXPECT_EQ(prompts.errors.size(), 1);
 }
@@ -597,6 +611,100 @@ TEST_F(ImportWindow, EmptyListsIgnoreKeysClicksAndMenus) {
     EXPECT_TRUE(prompts.errors.isEmpty());
     EXPECT_TRUE(prompts.messages.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(dir.file("PicInfo")));
+}
+
+// Files the program cannot use are found when they are listed: one error box for
+// the whole load, each marked in the list with its reason, none saved, and no
+// further box when they become current again.
+TEST_F(ImportWindow, UnusableFilesAreReportedOnceMarkedAndNeverSaved) {
+    WritePictureFile(source("good.jpg"), 40, 30, "JPG");
+    WriteAll(source("text.jpg"), "this is not a picture");
+    WritePictureFile(source("photo.png"), 40, 30, "PNG");
+    WriteWav(source("a.wav"), 50);
+    WriteAll(source("empty.mp3"), QByteArray());
+    open();
+
+    load("APLoadBtn", {"good.jpg", "text.jpg", "photo.png"});
+    ASSERT_EQ(prompts.errors.size(), 1);
+    for (const char* name : {"text.jpg", "photo.png"})
+        EXPECT_TRUE(prompts.errors[0].contains(QLatin1String(name))) << name;
+    EXPECT_TRUE(prompts.errors[0].contains(QStringLiteral("不是本程序能读取的图片")));
+    EXPECT_EQ(entries("APLst"), (QStringList{"good.jpg+", "text.jpg-", "photo.png-"}));
+    const QModelIndex bad = model("APLst")->index(1, 0);
+    EXPECT_TRUE(bad.data(Qt::ToolTipRole).toString().contains(QStringLiteral("不是本程序")));
+    EXPECT_FALSE(bad.data(Qt::DecorationRole).isNull());
+    EXPECT_FALSE(model("APLst")->flags(bad) & Qt::ItemIsUserCheckable);
+
+    auto* view = find<QListView>("APLst");
+    for (int row : {1, 0, 2, 1}) {
+        view->setCurrentIndex(model("APLst")->index(row, 0));
+        const bool usable = row == 0;
+        EXPECT_EQ(find<PicturePreview>("APPnl")->showsPicture(), usable) << row;
+        EXPECT_EQ(text("ATSLab").contains(QStringLiteral("未知")), !usable)
+            << row << " the size caption never keeps the previous picture's size";
+    }
+    trigger("APAllChecked");
+    EXPECT_EQ(entries("APLst"), (QStringList{"good.jpg+", "text.jpg-", "photo.png-"}));
+
+    load("AMLoadBtn", {"a.wav", "empty.mp3"});
+    ASSERT_EQ(prompts.errors.size(), 2);
+    EXPECT_TRUE(prompts.errors[1].contains(QStringLiteral("empty.mp3")));
+    EXPECT_TRUE(prompts.errors[1].contains(QStringLiteral("音乐文件已损坏或是空文件")));
+    EXPECT_EQ(entries("AMLst"), (QStringList{"a.wav+", "empty.mp3-"}));
+
+    button("APSaveBtn")->click();
+    button("AMSaveBtn")->click();
+    EXPECT_EQ(prompts.errors.size(), 2) << "no box for a file already reported";
+    EXPECT_EQ(ReadAll(dir.file("PicInfo")).size(), 121);
+    EXPECT_EQ(ReadAll(dir.file("MusicInfo")).size(), 113);
+    EXPECT_EQ(QDir(dir.file("MusicLib")).entryList(QDir::Files).size(), 1);
+    EXPECT_EQ(entries("APLst"), (QStringList{"text.jpg-", "photo.png-"}));
+    EXPECT_EQ(entries("AMLst"), QStringList{"empty.mp3-"});
+}
+
+// The heading above a list counts its entries at the moment a message shows.
+TEST_F(ImportWindow, HeadingsAreCurrentWhenTheSaveMessageShows) {
+    WritePictureFile(source("a.jpg"), 40, 30, "JPG");
+    WritePictureFile(source("gone.jpg"), 40, 30, "JPG");
+    WritePictureFile(source("b.jpg"), 40, 30, "JPG");
+    open();
+    prompts.heading = [this] {
+        return text("APListTSPnl");
+    };
+    load("APLoadBtn", {"a.jpg", "gone.jpg"});
+    QFile::remove(source("gone.jpg"));
+    button("APSaveBtn")->click();
+    trigger("APDelAllFile");
+    load("APLoadBtn", {"b.jpg"});
+    button("APSaveBtn")->click();
+    EXPECT_EQ(prompts.headingAtMessage, (QStringList{QStringLiteral("图片文件列表(共1个)"),
+                                                     QStringLiteral("图片文件列表(暂无)")}));
+}
+
+// Tab walks the panel as it reads: the picture half before the music half, each
+// list before its buttons, and every symbol button can be reached.
+TEST_F(ImportWindow, TabFollowsTheReadingOrder) {
+    WritePictureFile(source("a.jpg"), 40, 30, "JPG");
+    WriteWav(source("a.wav"), 50);
+    open();
+    load("APLoadBtn", {"a.jpg"});
+    load("AMLoadBtn", {"a.wav"});
+    find<QListView>("APLst")->setFocus();
+    QStringList visited;
+    for (int i = 0; i < 40 && !visited.contains(QStringLiteral("APMExitBtn")); ++i) {
+        visited << QApplication::focusWidget()->objectName();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    const QStringList expected{"APLst",   "APFileUpBtn", "APFileDownBtn", "APmcEdt",
+                               "APsjEdt", "APddEdt",     "APLoadBtn",     "APSaveBtn",
+                               "AMLst",   "AMPlayBtn",   "AMFileUpBtn",   "AMFileDownBtn",
+                               "AMflEdt", "AMsjEdt",     "AMLoadBtn",     "AMSaveBtn"};
+    qsizetype at = -1;
+    for (const QString& name : expected) {
+        const qsizetype found = visited.indexOf(name);
+        EXPECT_GT(found, at) << name.toStdString() << " in " << visited.join(' ').toStdString();
+        at = std::max(at, found);
+    }
 }
 
 } // namespace

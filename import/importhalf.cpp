@@ -1,0 +1,227 @@
+#include "import/importhalf.h"
+
+#include "import/importlist.h"
+#include "import/importsave.h"
+#include "store/error.h"
+#include "toolkit/busy.h"
+#include "toolkit/preview.h"
+#include "toolkit/widgets.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScopedValueRollback>
+#include <QStyledItemDelegate>
+
+namespace {
+
+// The current entry stays marked: a click beside the entries or a Ctrl-click on
+// the marked one would otherwise unmark it.
+class FileListView : public QListView {
+public:
+    using QListView::QListView;
+    std::function<void()> leftClicked; // anywhere in the list, on an entry or not
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        QListView::mouseReleaseEvent(event);
+        if (event->button() == Qt::LeftButton && leftClicked)
+            leftClicked();
+    }
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event) const override {
+        if (!index.isValid() || selectionModel()->isSelected(index))
+            return QItemSelectionModel::NoUpdate;
+        return QListView::selectionCommand(index, event);
+    }
+};
+
+// A long path gives way in its folders: the file name stays whole as long as it
+// fits at all.
+class PathDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const QFontMetrics metrics(option->font);
+        const QString path = QDir::toNativeSeparators(option->text);
+        const int room = option->rect.width() - option->decorationSize.width() - 30;
+        if (metrics.horizontalAdvance(path) <= room) {
+            option->text = path;
+            return;
+        }
+        const QString name = QFileInfo(option->text).fileName();
+        const QString folder = path.left(path.size() - name.size());
+        const int left = room - metrics.horizontalAdvance(name);
+        option->text = left > metrics.horizontalAdvance(QStringLiteral("……"))
+                           ? metrics.elidedText(folder, Qt::ElideMiddle, left) + name
+                           : metrics.elidedText(name, Qt::ElideMiddle, room);
+        option->textElideMode = Qt::ElideNone;
+    }
+};
+
+} // namespace
+
+ImportHalf::ImportHalf(AppContext& context, const Layout& layout, QWidget* parent)
+    : QWidget(parent), context_(context), kind_(layout.kind) {
+    const QString prefix = QLatin1String(layout.prefix);
+    const auto name = [&](const char* suffix) {
+        return (prefix + QLatin1String(suffix)).toLatin1();
+    };
+    const QRect bar(layout.list.left(), layout.list.top() - 21, layout.list.width(), 20);
+    caption_ = MakeListCaption(this, name("ListTSPnl").constData(), bar);
+
+    list_ = new ImportList(this);
+    auto* view = new FileListView(this);
+    view->leftClicked = [this] {
+        listClicked();
+    };
+    view_ = view;
+    view_->setObjectName(QLatin1String(name("Lst")));
+    view_->setModel(list_);
+    view_->setGeometry(layout.list);
+    view_->setSelectionMode(QAbstractItemView::SingleSelection);
+    view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view_->setUniformItemSizes(true);
+    view_->setItemDelegate(new PathDelegate(view_));
+    view_->setContextMenuPolicy(Qt::CustomContextMenu);
+
+    upButton_ = new SymbolButton(QStringLiteral("5"), this);
+    upButton_->setObjectName(QLatin1String(name("FileUpBtn")));
+    upButton_->setToolTip(QStringLiteral("当前文件调整到前面"));
+    upButton_->setGeometry(bar.right() - 42, bar.top() + 1, 20, 18);
+    downButton_ = new SymbolButton(QStringLiteral("6"), this);
+    downButton_->setObjectName(QLatin1String(name("FileDownBtn")));
+    downButton_->setToolTip(QStringLiteral("当前文件调整到后面"));
+    downButton_->setGeometry(bar.right() - 21, bar.top() + 1, 20, 18);
+
+    loadButton_ = MakeButton(this, name("LoadBtn").constData(), layout.loadText);
+    loadButton_->setGeometry(layout.loadButton);
+    saveButton_ = MakeButton(this, name("SaveBtn").constData(), layout.saveText);
+    saveButton_->setGeometry(layout.saveButton);
+
+    menu_ = new QMenu(this);
+    menu_->setObjectName(QLatin1String(name("Menu")));
+    allTicked_ = MakeMenuItem(menu_, name("AllChecked").constData(),
+                              QStringLiteral("全部%1文件选择状态").arg(kind_));
+    allUnticked_ = MakeMenuItem(menu_, name("AllUnChecked").constData(),
+                                QStringLiteral("全部%1文件非选状态").arg(kind_));
+    menu_->addSeparator();
+    removeCurrent_ = MakeMenuItem(menu_, name("DelNowFile").constData(),
+                                  QStringLiteral("撤出列表当前%1文件").arg(kind_));
+    removeAll_ = MakeMenuItem(menu_, name("DelAllFile").constData(),
+                              QStringLiteral("撤出列表全部%1文件").arg(kind_));
+    listButtons_ = {upButton_, downButton_, saveButton_};
+
+    connect(view_, &QListView::customContextMenuRequested, this,
+            [this](const QPoint& at) { menu_->popup(view_->viewport()->mapToGlobal(at)); });
+    connect(view_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& index) {
+                if (syncing_)
+                    return;
+                list_->setCurrent(index.isValid() ? index.row() : -1);
+                currentPicked();
+            });
+    connect(list_, &ImportList::currentChanged, this, &ImportHalf::syncView);
+}
+
+void ImportHalf::syncView() {
+    QScopedValueRollback guard(syncing_, true);
+    const int row = list_->current();
+    if (row < 0) {
+        view_->selectionModel()->clear();
+        return;
+    }
+    view_->setCurrentIndex(list_->index(row));
+    view_->scrollTo(list_->index(row));
+}
+
+void ImportHalf::setActive(bool active) {
+    for (QAction* a : {allTicked_, allUnticked_, removeCurrent_, removeAll_})
+        a->setEnabled(active);
+    for (QWidget* w : listButtons_)
+        w->setEnabled(active);
+}
+
+void ImportHalf::showCount() {
+    caption_->setText(QStringLiteral("%1文件列表(共%2个)").arg(kind_).arg(list_->count()));
+}
+
+void ImportHalf::clearList() {
+    QScopedValueRollback guard(syncing_, true);
+    list_->clear();
+}
+
+void ImportHalf::showEmpty() {
+    clearList();
+    setActive(false);
+    caption_->setText(QStringLiteral("%1文件列表(暂无)").arg(kind_));
+}
+
+bool ImportHalf::removeCurrentEntry() {
+    {
+        QScopedValueRollback guard(syncing_, true);
+        if (!list_->removeCurrent())
+            return false;
+    }
+    syncView();
+    showCount();
+    return true;
+}
+
+QString ImportHalf::loadPaths(const QStringList& paths,
+                              const std::function<void(const QString&)>& probe,
+                              const std::function<QString(const QString&)>& reason,
+                              BusyScope& busy) {
+    int added;
+    {
+        QScopedValueRollback guard(syncing_, true);
+        added = list_->load(paths, [&](int i) { busy.progress(i); });
+    }
+    QStringList bad;
+    for (int row = list_->count() - added; row < list_->count(); ++row) {
+        const QString path = list_->entries()[row].path;
+        try {
+            probe(TrimmedPath(path));
+        } catch (const AppError& e) {
+            list_->setProblem(row, reason(e.text()));
+            bad << QDir::toNativeSeparators(path) + QLatin1Char('\n') + list_->problem(row);
+        }
+    }
+    syncView();
+    setActive(list_->count() > 0);
+    showCount();
+    if (bad.isEmpty())
+        return {};
+    return QStringLiteral("以下%1个文件不能使用，已在列表中标出，不会保存：\n\n").arg(bad.size()) +
+           bad.join(QStringLiteral("\n\n"));
+}
+
+void ImportHalf::showLeft(const ImportOutcome& outcome, int current) {
+    {
+        QScopedValueRollback guard(syncing_, true);
+        list_->replace(outcome.left, current);
+    }
+    syncView();
+    showCount();
+}
+
+QString ImportHalf::failureMessage(const QString& head, const ImportOutcome& outcome) {
+    return head.arg(outcome.saved) + QLatin1Char('\n') + outcome.failures.join(QLatin1Char('\n'));
+}
+
+QString PictureProblem(const QString& detail) {
+    return QStringLiteral("不是本程序能读取的图片（能读取的是 JPEG 和 BMP 图片）。\n详情：") +
+           detail;
+}
+
+QString MusicProblem(const QString& detail) {
+    return QStringLiteral("音乐文件已损坏或是空文件，不能播放。\n详情：") + detail;
+}

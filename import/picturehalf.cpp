@@ -1,0 +1,247 @@
+#include "import/picturehalf.h"
+
+#include "import/importlist.h"
+#include "import/importsave.h"
+#include "media/picture.h"
+#include "store/choices.h"
+#include "store/error.h"
+#include "store/textfield.h"
+#include "toolkit/busy.h"
+#include "toolkit/preview.h"
+#include "toolkit/prompts.h"
+#include "toolkit/widgets.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+
+namespace {
+
+const QString kNoDate = QStringLiteral("0000年00月00日");
+
+} // namespace
+
+PictureImportHalf::PictureImportHalf(AppContext& context, QWidget* parent)
+    : ImportHalf(context,
+                 {"AP", QStringLiteral("图片"), QRect(10, 47, 340, 112), QRect(10, 312, 164, 28),
+                  QRect(186, 312, 164, 28), QStringLiteral("调入图片文件到列表"),
+                  QStringLiteral("保存列表文件到图片库")},
+                 parent) {
+    MakeTitle(this, QStringLiteral("① 为系统图片库加入图片"), QRect(10, 4, 330, 20));
+    APPnl =
+        new PicturePreview(this, "APPnl", "APImg", QRect(10, 165, 164, 123), QColor(128, 128, 128));
+    ATSLab = MakeCaption(this, "ATSLab", QString(), QRect(10, 290, 340, 18));
+
+    QLabel* header = MakeTitle(this, QStringLiteral("保存图片同时按以下设置保存文字信息"),
+                               QRect(178, 163, 172, 34));
+    header->setWordWrap(true);
+    header->setStyleSheet(QStringLiteral("color: rgb(40, 70, 130);"));
+    const int left = 178, boxLeft = 253, boxWidth = 79;
+    int top = 198;
+    APmcChk = MakeSwitch(this, "APmcChk", QStringLiteral("像册相同："), QRect(left, top, 75, 20));
+    APmcEdt = MakeEdit(this, "APmcEdt", QRect(boxLeft, top, boxWidth, 20));
+    APmcCmb = MakeDropDown(this, "APmcCmb", APmcEdt, false);
+    top += 23;
+    APflChk = MakeSwitch(this, "APflChk", QStringLiteral("分类相同："), QRect(left, top, 75, 20));
+    APflEdt = MakeEdit(this, "APflEdt", QRect(boxLeft, top, boxWidth, 20));
+    APflCmb = MakeDropDown(this, "APflCmb", APflEdt, true);
+    top += 23;
+    APsjChk = MakeSwitch(this, "APsjChk", QStringLiteral("时间相同："), QRect(left, top, 75, 20));
+    APsjEdt = MakeMaskedBox(this, "APsjEdt", QStringLiteral("0000年00月00日;_"), kNoDate,
+                            QRect(boxLeft, top, boxWidth + 18, 20));
+    top += 23;
+    APddChk = MakeSwitch(this, "APddChk", QStringLiteral("地点相同："), QRect(left, top, 75, 20));
+    APddEdt = MakeEdit(this, "APddEdt", QRect(boxLeft, top, boxWidth + 18, 20));
+
+    // Reading order: the list, its buttons, the texts, then load and save.
+    QWidget* order[] = {view_,   upButton_, downButton_, APmcChk,     APmcEdt,
+                        APmcCmb, APflChk,   APflEdt,     APflCmb,     APsjChk,
+                        APsjEdt, APddChk,   APddEdt,     loadButton_, saveButton_};
+    for (size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
+
+    connect(loadButton_, &QPushButton::clicked, this, &PictureImportHalf::APLoadBtnClick);
+    connect(saveButton_, &QPushButton::clicked, this, &PictureImportHalf::APSaveBtnClick);
+    connect(upButton_, &QPushButton::clicked, this, &PictureImportHalf::APFileUpBtnClick);
+    connect(downButton_, &QPushButton::clicked, this, &PictureImportHalf::APFileDownBtnClick);
+    connect(allTicked_, &QAction::triggered, this, &PictureImportHalf::APAllCheckedClick);
+    connect(allUnticked_, &QAction::triggered, this, &PictureImportHalf::APAllUnCheckedClick);
+    connect(removeCurrent_, &QAction::triggered, this, &PictureImportHalf::APDelNowFileClick);
+    connect(removeAll_, &QAction::triggered, this, &PictureImportHalf::APDelAllFileClick);
+    connect(APmcCmb, &QComboBox::activated, this, &PictureImportHalf::APmcCmbChange);
+    connect(APflCmb, &QComboBox::activated, this, &PictureImportHalf::APflCmbChange);
+    connect(APsjEdt, &QLineEdit::textEdited, this, &PictureImportHalf::APsjEdtChange);
+
+    P_PictureListEmpty();
+}
+
+void PictureImportHalf::enter() {
+    ChoiceList albums({Placeholder::pending()});
+    ChoiceList categories({Placeholder::notEntered()});
+    for (const TPicInfoRec& rec : context_.library.pictures().readAll()) {
+        albums.add(rec.mc.text());
+        categories.add(rec.fl.text());
+    }
+    FillChoices(APmcCmb, albums);
+    FillChoices(APflCmb, categories);
+    P_PictureListEmpty();
+}
+
+void PictureImportHalf::reset() {
+    for (QLineEdit* e : {APmcEdt, APflEdt, APddEdt})
+        e->clear();
+    APsjEdt->setText(kNoDate);
+    for (QCheckBox* c : {APmcChk, APflChk, APsjChk, APddChk})
+        c->setChecked(false);
+    APmcCmb->clear();
+    APflCmb->clear();
+    clearList();
+    APPnl->clearPicture();
+}
+
+void PictureImportHalf::P_PictureListEmpty() {
+    showEmpty();
+    APmcEdt->clear();
+    APflEdt->clear();
+    APddEdt->clear();
+    APsjEdt->setText(kNoDate);
+    APPnl->clearPicture();
+    ATSLab->setText(QStringLiteral("请调入图片文件到列表！"));
+}
+
+QString PictureImportHalf::P_ShowCurrentPicture() {
+    APPnl->clearPicture();
+    const int row = list_->current();
+    if (row < 0)
+        return {};
+    QString reported;
+    if (list_->problem(row).isEmpty()) {
+        try {
+            const QImage image = LoadPicture(list_->currentPath());
+            APPnl->showPicture(image);
+            ATSLab->setText(
+                QStringLiteral("当前图片分辨率：%1×%2 dpi").arg(image.width()).arg(image.height()));
+            return {};
+        } catch (const AppError& e) {
+            list_->setProblem(row, PictureProblem(e.text()));
+            reported = list_->problem(row);
+        }
+    }
+    APPnl->showText(list_->problem(row).section(QLatin1Char('\n'), 0, 0));
+    ATSLab->setText(QStringLiteral("当前图片分辨率：未知"));
+    return reported;
+}
+
+void PictureImportHalf::currentPicked() {
+    const QString failure = P_ShowCurrentPicture();
+    if (!failure.isEmpty())
+        context_.prompts.error(failure);
+}
+
+void PictureImportHalf::APLoadBtnClick() {
+    const QStringList paths = context_.prompts.openFiles(
+        QStringLiteral("调入图片文件"),
+        {QStringLiteral("All (*.jpg;*.jpeg;*.bmp)"), QStringLiteral("JPEG Image File (*.jpg)"),
+         QStringLiteral("JPEG Image File (*.jpeg)"), QStringLiteral("Bitmaps (*.bmp)")});
+    if (paths.isEmpty())
+        return;
+    QString failure;
+    {
+        BusyScope busy(context_.busy, int(paths.size()));
+        failure = loadPaths(
+            paths, [](const QString& path) { ReadPictureSize(path); }, PictureProblem, busy);
+        const QString shown = P_ShowCurrentPicture();
+        if (failure.isEmpty())
+            failure = shown;
+    }
+    // The busy state took the focus away; the arrow keys now walk the new entries.
+    view_->setFocus();
+    // Shown once the window is enabled again and the hourglass is gone.
+    if (!failure.isEmpty())
+        context_.prompts.error(failure);
+}
+
+void PictureImportHalf::APSaveBtnClick() {
+    if (list_->tickedCount() == 0) {
+        context_.prompts.message(
+            QStringLiteral("根据你的设置，列表中没有标记为 √ 的图片可供保存！"));
+        return;
+    }
+    const PictureDefaults defaults{
+        APmcChk->isChecked(), APmcEdt->text(),        APflChk->isChecked(), APflEdt->text(),
+        APsjChk->isChecked(), MaskedBoxText(APsjEdt), APddChk->isChecked(), APddEdt->text()};
+    ImportOutcome outcome;
+    const bool saved = RunGuarded(context_.prompts, [&] {
+        BusyScope busy(context_.busy, list_->count() + 5);
+        busy.progress(5);
+        outcome = SavePictures(context_.library, list_->entries(), defaults,
+                               [&](int i) { busy.progress(i + 5); });
+    });
+    if (!saved) {
+        // The catalogue failed; the error is shown and the list is as it was.
+        saveButton_->setFocus();
+        return;
+    }
+    if (outcome.left.empty()) {
+        P_PictureListEmpty();
+        context_.prompts.message(QStringLiteral("列表中的图片已全部保存到系统图片库！"));
+        // The save button is disabled now; loading is what is left to do.
+        loadButton_->setFocus();
+        return;
+    }
+    showLeft(outcome, 0);
+    // The summary names the files that failed; the preview box says it again.
+    P_ShowCurrentPicture();
+    context_.prompts.message(
+        outcome.failures.isEmpty()
+            ? QStringLiteral("你选择的图片已经保存完毕！")
+            : failureMessage(QStringLiteral("已保存 %1 个图片。以下图片未能保存，仍留在列表中："),
+                             outcome));
+    view_->setFocus();
+}
+
+void PictureImportHalf::APFileUpBtnClick() {
+    list_->moveUp();
+}
+
+void PictureImportHalf::APFileDownBtnClick() {
+    list_->moveDown();
+}
+
+void PictureImportHalf::APAllCheckedClick() {
+    list_->setAllTicked(true);
+}
+
+void PictureImportHalf::APAllUnCheckedClick() {
+    list_->setAllTicked(false);
+}
+
+void PictureImportHalf::APDelNowFileClick() {
+    if (!removeCurrentEntry())
+        return;
+    if (list_->count() == 0) {
+        P_PictureListEmpty();
+        return;
+    }
+    currentPicked();
+}
+
+void PictureImportHalf::APDelAllFileClick() {
+    P_PictureListEmpty();
+}
+
+void PictureImportHalf::APmcCmbChange(int index) {
+    APmcEdt->setText(APmcCmb->itemText(index));
+}
+
+void PictureImportHalf::APflCmbChange(int index) {
+    APflEdt->setText(APflCmb->itemText(index));
+}
+
+void PictureImportHalf::APsjEdtChange() {
+    ReplaceKeepingCursor(APsjEdt, NormaliseDateText(MaskedBoxText(APsjEdt)));
+}
