@@ -1,14 +1,474 @@
 #include "album/createalbumpanel.h"
 
+#include "media/jpegcodec.h"
+#include "store/error.h"
+#include "store/textfield.h"
+#include "toolkit/busy.h"
+#include "toolkit/preview.h"
+#include "toolkit/prompts.h"
 #include "toolkit/widgets.h"
 
+#include <QComboBox>
+#include <QDir>
+#include <QEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QRadioButton>
+#include <QScopedValueRollback>
+#include <QTableView>
+#include <QTimer>
+
+namespace {
+
+const QColor kHeading(40, 70, 130);
+
+QLabel* heading(QWidget* parent, const char* name, const QString& text, const QRect& where) {
+    QLabel* label = MakeCaption(parent, name, text);
+    label->setGeometry(where);
+    label->setIndent(4);
+    label->setStyleSheet(
+        QStringLiteral("background: rgb(40, 70, 130); color: white; font-weight: bold;"));
+    return label;
+}
+
+QLabel* text(QWidget* parent, const QString& caption, const QRect& where) {
+    auto* label = new QLabel(caption, parent);
+    label->setGeometry(where);
+    return label;
+}
+
+// A value shown after its label, in the heading colour so it stands out.
+QLabel* value(QWidget* parent, const char* name, const QRect& where) {
+    QLabel* label = MakeCaption(parent, name, QString());
+    label->setGeometry(where);
+    label->setStyleSheet(QStringLiteral("color: rgb(40, 70, 130); font-weight: bold;"));
+    return label;
+}
+
+SymbolButton* symbol(QWidget* parent, const char* name, const QString& caption, const QString& hint,
+                     const QRect& where) {
+    auto* button = new SymbolButton(caption, parent);
+    button->setObjectName(QLatin1String(name));
+    button->setToolTip(hint);
+    button->setGeometry(where);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+QString outputFolderAtStart() {
+#ifdef Q_OS_WIN
+    return QStringLiteral(" C:\\");
+#else
+    return QLatin1Char(' ') + QDir::toNativeSeparators(QDir::homePath());
+#endif
+}
+
+QString gapsText(const std::vector<AlbumGap>& gaps) {
+    constexpr size_t kShown = 20;
+    QString text = QStringLiteral("以下文件未能复制到像册中，像册的索引仍列出了它们：");
+    for (size_t i = 0; i < gaps.size() && i < kShown; ++i)
+        text += QLatin1Char('\n') + QDir::toNativeSeparators(gaps[i].file) + QStringLiteral("：") +
+                gaps[i].reason;
+    if (gaps.size() > kShown)
+        text += QStringLiteral("\n……共%1个文件").arg(gaps.size());
+    return text;
+}
+
+} // namespace
+
 CreateAlbumPanel::CreateAlbumPanel(AppContext& context, QWidget* parent)
-    : WorkPanel(context, parent) {
-    auto* exitBtn = MakeButton(this, "CExitBtn", QStringLiteral("返回主界面"));
-    exitBtn->setGeometry(600, 340, 95, 27);
-    connect(exitBtn, &QPushButton::clicked, this, &CreateAlbumPanel::CExitBtnClick);
+    : WorkPanel(context, parent), composer_(context.library) {
+    setFixedSize(705, 377);
+    buildAlbumStep();
+    buildMusicStep();
+    buildTypeAndFolderSteps();
+}
+
+void CreateAlbumPanel::buildAlbumStep() {
+    Pnl_ListTS =
+        heading(this, "Pnl_ListTS", QStringLiteral("① 选择准备生成的像册"), QRect(0, 0, 705, 20));
+
+    auto* bar = new QFrame(this);
+    bar->setGeometry(0, 24, 462, 28);
+    bar->setFrameStyle(QFrame::StyledPanel | QFrame::Plain);
+    text(bar, QStringLiteral("  选择像册："), QRect(2, 3, 76, 22));
+    CPmcCmb = new QComboBox(bar);
+    CPmcCmb->setObjectName(QStringLiteral("CPmcCmb"));
+    CPmcCmb->setGeometry(80, 3, 200, 22);
+    connect(CPmcCmb, &QComboBox::activated, this, &CreateAlbumPanel::CPmcCmbChange);
+
+    // Two columns: the album and its music on the left, how much of its
+    // catalogue is entered on the right.
+    const int left = 8, right = 236, rowH = 20, top = 58;
+    auto pair = [&](int x, int row, const char* caption, const char* name, int captionW) {
+        text(this, QString::fromUtf8(caption), QRect(x, top + row * rowH, captionW, rowH));
+        return value(this, name, QRect(x + captionW, top + row * rowH, 214 - captionW, rowH));
+    };
+    CMCLab = pair(left, 0, "已选像册名称：", "CMCLab", 86);
+    CZSLab = pair(left, 1, "像册图片总数：", "CZSLab", 86);
+    CYYLab = pair(left, 2, "已选择背景音乐的数量：", "CYYLab", 134);
+    text(this, QStringLiteral("其中"), QRect(right, top, 40, rowH));
+    CTMLab = pair(right + 14, 1, "已输入题目的图片数量：", "CTMLab", 134);
+    CFLLab = pair(right + 14, 2, "已输入分类的图片数量：", "CFLLab", 134);
+    CSJLab = pair(right + 14, 3, "已输入时间的图片数量：", "CSJLab", 134);
+    CDDLab = pair(right + 14, 4, "已输入地点的图片数量：", "CDDLab", 134);
+    CSMLab = pair(right + 14, 5, "已输入说明的图片数量：", "CSMLab", 134);
+
+    auto* browse = new QFrame(this);
+    browse->setGeometry(0, 176, 462, 26);
+    browse->setFrameStyle(QFrame::StyledPanel | QFrame::Plain);
+    text(browse, QStringLiteral("  查看已选像册的图片"), QRect(2, 2, 150, 22));
+    CPSeePrevBtn = symbol(browse, "CPSeePrevBtn", QStringLiteral("3"),
+                          QStringLiteral("查看上张图片"), QRect(300, 3, 40, 20));
+    CNowPicTSPnl = MakeCaption(browse, "CNowPicTSPnl", QStringLiteral("0"));
+    CNowPicTSPnl->setGeometry(344, 3, 60, 20);
+    CNowPicTSPnl->setAlignment(Qt::AlignCenter);
+    CNowPicTSPnl->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    CPSeeNextBtn = symbol(browse, "CPSeeNextBtn", QStringLiteral("4"),
+                          QStringLiteral("查看下张图片"), QRect(408, 3, 40, 20));
+    connect(CPSeePrevBtn, &QPushButton::clicked, this, &CreateAlbumPanel::CPSeePrevBtnClick);
+    connect(CPSeeNextBtn, &QPushButton::clicked, this, &CreateAlbumPanel::CPSeeNextBtnClick);
+
+    CPPnl =
+        new PicturePreview(this, "CPPnl", "CPImg", QRect(466, 23, 237, 178), QColor(48, 52, 60));
+}
+
+void CreateAlbumPanel::buildMusicStep() {
+    CMListTSPnl = heading(this, "CMListTSPnl", QString(), QRect(0, 206, 462, 22));
+    CMPlayTSShape = new IndicatorShape(CMListTSPnl);
+    CMPlayTSShape->setObjectName(QStringLiteral("CMPlayTSShape"));
+    CMPlayTSShape->move(368, 9);
+    CMPrevBtn = symbol(CMListTSPnl, "CMPrevBtn", QStringLiteral("9"),
+                       QStringLiteral("播放上一首音乐"), QRect(386, 2, 24, 18));
+    CMPlayBtn =
+        symbol(CMListTSPnl, "CMPlayBtn", QStringLiteral("4"), QString(), QRect(411, 2, 24, 18));
+    CMNextBtn = symbol(CMListTSPnl, "CMNextBtn", QStringLiteral(":"),
+                       QStringLiteral("播放下一首音乐"), QRect(436, 2, 24, 18));
+
+    table_ = new AlbumMusicTable(composer_, this);
+    CMLst = new QTableView(this);
+    CMLst->setObjectName(QStringLiteral("CMLst"));
+    CMLst->setGeometry(0, 228, 462, 149);
+    CMLst->setModel(table_);
+    CMLst->setSelectionBehavior(QAbstractItemView::SelectRows);
+    CMLst->setSelectionMode(QAbstractItemView::SingleSelection);
+    CMLst->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    CMLst->setShowGrid(true);
+    CMLst->setWordWrap(false);
+    CMLst->setTabKeyNavigation(false);
+    CMLst->verticalHeader()->hide();
+    CMLst->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    CMLst->verticalHeader()->setDefaultSectionSize(19);
+    QHeaderView* header = CMLst->horizontalHeader();
+    header->setSectionsClickable(false);
+    header->setHighlightSections(false);
+    header->setMinimumSectionSize(24);
+    header->setSectionResizeMode(QHeaderView::Fixed);
+    const int widths[] = {24, 36, 60, 60, 60, 60, 60, 60};
+    for (int c = 0; c < AlbumMusicTable::ColumnCount; ++c)
+        CMLst->setColumnWidth(c, widths[c]);
+    QPalette keep = CMLst->palette();
+    for (auto role : {QPalette::Highlight, QPalette::HighlightedText})
+        keep.setColor(QPalette::Inactive, role, keep.color(QPalette::Active, role));
+    CMLst->setPalette(keep);
+    CMLst->installEventFilter(this);
+    CMLst->viewport()->installEventFilter(this);
+    connect(CMLst->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &CreateAlbumPanel::CMLstChange);
+    connect(table_, &QAbstractItemModel::dataChanged, this, &CreateAlbumPanel::CMLstChange);
+
+    preview_ = new MusicPreview(
+        *context_.player, context_.prompts, CMPlayBtn, CMPlayTSShape,
+        {QStringLiteral("播放当前曲目"), QStringLiteral("停止播放"),
+         QStringLiteral("播放列表中的当前音乐")},
+        [this] { return currentMusicFile(); }, this);
+    preview_->timer()->setObjectName(QStringLiteral("CMTimer"));
+    preview_->setTracks({[this] { return currentMusicRow(); },
+                         [this] { return table_->rowCount(); },
+                         [this](int row) {
+                             makeMusicCurrent(row);
+                             P_CMListPosition();
+                         }});
+    connect(CMPrevBtn, &QPushButton::clicked, this, &CreateAlbumPanel::CMPrevBtnClick);
+    connect(CMNextBtn, &QPushButton::clicked, this, &CreateAlbumPanel::CMNextBtnClick);
+
+    CMMenu = new QMenu(this);
+    CMMenu->setObjectName(QStringLiteral("CMMenu"));
+    QAction* all = CMMenu->addAction(QStringLiteral("全部曲目选择状态"));
+    all->setObjectName(QStringLiteral("CMAllChecked"));
+    connect(all, &QAction::triggered, this, &CreateAlbumPanel::CMAllCheckedClick);
+    QAction* none = CMMenu->addAction(QStringLiteral("全部曲目非选状态"));
+    none->setObjectName(QStringLiteral("CMAllUnChecked"));
+    connect(none, &QAction::triggered, this, &CreateAlbumPanel::CMAllUnCheckedClick);
+    CMLst->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(CMLst, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { CMMenu->popup(CMLst->viewport()->mapToGlobal(at)); });
+}
+
+void CreateAlbumPanel::buildTypeAndFolderSteps() {
+    const int x = 466, w = 239;
+    heading(this, nullptr, QStringLiteral("③ 选择像册生成类型"), QRect(x, 206, w, 22));
+    auto radio = [&](const char* name, const char* caption, const char* note, int y) {
+        auto* button = new QRadioButton(QString::fromUtf8(caption), this);
+        button->setObjectName(QLatin1String(name));
+        button->setGeometry(x + 6, y, w - 8, 20);
+        QLabel* explain = text(this, QString::fromUtf8(note), QRect(x + 26, y + 18, w - 28, 16));
+        explain->setStyleSheet(QStringLiteral("color: rgb(96, 96, 96);"));
+        return button;
+    };
+    CBZRadio = radio("CBZRadio", "标准完全类型", "适合已输入了完整的图片音乐信息", 230);
+    CYHRadio = radio("CYHRadio", "音乐收藏类型", "适合以收藏音乐为主同时欣赏图片", 266);
+    CBZRadio->setChecked(true);
+
+    heading(this, nullptr, QStringLiteral("④ 选择像册生成路径"), QRect(x, 304, w, 22));
+    CAlbumPathPnl = MakeCaption(this, "CAlbumPathPnl", outputFolderAtStart());
+    CAlbumPathPnl->setGeometry(x, 328, 172, 20);
+    CAlbumPathPnl->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    CSelectPathBtn = MakeButton(this, "CSelectPathBtn", QStringLiteral("浏览..."));
+    CSelectPathBtn->setToolTip(QStringLiteral("选择像册生成路径"));
+    CSelectPathBtn->setGeometry(x + 175, 327, 64, 22);
+    connect(CSelectPathBtn, &QPushButton::clicked, this, &CreateAlbumPanel::CSelectPathBtnClick);
+
+    CCreateBtn = MakeButton(this, "CCreateBtn", QStringLiteral("开始生成像册"));
+    CCreateBtn->setGeometry(x, 352, 136, 24);
+    connect(CCreateBtn, &QPushButton::clicked, this, &CreateAlbumPanel::CCreateBtnClick);
+    CExitBtn = MakeButton(this, "CExitBtn", QStringLiteral("返回主界面"));
+    CExitBtn->setGeometry(x + 140, 352, 99, 24);
+    connect(CExitBtn, &QPushButton::clicked, this, &CreateAlbumPanel::CExitBtnClick);
+}
+
+void CreateAlbumPanel::enter() {
+    reportedPictures_.clear();
+    pictureFailures_.clear();
+    composer_.clear();
+    table_->reload();
+    {
+        BusyScope busy(context_.busy, composer_.entryMaximum());
+        QScopedValueRollback defer(deferReports_, true);
+        try {
+            composer_.load([&](int p) { busy.progress(p); });
+        } catch (const AppError&) {
+            table_->reload();
+            throw;
+        }
+        CPmcCmb->clear();
+        for (const QByteArray& name : composer_.albums())
+            CPmcCmb->addItem(FromGbk(name));
+        CPmcCmb->setCurrentIndex(0);
+        P_CPSelectShow();
+
+        const bool music = composer_.hasMusicCatalogue();
+        table_->reload();
+        CMLst->setEnabled(music);
+        for (QPushButton* b : {CMPlayBtn, CMPrevBtn, CMNextBtn})
+            b->setEnabled(music);
+        if (table_->rowCount() > 0)
+            makeMusicCurrent(0);
+        CYYLab->setText(QString::number(composer_.tickedCount()));
+        P_MusicCaption();
+        CBZRadio->setChecked(true);
+    }
+    reportPictureFailures();
+}
+
+// ---- Step 1: the album and its pictures ----
+
+void CreateAlbumPanel::CPmcCmbChange(int) {
+    P_CPSelectShow();
+}
+
+void CreateAlbumPanel::P_CPSelectShow() {
+    composer_.choose(CPmcCmb->currentIndex());
+    const AlbumStats& s = composer_.stats();
+    CMCLab->setText(FromGbk(s.name));
+    CZSLab->setText(QString::number(s.total));
+    CTMLab->setText(QString::number(s.titled));
+    CFLLab->setText(QString::number(s.categorised));
+    CSJLab->setText(QString::number(s.dated));
+    CDDLab->setText(QString::number(s.placed));
+    CSMLab->setText(QString::number(s.described));
+    P_ShowPicture();
+}
+
+void CreateAlbumPanel::CPSeeNextBtnClick() {
+    if (composer_.next())
+        P_ShowPicture();
+}
+
+void CreateAlbumPanel::CPSeePrevBtnClick() {
+    if (composer_.previous())
+        P_ShowPicture();
+}
+
+void CreateAlbumPanel::P_ShowPicture() {
+    CPPnl->clearPicture();
+    CNowPicTSPnl->setText(QString::number(composer_.ordinal()));
+    P_BrowseButtons();
+    const int record = composer_.shown();
+    if (record < 0)
+        return;
+    const QByteArray id = composer_.pictures()[size_t(record)].fileId.text();
+    try {
+        CPPnl->showPicture(DecodeJpeg(context_.library.storedPicturePath(id)));
+    } catch (const AppError& e) {
+        // Browsing goes on past a broken picture; each is told once per visit,
+        // and on entry only once the busy state is over.
+        if (reportedPictures_.contains(id))
+            return;
+        reportedPictures_.insert(id);
+        pictureFailures_
+            << QStringLiteral("图片\"%1\"无法显示：\n%2").arg(FromGbk(TrimText(id)), e.text());
+        if (!deferReports_)
+            reportPictureFailures();
+    }
+}
+
+void CreateAlbumPanel::P_BrowseButtons() {
+    CPSeePrevBtn->setEnabled(composer_.canPrevious());
+    CPSeeNextBtn->setEnabled(composer_.canNext());
+}
+
+void CreateAlbumPanel::reportPictureFailures() {
+    const QStringList failures = std::exchange(pictureFailures_, {});
+    if (!failures.isEmpty())
+        context_.prompts.message(failures.join(QStringLiteral("\n\n")));
+}
+
+// ---- Step 2: the background music ----
+
+int CreateAlbumPanel::currentMusicRow() const {
+    const QModelIndexList selected = CMLst->selectionModel()->selectedRows();
+    return selected.isEmpty() || selected.first().row() >= table_->rowCount()
+               ? -1
+               : selected.first().row();
+}
+
+void CreateAlbumPanel::makeMusicCurrent(int row) {
+    CMLst->selectionModel()->setCurrentIndex(
+        table_->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+QString CreateAlbumPanel::currentMusicFile() {
+    const int row = currentMusicRow();
+    if (row < 0)
+        return {};
+    try {
+        return context_.library.musicFilePath(composer_.music()[size_t(row)].fileName.text());
+    } catch (const AppError& e) {
+        context_.prompts.error(e.text());
+        return {};
+    }
+}
+
+void CreateAlbumPanel::P_MusicCaption() {
+    const QString head = QStringLiteral("② 为准备生成的像册选择背景音乐");
+    if (!composer_.hasMusicCatalogue()) {
+        CMListTSPnl->setText(head + QStringLiteral("( 暂无曲目 )"));
+        return;
+    }
+    const int m = table_->rowCount();
+    const int count = composer_.tickedCount();
+    CMListTSPnl->setText(head + (count > 0
+                                     ? QStringLiteral("( 共%1首，已选%2首 )").arg(m).arg(count)
+                                     : QStringLiteral("( 共%1首，暂时未选 )").arg(m)));
+}
+
+void CreateAlbumPanel::CMLstChange() {
+    if (currentMusicRow() < 0)
+        return;
+    preview_->StopIfPlaying();
+    CYYLab->setText(QString::number(composer_.tickedCount()));
+    P_MusicCaption();
+}
+
+void CreateAlbumPanel::CMLstClick() {
+    preview_->StopIfPlaying();
+    if (table_->rowCount() > 0 && currentMusicRow() < 0)
+        makeMusicCurrent(0);
+    P_CMListPosition();
+}
+
+void CreateAlbumPanel::P_CMListPosition() {
+    const int row = currentMusicRow();
+    if (row >= 0)
+        CMLst->scrollTo(table_->index(row, 0), QAbstractItemView::EnsureVisible);
+}
+
+bool CreateAlbumPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == CMLst->viewport() && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        CMLstClick();
+    } else if (watched == CMLst && event->type() == QEvent::KeyPress) {
+        // The space bar ticks the current row whichever of its cells has the focus.
+        auto* key = static_cast<QKeyEvent*>(event);
+        const int row = currentMusicRow();
+        if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier && row >= 0) {
+            table_->setData(table_->index(row, AlbumMusicTable::ColTick),
+                            composer_.ticked(row) ? Qt::Unchecked : Qt::Checked,
+                            Qt::CheckStateRole);
+            return true;
+        }
+    }
+    return WorkPanel::eventFilter(watched, event);
+}
+
+void CreateAlbumPanel::CMAllCheckedClick() {
+    table_->setAllTicked(true);
+}
+
+void CreateAlbumPanel::CMAllUnCheckedClick() {
+    table_->setAllTicked(false);
+}
+
+void CreateAlbumPanel::CMPrevBtnClick() {
+    preview_->Previous();
+}
+
+void CreateAlbumPanel::CMNextBtnClick() {
+    preview_->Next();
+}
+
+// ---- Steps 3 and 4, generation and leaving ----
+
+void CreateAlbumPanel::CSelectPathBtnClick() {
+    const QString chosen = context_.prompts.chooseFolder(QStringLiteral("请选择像册生成路径"));
+    if (chosen.isEmpty())
+        return;
+    const QString old = CAlbumPathPnl->text().trimmed();
+    QString path = chosen.trimmed().isEmpty() ? old : QDir::toNativeSeparators(chosen.trimmed());
+    // Drive A is a floppy drive: refused without a word.
+    if (path.startsWith(QLatin1Char('A')))
+        path = old;
+    CAlbumPathPnl->setText(QLatin1Char(' ') + path);
+}
+
+void CreateAlbumPanel::CCreateBtnClick() {
+    const AlbumOrder order =
+        composer_.order(CYHRadio->isChecked() ? AlbumType::MusicCollection : AlbumType::Standard,
+                        CAlbumPathPnl->text());
+    const AlbumWriter writer(context_.library, order);
+    AlbumResult result;
+    const bool written = RunGuarded(context_.prompts, [&] {
+        BusyScope busy(context_.busy, writer.maximum());
+        preview_->StopIfPlaying();
+        result = writer.write([&](int p) { busy.progress(p); });
+    });
+    if (!written)
+        return;
+    context_.prompts.message(QStringLiteral("像册生成完毕，在 ") +
+                             QDir::toNativeSeparators(result.folder) + QStringLiteral("中！"));
+    if (!result.gaps.empty())
+        context_.prompts.message(gapsText(result.gaps));
 }
 
 void CreateAlbumPanel::CExitBtnClick() {
+    preview_->StopIfPlaying();
+    composer_.clear();
+    table_->reload();
+    CPmcCmb->clear();
+    CPPnl->clearPicture();
     emit finished();
 }

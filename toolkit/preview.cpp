@@ -25,6 +25,8 @@ QPainterPath symbolPath(const QString& caption, const QRectF& r) {
     };
     if (caption == QLatin1String("4")) {
         triangle({l + w * 0.2, t}, {l + w * 0.2, t + h}, {l + w * 0.95, t + h / 2});
+    } else if (caption == QLatin1String("3")) {
+        triangle({l + w * 0.8, t}, {l + w * 0.8, t + h}, {l + w * 0.05, t + h / 2});
     } else if (caption == QLatin1String("<")) {
         path.addRect(QRectF(l + w * 0.15, t + h * 0.15, w * 0.7, h * 0.7));
     } else if (caption == QLatin1String("5")) {

@@ -1,0 +1,172 @@
+#include "album/albumwriter.h"
+
+#include "album/gaugesteps.h"
+#include "store/albumrecords.h"
+#include "store/error.h"
+#include "store/safefile.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void makeFolder(const QString& path) {
+    std::error_code error;
+    if (fs::create_directory(fs::path(path.toStdU16String()), error))
+        return;
+    // A file of that name makes create_directory answer "no" without an error.
+    const QString why =
+        error ? QString::fromStdString(error.message()) : QStringLiteral("已有同名的文件");
+    throw AppError(
+        QStringLiteral("无法建立像册文件夹\"%1\"：%2").arg(QDir::toNativeSeparators(path), why));
+}
+
+QString numbered(const char* prefix, int n, const char* suffix) {
+    return QLatin1String(prefix) + QString::number(n) + QLatin1String(suffix);
+}
+
+template <class Rec> void appendRecord(QByteArray& index, const Rec& rec) {
+    index.append(reinterpret_cast<const char*>(&rec), sizeof rec);
+}
+
+// Copies one file into the album; what cannot be copied, or has no safe library
+// name, becomes a gap.
+class AlbumCopier {
+public:
+    AlbumCopier(QString album, std::vector<AlbumGap>& gaps)
+        : album_(std::move(album)), gaps_(gaps) {}
+
+    template <class Source> void copy(Source source, const QString& file) {
+        try {
+            CopyFileReplacing(source(), album_ + QLatin1Char('/') + file);
+        } catch (const AppError& e) {
+            gaps_.push_back({file, e.text()});
+        }
+    }
+
+private:
+    QString album_;
+    std::vector<AlbumGap>& gaps_;
+};
+
+} // namespace
+
+QByteArray AlbumMusicName(int n, const QByteArray& libraryName) {
+    const QByteArray name = TrimText(libraryName);
+    const qsizetype dot = name.lastIndexOf('.');
+    const QByteArray plain = "m" + QByteArray::number(n);
+    if (dot < 0)
+        return plain;
+    const QByteArray withExtension = plain + name.mid(dot);
+    return IsPlainFileName(withExtension) ? withExtension : plain;
+}
+
+int AlbumWriter::maximum() const {
+    return int(2 * order_.pictures.size() + 2 * order_.music.size());
+}
+
+AlbumResult AlbumWriter::write(const Progress& progress) const {
+    const int p = int(order_.pictures.size());
+    const int m = int(order_.music.size());
+    GaugeSteps gauge(progress, maximum());
+
+    QString base = QDir::fromNativeSeparators(order_.outputFolder.trimmed());
+    if (!QFileInfo(base).isDir())
+        throw AppError(QStringLiteral("像册生成路径\"%1\"不存在或不是文件夹")
+                           .arg(QDir::toNativeSeparators(base)));
+    if (!base.endsWith(QLatin1Char('/')))
+        base += QLatin1Char('/');
+    QString name = QStringLiteral("MyAlbum");
+    for (int k = 1; QFileInfo(base + name).isDir(); ++k)
+        name = QStringLiteral("MyAlbum(%1)").arg(k);
+    AlbumResult result{base + name, {}};
+    const QString& album = result.folder;
+    makeFolder(album);
+    makeFolder(album + QStringLiteral("/Data"));
+
+    const QByteArray chosen = TrimText(order_.album);
+    std::vector<const TPicInfoRec*> pictures;
+    for (int i = 0; i < p; ++i) {
+        if (TrimText(order_.pictures[size_t(i)].mc.text()) == chosen)
+            pictures.push_back(&order_.pictures[size_t(i)]);
+        gauge.step(i + 1);
+    }
+    gauge.phaseEnd(p);
+    std::vector<const TMusicInfoRec*> music;
+    for (int i = 0; i < m; ++i) {
+        if (size_t(i) < order_.ticked.size() && order_.ticked[size_t(i)])
+            music.push_back(&order_.music[size_t(i)]);
+        gauge.step(p + i + 1);
+    }
+    gauge.phaseEnd(p + m);
+
+    AlbumCopier copier(album, result.gaps);
+    const bool standard = order_.type == AlbumType::Standard;
+    QByteArray index;
+    index.reserve(
+        qsizetype(pictures.size() * (standard ? sizeof(TAlbumPicRec) : sizeof(TAlbumPicLiteRec))));
+    int n = 0;
+    for (const TPicInfoRec* r : pictures) {
+        ++n;
+        const QByteArray id = r->fileId.text();
+        copier.copy([&] { return library_.storedPicturePath(id); }, numbered("Data/p", n, ".jpg"));
+        const QByteArray no = QByteArray::number(n);
+        if (standard) {
+            copier.copy([&] { return library_.thumbnailPath(id); }, numbered("Data/s", n, ".jpg"));
+            if (r->hasSm != 0)
+                copier.copy([&] { return library_.descriptionPath(id); },
+                            numbered("Data/w", n, ""));
+            TAlbumPicRec rec;
+            rec.tm.set(r->tm.text());
+            rec.sj.set(r->sj.text());
+            rec.dd.set(r->dd.text());
+            rec.fl.set(r->fl.text());
+            rec.hasSm = r->hasSm;
+            rec.no.set(no);
+            appendRecord(index, rec);
+        } else {
+            TAlbumPicLiteRec rec;
+            rec.tm.set(r->tm.text());
+            rec.no.set(no);
+            appendRecord(index, rec);
+        }
+        gauge.step(p + m + n);
+    }
+    // The album's files can be made again, so the index is left to the cache
+    // like the copies; a short write is still an error.
+    WriteFileWhole(album + QStringLiteral("/pic"), index, Durability::Cached);
+    gauge.phaseEnd(p + m + n);
+
+    const int picturesDone = p + m + n;
+    index.clear();
+    n = 0;
+    for (const TMusicInfoRec* r : music) {
+        ++n;
+        const QByteArray fileName = AlbumMusicName(n, r->fileName.text());
+        copier.copy([&] { return library_.musicFilePath(r->fileName.text()); },
+                    QStringLiteral("Data/") + FromGbk(fileName));
+        TAlbumMusicRec rec;
+        rec.mc.set(r->mc.text());
+        rec.fl.set(r->fl.text());
+        rec.yc.set(r->yc.text());
+        rec.fg.set(r->fg.text());
+        rec.sj.set(r->sj.text());
+        rec.ly.set(r->ly.text());
+        rec.fileName.set(fileName);
+        appendRecord(index, rec);
+        gauge.step(picturesDone + n);
+    }
+    if (n > 0)
+        WriteFileWhole(album + QStringLiteral("/music"), index, Durability::Cached);
+    gauge.phaseEnd(picturesDone + n);
+
+    const QString viewer = QLatin1String(standard ? "data1" : "data2");
+    copier.copy([&] { return library_.programDir() + viewer; }, QStringLiteral("See.exe"));
+    gauge.phaseEnd(maximum());
+    return result;
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "store/library.h"
+#include "store/records.h"
+
+#include <QString>
+#include <functional>
+#include <vector>
+
+enum class AlbumType {
+    Standard,        // every picture with thumbnail and description; viewer data1
+    MusicCollection, // pictures with their titles only; viewer data2
+};
+
+// What one generation is made of: the composer's catalogue copies and choices.
+// The vectors are borrowed for the length of the write.
+struct AlbumOrder {
+    const std::vector<TPicInfoRec>& pictures; // the whole picture catalogue
+    const std::vector<TMusicInfoRec>& music;  // the whole music catalogue
+    const std::vector<char>& ticked;          // one per music record
+    QByteArray album;                         // the chosen album's name, as listed
+    AlbumType type = AlbumType::Standard;
+    QString outputFolder; // with or without a trailing separator
+};
+
+// A file the album lists but could not be given.
+struct AlbumGap {
+    QString file;   // inside the album folder, e.g. "Data/p3.jpg"
+    QString reason; // the system's or the library's text
+};
+
+struct AlbumResult {
+    QString folder; // the album folder, without a trailing separator
+    std::vector<AlbumGap> gaps;
+};
+
+// Writes an album folder: "MyAlbum" or the first free "MyAlbum(n)" in the output
+// folder, holding "See.exe", "pic", "music" when music is chosen, and "Data" with
+// the numbered copies. A copy that fails leaves a gap and the album is written
+// all the same; a folder or index file that cannot be written throws AppError.
+class AlbumWriter {
+public:
+    using Progress = std::function<void(int)>;
+
+    AlbumWriter(const Library& library, const AlbumOrder& order)
+        : library_(library), order_(order) {}
+
+    // The gauge's maximum: two steps per catalogue record.
+    int maximum() const;
+    AlbumResult write(const Progress& progress = {}) const;
+
+private:
+    const Library& library_;
+    const AlbumOrder& order_;
+};
+
+// The numbered name a music file takes in "Data": "m" + n + the library name's
+// extension from its last dot, letter case kept; no extension when it would not
+// make a plain file name.
+QByteArray AlbumMusicName(int n, const QByteArray& libraryName);

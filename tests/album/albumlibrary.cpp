@@ -1,0 +1,77 @@
+#include "albumlibrary.h"
+
+#include "common/audiofixtures.h"
+#include "common/jpegfixtures.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+
+QByteArray Gbk(const char* utf8) {
+    return ToGbk(QString::fromUtf8(utf8));
+}
+
+AlbumLibrary::AlbumLibrary() {
+    QDir().mkpath(dir.file("PicLib"));
+    QDir().mkpath(dir.file("MusicLib"));
+    for (const char* viewer : {"data1", "data2"}) {
+        const QString path = dir.file(QLatin1String(viewer));
+        WriteAll(path, QByteArray("viewer program ") + viewer);
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                        QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                        QFile::ExeOther);
+    }
+}
+
+void AlbumLibrary::addPic(const AlbumPic& p, bool files) {
+    TPicInfoRec rec;
+    rec.mc.set(Gbk(p.album));
+    rec.tm.set(Gbk(p.title));
+    rec.sj.set(Gbk(p.date));
+    rec.dd.set(Gbk(p.place));
+    rec.fl.set(Gbk(p.category));
+    rec.hasSm = p.description ? 1 : 0;
+    rec.fileId.set(p.id);
+    pictures.push_back(rec);
+    if (!files)
+        return;
+    const unsigned seed = unsigned(pictures.size());
+    WriteBytes(picLib(QStringLiteral("p%1.jpg").arg(QLatin1String(p.id))),
+               MakeJpeg({.width = 320, .height = 240, .seed = seed}));
+    WriteBytes(picLib(QStringLiteral("s%1.jpg").arg(QLatin1String(p.id))),
+               MakeJpeg({.width = 80, .height = 60, .seed = seed}));
+    if (p.description)
+        WriteAll(picLib(QStringLiteral("w%1").arg(QLatin1String(p.id))), Gbk(p.description));
+}
+
+void AlbumLibrary::addSong(const AlbumSong& s, bool file) {
+    TMusicInfoRec rec;
+    rec.mc.set(Gbk(s.name));
+    rec.fl.set(Gbk(s.type));
+    rec.yc.set(Gbk(s.singer));
+    rec.fg.set(Gbk(s.style));
+    rec.sj.set(Gbk(s.year));
+    rec.ly.set(Gbk(s.region));
+    rec.fileName.set(s.file);
+    music.push_back(rec);
+    if (file)
+        WriteWav(musicLib(QLatin1String(s.file)), 200 + 10 * int(music.size()));
+}
+
+void AlbumLibrary::writeCatalogues() const {
+    WriteAll(dir.file("PicInfo"), QByteArray(reinterpret_cast<const char*>(pictures.data()),
+                                             qsizetype(pictures.size() * sizeof(TPicInfoRec))));
+    if (!music.empty())
+        WriteAll(dir.file("MusicInfo"),
+                 QByteArray(reinterpret_cast<const char*>(music.data()),
+                            qsizetype(music.size() * sizeof(TMusicInfoRec))));
+}
+
+QStringList FilesUnder(const QString& folder) {
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << QDir(folder).relativeFilePath(it.next());
+    files.sort();
+    return files;
+}

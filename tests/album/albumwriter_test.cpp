@@ -1,0 +1,322 @@
+#include "albumlibrary.h"
+
+#include "album/albumwriter.h"
+#include "common/programdir.h"
+#include "store/error.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <functional>
+
+#include <unistd.h>
+
+namespace {
+
+// A text field as it lies in an index file: length byte, text, zero bytes.
+QByteArray Field(const QByteArray& text, int capacity) {
+    const QByteArray kept = text.left(capacity);
+    return char(kept.size()) + kept + QByteArray(capacity - kept.size(), '\0');
+}
+
+QByteArray PicRecord(const char* title, const char* date, const char* place, const char* category,
+                     bool described, int n) {
+    return Field(Gbk(title), 20) + Field(Gbk(date), 14) + Field(Gbk(place), 20) +
+           Field(Gbk(category), 20) + char(described ? 1 : 0) + Field(QByteArray::number(n), 10);
+}
+
+QByteArray LiteRecord(const char* title, int n) {
+    return Field(Gbk(title), 20) + Field(QByteArray::number(n), 10);
+}
+
+QByteArray MusicRecord(const AlbumSong& s, const QByteArray& fileName) {
+    return Field(Gbk(s.name), 30) + Field(Gbk(s.type), 8) + Field(Gbk(s.singer), 20) +
+           Field(Gbk(s.style), 10) + Field(Gbk(s.year), 6) + Field(Gbk(s.region), 12) +
+           Field(fileName, 10);
+}
+
+const AlbumPic kPics[] = {
+    {"1A2B01", "家庭", "海边", "2003年07月14日", "北戴河", "旅游", "第一天的海。"},
+    {"1A2B02", "同学", "毕业", "2001年06月30日"},
+    {"1A2B03", " 家庭 ", "生日"},
+    {"1A2B04", "家庭", "", "0000年00月00日", "家里", "未输入", "蛋糕\r\n和蜡烛"},
+};
+const AlbumSong kSongs[] = {
+    {"a1.mp3", "春天"},
+    {"a2.WAV", "夏夜", "音乐", "某歌手", "轻音乐", "1998年", "港澳台地区"},
+    {"a3.mid", "秋风"},
+    {"a4.mp3", "冬雪"},
+    {"a5.MP3", "新年好啊新年好啊新年好啊新年好", "戏剧", "合唱团"},
+    {"a6.wav", "尾声"},
+};
+
+struct Generation {
+    AlbumLibrary lib;
+    QTemporaryDir out;
+    std::vector<char> ticked;
+    QByteArray album = Gbk("家庭");
+    AlbumType type = AlbumType::Standard;
+
+    Generation() {
+        for (const AlbumPic& p : kPics)
+            lib.addPic(p);
+        for (const AlbumSong& s : kSongs)
+            lib.addSong(s);
+        ticked = {0, 1, 0, 0, 1, 0}; // rows 2 and 5
+    }
+    AlbumResult write(const QString& folder, const AlbumWriter::Progress& progress = {}) {
+        const Library library = lib.library();
+        const AlbumOrder order{lib.pictures, lib.music, ticked, album, type, folder};
+        return AlbumWriter(library, order).write(progress);
+    }
+    AlbumResult write() { return write(out.path()); }
+    QString made(const QString& name) const {
+        return out.path() + QStringLiteral("/MyAlbum/") + name;
+    }
+    QByteArray pic(const QString& name) const { return ReadAll(lib.picLib(name)); }
+};
+
+TEST(AlbumWriter, StandardAlbumIsExact) {
+    Generation g;
+    const AlbumResult result = g.write();
+    EXPECT_EQ(result.folder, g.out.path() + QStringLiteral("/MyAlbum"));
+    EXPECT_TRUE(result.gaps.empty());
+
+    // Pictures 1, 3 and 4 are the album (the blanks around " 家庭 " do not count);
+    // music items 1 and 2 are rows 2 and 5.
+    EXPECT_EQ(FilesUnder(result.folder),
+              (QStringList{"Data/m1.WAV", "Data/m2.MP3", "Data/p1.jpg", "Data/p2.jpg",
+                           "Data/p3.jpg", "Data/s1.jpg", "Data/s2.jpg", "Data/s3.jpg", "Data/w1",
+                           "Data/w3", "See.exe", "music", "pic"}));
+    const char* ids[] = {"1A2B01", "1A2B03", "1A2B04"};
+    for (int n = 1; n <= 3; ++n) {
+        EXPECT_EQ(ReadAll(g.made(QStringLiteral("Data/p%1.jpg").arg(n))),
+                  g.pic(QStringLiteral("p%1.jpg").arg(QLatin1String(ids[n - 1]))));
+        EXPECT_EQ(ReadAll(g.made(QStringLiteral("Data/s%1.jpg").arg(n))),
+                  g.pic(QStringLiteral("s%1.jpg").arg(QLatin1String(ids[n - 1]))));
+    }
+    EXPECT_EQ(ReadAll(g.made("Data/w1")), g.pic("w1A2B01"));
+    EXPECT_EQ(ReadAll(g.made("Data/w3")), g.pic("w1A2B04"));
+    EXPECT_EQ(ReadAll(g.made("Data/m1.WAV")), ReadAll(g.lib.musicLib("a2.WAV")));
+    EXPECT_EQ(ReadAll(g.made("Data/m2.MP3")), ReadAll(g.lib.musicLib("a5.MP3")));
+
+    const QByteArray pic = ReadAll(g.made("pic"));
+    ASSERT_EQ(pic.size(), 3 * 90);
+    EXPECT_EQ(pic.mid(0, 90), PicRecord("海边", "2003年07月14日", "北戴河", "旅游", true, 1));
+    EXPECT_EQ(pic.mid(90, 90), PicRecord("生日", "0000年00月00日", "未输入", "未输入", false, 2));
+    EXPECT_EQ(pic.mid(180, 90), PicRecord("", "0000年00月00日", "家里", "未输入", true, 3));
+
+    const QByteArray music = ReadAll(g.made("music"));
+    ASSERT_EQ(music.size(), 2 * 103);
+    EXPECT_EQ(music.mid(0, 103), MusicRecord(kSongs[1], "m1.WAV"));
+    EXPECT_EQ(music.mid(103, 103), MusicRecord(kSongs[4], "m2.MP3"));
+
+    EXPECT_EQ(ReadAll(g.made("See.exe")), ReadAll(g.lib.dir.file("data1")));
+    EXPECT_TRUE(QFileInfo(g.made("See.exe")).isExecutable());
+    EXPECT_EQ(QFile::permissions(g.made("See.exe")), QFile::permissions(g.lib.dir.file("data1")));
+}
+
+TEST(AlbumWriter, MusicCollectionAlbumHoldsPicturesTitlesAndMusic) {
+    Generation g;
+    g.type = AlbumType::MusicCollection;
+    const AlbumResult result = g.write();
+    EXPECT_EQ(FilesUnder(result.folder),
+              (QStringList{"Data/m1.WAV", "Data/m2.MP3", "Data/p1.jpg", "Data/p2.jpg",
+                           "Data/p3.jpg", "See.exe", "music", "pic"}));
+    EXPECT_EQ(ReadAll(g.made("Data/p2.jpg")), g.pic("p1A2B03.jpg"));
+    EXPECT_EQ(ReadAll(g.made("pic")),
+              LiteRecord("海边", 1) + LiteRecord("生日", 2) + LiteRecord("", 3));
+    EXPECT_EQ(ReadAll(g.made("music")),
+              MusicRecord(kSongs[1], "m1.WAV") + MusicRecord(kSongs[4], "m2.MP3"));
+    EXPECT_EQ(ReadAll(g.made("See.exe")), ReadAll(g.lib.dir.file("data2")));
+    EXPECT_TRUE(QFileInfo(g.made("See.exe")).isExecutable());
+}
+
+TEST(AlbumWriter, WithoutTickedMusicThereIsNoMusicIndex) {
+    Generation g;
+    g.ticked.assign(6, 0);
+    const AlbumResult result = g.write();
+    EXPECT_EQ(FilesUnder(result.folder),
+              (QStringList{"Data/p1.jpg", "Data/p2.jpg", "Data/p3.jpg", "Data/s1.jpg",
+                           "Data/s2.jpg", "Data/s3.jpg", "Data/w1", "Data/w3", "See.exe", "pic"}));
+}
+
+TEST(AlbumWriter, MusicFileNamesKeepTheirExtension) {
+    struct Case {
+        const char* library;
+        const char* album;
+    };
+    const Case cases[] = {
+        {"x.MP3", "m7.MP3"},   {"x.mid", "m7.mid"},   {"noext", "m7"},
+        {" y.wav ", "m7.wav"}, {"a.b.Mp3", "m7.Mp3"}, {"x.longextension", "m7.longextension"},
+        {"x.", "m7."},         {"x.a/b", "m7"},       {"x..", "m7."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AlbumMusicName(7, c.library), QByteArray(c.album)) << c.library;
+}
+
+TEST(AlbumWriter, FolderNameIsTheFirstFreeOne) {
+    struct Case {
+        const char* name;
+        bool trailingSeparator;
+        QStringList existing; // folders already in the output folder
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"empty folder", false, {}, "MyAlbum"},
+        {"trailing separator", true, {}, "MyAlbum"},
+        {"two taken", false, {"MyAlbum", "MyAlbum(1)"}, "MyAlbum(2)"},
+        {"gap in the numbers", true, {"MyAlbum", "MyAlbum(2)"}, "MyAlbum(1)"},
+    };
+    for (const Case& c : cases) {
+        Generation g;
+        for (const QString& folder : c.existing)
+            QDir(g.out.path()).mkdir(folder);
+        const QString folder = g.out.path() + (c.trailingSeparator ? "/" : "");
+        EXPECT_EQ(g.write(folder).folder, g.out.path() + '/' + c.expected) << c.name;
+        EXPECT_EQ(FilesUnder(g.out.path() + '/' + c.expected).size(), 13) << c.name;
+    }
+}
+
+TEST(AlbumWriter, TwoGenerationsInARowWriteTwoAlbums) {
+    Generation g;
+    const AlbumResult first = g.write();
+    const AlbumResult second = g.write();
+    EXPECT_EQ(first.folder, g.out.path() + "/MyAlbum");
+    EXPECT_EQ(second.folder, g.out.path() + "/MyAlbum(1)");
+    EXPECT_EQ(ReadAll(first.folder + "/pic"), ReadAll(second.folder + "/pic"));
+    EXPECT_EQ(FilesUnder(first.folder), FilesUnder(second.folder));
+}
+
+TEST(AlbumWriter, FilesThatCannotBeCopiedAreGapsAndTheIndexIsWhole) {
+    Generation g;
+    QFile::remove(g.lib.picLib("p1A2B03.jpg"));
+    QFile::remove(g.lib.picLib("s1A2B01.jpg"));
+    QFile::remove(g.lib.picLib("w1A2B04"));
+    QFile::remove(g.lib.musicLib("a5.MP3"));
+    QFile::remove(g.lib.dir.file("data1"));
+    const AlbumResult result = g.write();
+
+    QStringList gaps;
+    for (const AlbumGap& gap : result.gaps) {
+        gaps << gap.file;
+        EXPECT_FALSE(gap.reason.isEmpty()) << gap.file.toStdString();
+    }
+    EXPECT_EQ(gaps,
+              (QStringList{"Data/s1.jpg", "Data/p2.jpg", "Data/w3", "Data/m2.MP3", "See.exe"}));
+    EXPECT_TRUE(
+        result.gaps[0].reason.contains(QDir::toNativeSeparators(g.lib.picLib("s1A2B01.jpg"))))
+        << result.gaps[0].reason.toStdString();
+    EXPECT_EQ(ReadAll(g.made("pic")).size(), 3 * 90);
+    EXPECT_EQ(ReadAll(g.made("music")).mid(103), MusicRecord(kSongs[4], "m2.MP3"));
+    EXPECT_EQ(FilesUnder(result.folder),
+              (QStringList{"Data/m1.WAV", "Data/p1.jpg", "Data/p3.jpg", "Data/s2.jpg",
+                           "Data/s3.jpg", "Data/w1", "music", "pic"}));
+}
+
+TEST(AlbumWriter, NamesFromTheCataloguesNeverLeaveTheirFolders) {
+    AlbumLibrary lib;
+    QTemporaryDir out;
+    // Files an escaping name would reach: a copy of them in the album is the fault.
+    WriteAll(lib.dir.file("secret.jpg"), "outside PicLib");
+    WriteAll(lib.dir.file("ps.jpg"), "outside PicLib");
+    WriteAll(lib.dir.file("tune.mp3"), "outside MusicLib");
+    lib.addPic({"../../secret", "家庭", "越界"}, false);
+    lib.addPic({"/etc/passwd", "家庭"}, false);
+    lib.addPic({"..", "家庭"}, false);
+    lib.addPic({"ok", "家庭", "好的"});
+    lib.addSong({"../tune.mp3", "逃逸"}, false);
+    lib.addSong({"a/../../x.wav", "斜杠"}, false);
+    const std::vector<char> ticked{1, 1};
+    const AlbumOrder order{lib.pictures, lib.music,           ticked,
+                           Gbk("家庭"),  AlbumType::Standard, out.path()};
+    const Library library = lib.library();
+    const AlbumResult result = AlbumWriter(library, order).write();
+
+    EXPECT_EQ(FilesUnder(out.path()),
+              (QStringList{"MyAlbum/Data/p4.jpg", "MyAlbum/Data/s4.jpg", "MyAlbum/See.exe",
+                           "MyAlbum/music", "MyAlbum/pic"}));
+    QStringList gaps;
+    for (const AlbumGap& gap : result.gaps)
+        gaps << gap.file;
+    EXPECT_EQ(gaps, (QStringList{"Data/p1.jpg", "Data/s1.jpg", "Data/p2.jpg", "Data/s2.jpg",
+                                 "Data/p3.jpg", "Data/s3.jpg", "Data/m1.mp3", "Data/m2.wav"}));
+    EXPECT_EQ(ReadAll(out.path() + "/MyAlbum/pic").size(), 4 * 90);
+    EXPECT_EQ(ReadAll(out.path() + "/MyAlbum/music").mid(92, 11), Field("m1.mp3", 10));
+}
+
+TEST(AlbumWriter, FolderOrIndexThatCannotBeWrittenStopsWithTheError) {
+    struct Target {
+        QString folder; // the output folder
+        QString named;  // the path the error must name
+    };
+    struct Case {
+        const char* name;
+        std::function<Target(Generation&)> prepare;
+        int blockIndexAt = -1; // progress at which a folder takes the place of "pic"
+    };
+    const Case cases[] = {
+        {"file named MyAlbum",
+         [](Generation& g) {
+             WriteAll(g.out.path() + "/MyAlbum", "a file");
+             return Target{g.out.path(), g.out.path() + "/MyAlbum"};
+         }},
+        {"missing output folder",
+         [](Generation& g) {
+             return Target{g.out.path() + "/gone", g.out.path() + "/gone"};
+         }},
+        {"read-only output folder",
+         [](Generation& g) {
+             // Permission bits do not stop root; /sys refuses even root.
+             if (geteuid() == 0)
+                 return Target{"/sys", "/sys/MyAlbum"};
+             QFile::setPermissions(g.out.path(), QFile::ReadOwner | QFile::ExeOwner);
+             return Target{g.out.path(), g.out.path() + "/MyAlbum"};
+         }},
+        {"index file in the way",
+         [](Generation& g) {
+             return Target{g.out.path(), g.out.path() + "/MyAlbum/pic"};
+         },
+         4 + 6 + 1},
+    };
+    for (const Case& c : cases) {
+        Generation g;
+        const Target target = c.prepare(g);
+        QString error;
+        try {
+            g.write(target.folder, [&](int p) {
+                if (p == c.blockIndexAt)
+                    QDir(g.out.path()).mkpath("MyAlbum/pic");
+            });
+            ADD_FAILURE() << c.name << ": no error";
+        } catch (const AppError& e) {
+            error = e.text();
+        }
+        QFile::setPermissions(g.out.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        EXPECT_TRUE(error.contains(QDir::toNativeSeparators(target.named)))
+            << c.name << ": " << error.toStdString();
+    }
+}
+
+TEST(AlbumWriter, ProgressClimbsToTheMaximum) {
+    Generation g;
+    const Library library = g.lib.library();
+    const AlbumOrder order{g.lib.pictures, g.lib.music, g.ticked, g.album, g.type, g.out.path()};
+    const AlbumWriter writer(library, order);
+    EXPECT_EQ(writer.maximum(), 2 * 4 + 2 * 6);
+    std::vector<int> seen;
+    writer.write([&](int p) { seen.push_back(p); });
+    ASSERT_FALSE(seen.empty());
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_EQ(seen.back(), writer.maximum());
+    // Selection walks both catalogues, then each picture and music item moves on.
+    EXPECT_NE(std::find(seen.begin(), seen.end(), 4 + 6 + 3), seen.end());
+    EXPECT_NE(std::find(seen.begin(), seen.end(), 4 + 6 + 3 + 2), seen.end());
+}
+
+} // namespace
