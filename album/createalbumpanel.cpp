@@ -102,7 +102,7 @@ void CreateAlbumPanel::buildAlbumStep() {
 
     // Two columns: the album and its music on the left, how much of its
     // catalogue is entered on the right.
-    const int left = 8, right = 236, rowH = 20, top = 58;
+    const int left = 8, right = 236, rowH = 19, top = 56;
     auto pair = [&](int x, int row, const char* caption, const char* name, int captionW) {
         text(this, QString::fromUtf8(caption), QRect(x, top + row * rowH, captionW, rowH));
         return value(this, name, QRect(x + captionW, top + row * rowH, 214 - captionW, rowH));
@@ -167,7 +167,8 @@ void CreateAlbumPanel::buildMusicStep() {
     header->setHighlightSections(false);
     header->setMinimumSectionSize(24);
     header->setSectionResizeMode(QHeaderView::Fixed);
-    const int widths[] = {24, 36, 60, 60, 60, 60, 60, 60};
+    // The name column also takes the list's spare width beside the scroll bar.
+    const int widths[] = {24, 36, 82, 60, 60, 60, 60, 60};
     for (int c = 0; c < AlbumMusicTable::ColumnCount; ++c)
         CMLst->setColumnWidth(c, widths[c]);
     QPalette keep = CMLst->palette();
