@@ -19,9 +19,11 @@
 // Generating a standard album of 1 000 camera-sized photos (one 4000 x 3000
 // JPEG of about 4 MB stored 1 000 times, with thumbnails and every other one
 // described) and 20 music files of 4 MB against `cp -r` of the same library
-// files. Both write into the same file system; the page cache is flushed before
-// each run, and the runs alternate. Goal: the album costs at most 1.2 times the
-// plain copy.
+// files. Both write into the same file system; dirty pages are flushed before
+// each run, a first round warms the file system up uncounted, and the runs
+// alternate. The disk is shared and its speed drifts, so each round's two runs
+// are compared with each other and the median of those ratios is the figure.
+// Goal: the album costs at most 1.2 times the plain copy.
 //
 //   album_bench [photos] [rounds]
 
@@ -41,7 +43,7 @@ double median(std::vector<double> v) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const int photos = argc > 1 ? std::atoi(argv[1]) : 1000;
-    const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
+    const int rounds = argc > 2 ? std::atoi(argv[2]) : 7;
     constexpr int kSongs = 20;
 
     QTemporaryDir program;
@@ -84,8 +86,8 @@ int main(int argc, char** argv) {
     QTemporaryDir out;
     const AlbumOrder order{pictures, music, ticked, "album", AlbumType::Standard, out.path()};
     const AlbumWriter writer(library, order);
-    std::vector<double> albumTimes, copyTimes;
-    for (int round = 0; round < rounds; ++round) {
+    std::vector<double> albumTimes, copyTimes, ratios;
+    for (int round = 0; round <= rounds; ++round) {
         for (int which = 0; which < 2; ++which) {
             const bool albumFirst = round % 2 == 0;
             const bool album = (which == 0) == albumFirst;
@@ -103,17 +105,25 @@ int main(int argc, char** argv) {
                                    program.filePath(QStringLiteral("data1")), target});
             }
             const double seconds = double(clock.nsecsElapsed()) / 1e9;
-            (album ? albumTimes : copyTimes).push_back(seconds);
-            std::printf("round %d  %-6s %.3f s\n", round + 1, album ? "album" : "cp -r", seconds);
+            std::printf("%s %d  %-6s %.3f s\n", round == 0 ? "warm-up" : "round  ", round,
+                        album ? "album" : "cp -r", seconds);
+            std::fflush(stdout);
+            if (round > 0)
+                (album ? albumTimes : copyTimes).push_back(seconds);
         }
+        if (round > 0)
+            ratios.push_back(albumTimes.back() / copyTimes.back());
     }
     QDir(out.filePath(QStringLiteral("MyAlbum"))).removeRecursively();
-    const double a = median(albumTimes), c = median(copyTimes);
+    const double ratio = median(ratios);
     const double bytes = double(photos) * double(photoBytes.size() + thumbnail.size()) +
                          double(photos / 2 + photos % 2) * description.size() +
                          double(kSongs) * song.size();
     std::printf("%d photos of %.1f MB, %d songs of 4 MB: %.2f GB\n", photos,
                 photoBytes.size() / 1048576.0, kSongs, bytes / 1e9);
-    std::printf("median album %.3f s, cp -r %.3f s, ratio %.2f (goal <= 1.20)\n", a, c, a / c);
-    return a / c <= 1.2 ? 0 : 1;
+    std::printf("album: median %.3f s, best %.3f s; cp -r: median %.3f s, best %.3f s\n",
+                median(albumTimes), *std::min_element(albumTimes.begin(), albumTimes.end()),
+                median(copyTimes), *std::min_element(copyTimes.begin(), copyTimes.end()));
+    std::printf("album / cp -r per round: median %.2f (goal <= 1.20)\n", ratio);
+    return ratio <= 1.2 ? 0 : 1;
 }
