@@ -23,14 +23,9 @@
 
 namespace {
 
-const QColor kHeading(40, 70, 130);
-
 QLabel* heading(QWidget* parent, const char* name, const QString& text, const QRect& where) {
-    QLabel* label = MakeCaption(parent, name, text);
-    label->setGeometry(where);
-    label->setIndent(4);
-    label->setStyleSheet(
-        QStringLiteral("background: rgb(40, 70, 130); color: white; font-weight: bold;"));
+    QLabel* label = MakeListCaption(parent, name, where);
+    label->setText(text);
     return label;
 }
 
@@ -42,8 +37,7 @@ QLabel* text(QWidget* parent, const QString& caption, const QRect& where) {
 
 // A value shown after its label, in the heading colour so it stands out.
 QLabel* value(QWidget* parent, const char* name, const QRect& where) {
-    QLabel* label = MakeCaption(parent, name, QString());
-    label->setGeometry(where);
+    QLabel* label = MakeCaption(parent, name, QString(), where);
     label->setStyleSheet(QStringLiteral("color: rgb(40, 70, 130); font-weight: bold;"));
     return label;
 }
@@ -123,8 +117,7 @@ void CreateAlbumPanel::buildAlbumStep() {
     text(browse, QStringLiteral("  查看已选像册的图片"), QRect(2, 2, 150, 22));
     CPSeePrevBtn = symbol(browse, "CPSeePrevBtn", QStringLiteral("3"),
                           QStringLiteral("查看上张图片"), QRect(300, 3, 40, 20));
-    CNowPicTSPnl = MakeCaption(browse, "CNowPicTSPnl", QStringLiteral("0"));
-    CNowPicTSPnl->setGeometry(344, 3, 60, 20);
+    CNowPicTSPnl = MakeCaption(browse, "CNowPicTSPnl", QStringLiteral("0"), QRect(344, 3, 60, 20));
     CNowPicTSPnl->setAlignment(Qt::AlignCenter);
     CNowPicTSPnl->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     CPSeeNextBtn = symbol(browse, "CPSeeNextBtn", QStringLiteral("4"),
@@ -138,15 +131,15 @@ void CreateAlbumPanel::buildAlbumStep() {
 
 void CreateAlbumPanel::buildMusicStep() {
     CMListTSPnl = heading(this, "CMListTSPnl", QString(), QRect(0, 206, 462, 22));
-    CMPlayTSShape = new IndicatorShape(CMListTSPnl);
+    // The preview lies over the heading's right end, beside the counts.
+    CMPlayTSShape = new IndicatorShape(this);
     CMPlayTSShape->setObjectName(QStringLiteral("CMPlayTSShape"));
-    CMPlayTSShape->move(368, 9);
-    CMPrevBtn = symbol(CMListTSPnl, "CMPrevBtn", QStringLiteral("9"),
-                       QStringLiteral("播放上一首音乐"), QRect(386, 2, 24, 18));
-    CMPlayBtn =
-        symbol(CMListTSPnl, "CMPlayBtn", QStringLiteral("4"), QString(), QRect(411, 2, 24, 18));
-    CMNextBtn = symbol(CMListTSPnl, "CMNextBtn", QStringLiteral(":"),
-                       QStringLiteral("播放下一首音乐"), QRect(436, 2, 24, 18));
+    CMPlayTSShape->move(368, 215);
+    CMPrevBtn = symbol(this, "CMPrevBtn", QStringLiteral("9"), QStringLiteral("播放上一首音乐"),
+                       QRect(386, 208, 24, 18));
+    CMPlayBtn = symbol(this, "CMPlayBtn", QStringLiteral("4"), QString(), QRect(411, 208, 24, 18));
+    CMNextBtn = symbol(this, "CMNextBtn", QStringLiteral(":"), QStringLiteral("播放下一首音乐"),
+                       QRect(436, 208, 24, 18));
 
     table_ = new AlbumMusicTable(composer_, this);
     CMLst = new QTableView(this);
@@ -198,12 +191,10 @@ void CreateAlbumPanel::buildMusicStep() {
 
     CMMenu = new QMenu(this);
     CMMenu->setObjectName(QStringLiteral("CMMenu"));
-    QAction* all = CMMenu->addAction(QStringLiteral("全部曲目选择状态"));
-    all->setObjectName(QStringLiteral("CMAllChecked"));
-    connect(all, &QAction::triggered, this, &CreateAlbumPanel::CMAllCheckedClick);
-    QAction* none = CMMenu->addAction(QStringLiteral("全部曲目非选状态"));
-    none->setObjectName(QStringLiteral("CMAllUnChecked"));
-    connect(none, &QAction::triggered, this, &CreateAlbumPanel::CMAllUnCheckedClick);
+    connect(MakeMenuItem(CMMenu, "CMAllChecked", QStringLiteral("全部曲目选择状态")),
+            &QAction::triggered, this, &CreateAlbumPanel::CMAllCheckedClick);
+    connect(MakeMenuItem(CMMenu, "CMAllUnChecked", QStringLiteral("全部曲目非选状态")),
+            &QAction::triggered, this, &CreateAlbumPanel::CMAllUnCheckedClick);
     CMLst->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(CMLst, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { CMMenu->popup(CMLst->viewport()->mapToGlobal(at)); });
@@ -225,8 +216,8 @@ void CreateAlbumPanel::buildTypeAndFolderSteps() {
     CBZRadio->setChecked(true);
 
     heading(this, nullptr, QStringLiteral("④ 选择像册生成路径"), QRect(x, 304, w, 22));
-    CAlbumPathPnl = MakeCaption(this, "CAlbumPathPnl", outputFolderAtStart());
-    CAlbumPathPnl->setGeometry(x, 328, 172, 20);
+    CAlbumPathPnl =
+        MakeCaption(this, "CAlbumPathPnl", outputFolderAtStart(), QRect(x, 328, 172, 20));
     CAlbumPathPnl->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     CSelectPathBtn = MakeButton(this, "CSelectPathBtn", QStringLiteral("浏览..."));
     CSelectPathBtn->setToolTip(QStringLiteral("选择像册生成路径"));
