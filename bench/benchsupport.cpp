@@ -1,8 +1,9 @@
 #include "benchsupport.h"
 
+#include "common/jpegfixtures.h"
 #include "media/jpegcodec.h"
 #include "media/picture.h"
-#include "common/jpegfixtures.h"
+#include "store/safefile.h"
 
 #include <QFile>
 #include <stdexcept>
@@ -21,7 +22,7 @@ void WriteBenchPhoto(const QString& path, bool progressive) {
 
 void FullDecodeThumbnail(const QString& source, const QString& target) {
     const QImage thumb = ThumbnailFromPicture(DecodeJpeg(source));
-    WriteFileReplacing(EncodeJpeg(thumb, target), target);
+    WriteFileWhole(target, EncodeJpeg(thumb, target), Durability::Cached);
 }
 
 void InMemoryThumbnail(const QString& source, const QString& target) {
@@ -29,7 +30,7 @@ void InMemoryThumbnail(const QString& source, const QString& target) {
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error("cannot read the benchmark photo");
     const QImage thumb = ThumbnailImage(file.readAll(), source);
-    WriteFileReplacing(EncodeJpeg(thumb, target), target);
+    WriteFileWhole(target, EncodeJpeg(thumb, target), Durability::Cached);
 }
 
 // Decodes the whole entropy-coded data while producing a single row: the cost

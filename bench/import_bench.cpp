@@ -1,7 +1,8 @@
-#include "media/picture.h"
 #include "common/jpegfixtures.h"
 #include "import/importsave.h"
+#include "media/picture.h"
 #include "store/library.h"
+#include "store/safefile.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -64,7 +65,7 @@ void BM_CopiesAndThumbnailsAlone(benchmark::State& state) {
         state.ResumeTiming();
         for (int i = 0; i < kPhotos; ++i) {
             const QString stored = lib + QStringLiteral("p%1.jpg").arg(i);
-            CopyReplacing(s.entries[i].path, stored);
+            CopyFileReplacing(s.entries[i].path, stored);
             MakeThumbnail(stored, lib + QStringLiteral("s%1.jpg").arg(i));
         }
         state.PauseTiming();

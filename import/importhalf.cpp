@@ -217,6 +217,15 @@ QString ImportHalf::failureMessage(const QString& head, const ImportOutcome& out
     return head.arg(outcome.saved) + QLatin1Char('\n') + outcome.failures.join(QLatin1Char('\n'));
 }
 
+QString ImportHalf::stoppedMessage(const ImportOutcome& outcome) {
+    QString text = outcome.stopped + QStringLiteral("\n保存中止：已保存的 %1 个文件已移出列表，"
+                                                    "其余文件仍留在列表中。")
+                                         .arg(outcome.saved);
+    if (!outcome.failures.isEmpty())
+        text += QLatin1Char('\n') + outcome.failures.join(QLatin1Char('\n'));
+    return text;
+}
+
 QString PictureProblem(const QString& detail) {
     return QStringLiteral("不是本程序能读取的图片（能读取的是 JPEG 和 BMP 图片）。\n详情：") +
            detail;

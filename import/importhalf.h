@@ -58,6 +58,8 @@ protected:
     bool removeCurrentEntry();
     void clearList();
     static QString failureMessage(const QString& head, const ImportOutcome& outcome);
+    // A save that stopped on its catalogue: what was saved has left the list.
+    static QString stoppedMessage(const ImportOutcome& outcome);
 
     // The view's current entry changed by a click or a key.
     virtual void currentPicked() {}

@@ -3,28 +3,15 @@
 #include "media/picture.h"
 #include "store/error.h"
 #include "store/library.h"
+#include "store/safefile.h"
 #include "store/textfield.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 namespace {
 
 QByteArray defaultText(bool on, const QString& text, const QByteArray& placeholder) {
     return on ? TextOrPlaceholder(ToGbk(text), placeholder) : placeholder;
-}
-
-// MakeLibraryId repeats itself for saves within one second, and its unseparated
-// parts can coincide for other moments too. An id whose files exist is passed
-// over for the same position advanced by whole list lengths, which no other
-// entry of this save uses.
-QString UnusedId(int position, int listLength, const std::function<bool(const QString&)>& used) {
-    for (int round = 0; round < 100000; ++round) {
-        const QString id = MakeLibraryId(position + round * listLength);
-        if (!used(id))
-            return id;
-    }
-    throw AppError(QStringLiteral("无法为第 %1 个文件生成新的库编号").arg(position + 1));
 }
 
 QString failureLine(const QString& path, const QString& reason) {
@@ -70,47 +57,48 @@ ImportOutcome SavePictures(const Library& library, const std::vector<ImportEntry
     ImportOutcome outcome;
     const int n = int(entries.size());
     if (std::none_of(entries.begin(), entries.end(), [](const ImportEntry& e) { return e.ticked; }))
-        return {entries, {}, 0};
+        return {entries, {}, 0, {}};
     // Also when PicInfo exists but its folder was removed outside the program.
     library.ensurePicLib();
+    UsedIds used(library, UsedIds::Pictures);
     Catalogue<TPicInfoRec>::Appender appender(library.pictures());
-    const auto used = [&](const QString& id) {
-        const QByteArray bytes = ToGbk(id);
-        return QFileInfo::exists(library.storedPicturePath(bytes)) ||
-               QFileInfo::exists(library.thumbnailPath(bytes)) ||
-               QFileInfo::exists(library.descriptionPath(bytes));
-    };
     for (int i = 0; i < n; ++i) {
         const ImportEntry& entry = entries[i];
-        if (entry.ticked) {
-            const QString id = UnusedId(i, n, used);
-            const QString stored = library.storedPicturePath(ToGbk(id));
-            const QString thumbnail = library.thumbnailPath(ToGbk(id));
-            const auto removeFiles = [&] {
-                DeleteLibraryFile(stored);
-                DeleteLibraryFile(thumbnail);
-            };
-            bool made = false;
-            try {
-                StorePicture(TrimmedPath(entry.path), stored, 0);
-                MakeThumbnail(stored, thumbnail);
-                made = true;
-            } catch (const AppError& e) {
-                removeFiles();
-                outcome.failures << failureLine(entry.path, e.text());
-                outcome.left.push_back(entry);
-            }
-            if (made) {
-                try {
-                    appender.append(MakePictureRecord(defaults, id));
-                } catch (...) {
-                    removeFiles();
-                    throw;
-                }
-                ++outcome.saved;
-            }
-        } else {
+        if (!entry.ticked) {
             outcome.left.push_back(entry);
+        } else {
+            try {
+                const QString id = MakeLibraryId(i, n, used);
+                const QString stored = library.storedPicturePath(ToGbk(id));
+                const QString thumbnail = library.thumbnailPath(ToGbk(id));
+                const auto removeFiles = [&] {
+                    DeleteFileQuietly(stored);
+                    DeleteFileQuietly(thumbnail);
+                };
+                bool made = false;
+                try {
+                    StorePicture(TrimmedPath(entry.path), stored, 0);
+                    MakeThumbnail(stored, thumbnail);
+                    made = true;
+                } catch (const AppError& e) {
+                    removeFiles();
+                    outcome.failures << failureLine(entry.path, e.text());
+                    outcome.left.push_back(entry);
+                }
+                if (made) {
+                    try {
+                        appender.append(MakePictureRecord(defaults, id));
+                    } catch (...) {
+                        removeFiles();
+                        throw;
+                    }
+                    ++outcome.saved;
+                }
+            } catch (const AppError& e) {
+                outcome.stopped = e.text();
+                outcome.left.insert(outcome.left.end(), entries.begin() + i, entries.end());
+                return outcome;
+            }
         }
         if (progress)
             progress(i);
@@ -123,36 +111,41 @@ ImportOutcome SaveMusic(const Library& library, const std::vector<ImportEntry>& 
     ImportOutcome outcome;
     const int n = int(entries.size());
     if (std::none_of(entries.begin(), entries.end(), [](const ImportEntry& e) { return e.ticked; }))
-        return {entries, {}, 0};
+        return {entries, {}, 0, {}};
     library.ensureMusicLib();
+    UsedIds used(library, UsedIds::Music);
     Catalogue<TMusicInfoRec>::Appender appender(library.music());
     for (int p = 0; p < n; ++p) {
         const ImportEntry& entry = entries[p];
-        if (entry.ticked) {
-            const QString source = TrimmedPath(entry.path);
-            const auto target = [&](const QString& id) {
-                return library.musicLibDir() + QLatin1Char('/') + MusicLibraryName(source, id);
-            };
-            const QString id =
-                UnusedId(p, n, [&](const QString& id) { return QFileInfo::exists(target(id)); });
-            const QString name = MusicLibraryName(source, id);
-            if (CopyReplacing(source, target(id))) {
-                try {
-                    appender.append(MakeMusicRecord(defaults, name));
-                } catch (...) {
-                    DeleteLibraryFile(target(id));
-                    throw;
-                }
-                ++outcome.saved;
-            } else {
-                DeleteLibraryFile(target(id));
-                outcome.failures << failureLine(entry.path, QFileInfo::exists(source)
-                                                                ? QStringLiteral("无法复制到音乐库")
-                                                                : QStringLiteral("文件不存在"));
-                outcome.left.push_back(entry);
-            }
-        } else {
+        if (!entry.ticked) {
             outcome.left.push_back(entry);
+        } else {
+            try {
+                const QString source = TrimmedPath(entry.path);
+                const QString name = MusicLibraryName(source, MakeLibraryId(p, n, used));
+                const QString target = library.musicLibDir() + QLatin1Char('/') + name;
+                bool copied = false;
+                try {
+                    CopyFileReplacing(source, target);
+                    copied = true;
+                } catch (const AppError& e) {
+                    outcome.failures << failureLine(entry.path, e.text());
+                    outcome.left.push_back(entry);
+                }
+                if (copied) {
+                    try {
+                        appender.append(MakeMusicRecord(defaults, name));
+                    } catch (...) {
+                        DeleteFileQuietly(target);
+                        throw;
+                    }
+                    ++outcome.saved;
+                }
+            } catch (const AppError& e) {
+                outcome.stopped = e.text();
+                outcome.left.insert(outcome.left.end(), entries.begin() + p, entries.end());
+                return outcome;
+            }
         }
         if (progress)
             progress(p);

@@ -42,22 +42,26 @@ QString MusicLibraryName(const QString& sourcePath, const QString& id);
 
 // What a save leaves behind: the entries that stay listed, in list order (the
 // unticked ones unticked, the failed ones still ticked), and one line per failed
-// entry naming its file and the reason.
+// entry naming its file and the reason. Saved entries never stay listed, also
+// when the save stops: `stopped` then holds the error on the catalogue, and the
+// entry it stopped at and every later one are in `left` as they were.
 struct ImportOutcome {
     std::vector<ImportEntry> left;
     QStringList failures;
     int saved = 0;
+    QString stopped;
 };
 
 // Stores every ticked entry: stored picture and thumbnail first, then its record
 // appended to PicInfo. An entry whose files cannot be made gets no record and
-// leaves no files. An error on the catalogue itself throws AppError after
-// removing that entry's files. progress(i) follows each list position.
+// leaves no files. An error on the catalogue itself stops the save after
+// removing that entry's files. Throws AppError only when nothing was saved.
+// progress(i) follows each list position.
 ImportOutcome SavePictures(const Library& library, const std::vector<ImportEntry>& entries,
                            const PictureDefaults& defaults,
                            const std::function<void(int)>& progress);
 
 // Copies every ticked entry into MusicLib, then appends its record; an entry
-// whose copy fails gets no record.
+// whose copy fails gets no record. Stops like SavePictures.
 ImportOutcome SaveMusic(const Library& library, const std::vector<ImportEntry>& entries,
                         const MusicDefaults& defaults, const std::function<void(int)>& progress);

@@ -189,12 +189,15 @@ void MusicImportHalf::AMSaveBtnClick() {
             return;
         }
         showLeft(outcome, -1);
-        context_.prompts.message(
-            outcome.failures.isEmpty()
-                ? QStringLiteral("你选择的音乐已保存到系统音乐库！")
-                : failureMessage(
-                      QStringLiteral("已保存 %1 个音乐文件。以下音乐未能保存，仍留在列表中："),
-                      outcome));
+        if (!outcome.stopped.isEmpty())
+            context_.prompts.error(stoppedMessage(outcome));
+        else
+            context_.prompts.message(
+                outcome.failures.isEmpty()
+                    ? QStringLiteral("你选择的音乐已保存到系统音乐库！")
+                    : failureMessage(
+                          QStringLiteral("已保存 %1 个音乐文件。以下音乐未能保存，仍留在列表中："),
+                          outcome));
     });
     // The busy state took the focus away from the save button, which a complete
     // save has disabled.

@@ -121,10 +121,11 @@ QString PictureImportHalf::P_ShowCurrentPicture() {
     QString reported;
     if (list_->problem(row).isEmpty()) {
         try {
-            const QImage image = LoadPicture(list_->currentPath());
-            APPnl->showPicture(image);
-            ATSLab->setText(
-                QStringLiteral("当前图片分辨率：%1×%2 dpi").arg(image.width()).arg(image.height()));
+            const PreviewPicture picture = LoadPicture(list_->currentPath(), APPnl->size());
+            APPnl->showPicture(picture);
+            ATSLab->setText(QStringLiteral("当前图片分辨率：%1×%2 dpi")
+                                .arg(picture.size.width())
+                                .arg(picture.size.height()));
             return {};
         } catch (const AppError& e) {
             list_->setProblem(row, PictureProblem(e.text()));
@@ -182,7 +183,7 @@ void PictureImportHalf::APSaveBtnClick() {
                                [&](int i) { busy.progress(i + 5); });
     });
     if (!saved) {
-        // The catalogue failed; the error is shown and the list is as it was.
+        // Nothing was saved; the error is shown and the list is as it was.
         saveButton_->setFocus();
         return;
     }
@@ -196,11 +197,15 @@ void PictureImportHalf::APSaveBtnClick() {
     showLeft(outcome, 0);
     // The summary names the files that failed; the preview box says it again.
     P_ShowCurrentPicture();
-    context_.prompts.message(
-        outcome.failures.isEmpty()
-            ? QStringLiteral("你选择的图片已经保存完毕！")
-            : failureMessage(QStringLiteral("已保存 %1 个图片。以下图片未能保存，仍留在列表中："),
-                             outcome));
+    if (!outcome.stopped.isEmpty())
+        context_.prompts.error(stoppedMessage(outcome));
+    else
+        context_.prompts.message(
+            outcome.failures.isEmpty()
+                ? QStringLiteral("你选择的图片已经保存完毕！")
+                : failureMessage(
+                      QStringLiteral("已保存 %1 个图片。以下图片未能保存，仍留在列表中："),
+                      outcome));
     view_->setFocus();
 }
 

@@ -4,13 +4,11 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QTemporaryFile>
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <vector>
 
 #include <jerror.h>
@@ -27,6 +25,8 @@ struct ErrorManager {
     jpeg_error_mgr pub;
     std::jmp_buf jump;
     char message[JMSG_LENGTH_MAX] = {};
+    bool dataEnded = false;    // the entropy-coded data ran out before the picture did
+    JDIMENSION endIMCURow = 0; // the row of MCUs being decoded when it did
 };
 
 void OnError(j_common_ptr cinfo) {
@@ -35,13 +35,25 @@ void OnError(j_common_ptr cinfo) {
     std::longjmp(err->jump, 1);
 }
 
-// Warnings stay silent; libjpeg has already filled in what was missing.
-void OnOutput(j_common_ptr) {}
+// Warnings stay silent; libjpeg has already filled in what was missing. The two
+// that say the data has ended are noted: decoding on would only turn zeros into
+// rows, for as long as the header's size asks.
+void OnMessage(j_common_ptr cinfo, int level) {
+    auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+    if (level < 0) {
+        ++err->pub.num_warnings;
+        if (!err->dataEnded && cinfo->is_decompressor &&
+            (err->pub.msg_code == JWRN_JPEG_EOF || err->pub.msg_code == JWRN_HIT_MARKER)) {
+            err->dataEnded = true;
+            err->endIMCURow = reinterpret_cast<j_decompress_ptr>(cinfo)->input_iMCU_row;
+        }
+    }
+}
 
 void InstallErrorManager(ErrorManager& err) {
     jpeg_std_error(&err.pub);
     err.pub.error_exit = OnError;
-    err.pub.output_message = OnOutput;
+    err.pub.emit_message = OnMessage;
 }
 
 QString Native(const QString& path) {
@@ -57,6 +69,27 @@ QString Native(const QString& path) {
 }
 
 constexpr qint64 kStreamBuffer = 256 * 1024;
+
+// What a picture may cost, so that no file can take the machine. libjpeg keeps
+// the whole coefficient buffer of a progressive picture in memory: a
+// 100-megapixel photo needs 300 MB of it with the usual halved colour, 400 MB
+// with colour halved across only.
+constexpr long kMaxDecoderMemory = 400L * 1024 * 1024;
+// Every entropy-coded 8 x 8 block costs at least a bit of Huffman data, so a
+// real file holds far more than a byte per 1024 pixels; arithmetic coding can
+// code a plain block in almost nothing, and real photos coded that way still
+// hold more than a byte per 64 pixels. A header that declares more is refused
+// before any decoding: its data would run out anyway.
+constexpr qint64 kPixelsPerByte = 1024;
+constexpr qint64 kArithmeticPixelsPerByte = 64;
+// Blocks cost time even when they hold nothing: this many decode within the
+// time a preview may take (a 100-megapixel photo has 2.3 to 4.7 million).
+constexpr qint64 kMaxBlocks = 16'000'000;
+constexpr qint64 kMaxArithmeticBlocks = 4'000'000;
+
+QString SizeText(const jpeg_decompress_struct& cinfo) {
+    return QStringLiteral("%1×%2").arg(cinfo.image_width).arg(cinfo.image_height);
+}
 
 } // namespace
 
@@ -89,6 +122,8 @@ struct JpegReader::State {
     bool fileReadFailed = false;
     std::vector<uchar> cmykRow;
     bool adobeInverted = false;
+    bool stopped = false; // the data ran out: the remaining rows are grey
+    int stoppedRow = 0;
 
     ~State() { jpeg_destroy_decompress(&cinfo); }
 
@@ -153,9 +188,11 @@ JpegReader::JpegReader(const QString& path) : d_(std::make_unique<State>()) {
     if (setjmp(s->err.jump))
         fail();
     jpeg_create_decompress(&s->cinfo);
+    s->cinfo.mem->max_memory_to_use = kMaxDecoderMemory;
     s->cinfo.client_data = s;
     s->cinfo.src = &s->fileSource;
     jpeg_read_header(&s->cinfo, TRUE);
+    checkLimits(s->file.size());
 }
 
 JpegReader::JpegReader(const QByteArray& bytes, const QString& name)
@@ -168,9 +205,11 @@ JpegReader::JpegReader(const QByteArray& bytes, const QString& name)
     if (setjmp(s->err.jump))
         fail();
     jpeg_create_decompress(&s->cinfo);
+    s->cinfo.mem->max_memory_to_use = kMaxDecoderMemory;
     jpeg_mem_src(&s->cinfo, reinterpret_cast<const unsigned char*>(s->bytes.constData()),
                  static_cast<unsigned long>(s->bytes.size()));
     jpeg_read_header(&s->cinfo, TRUE);
+    checkLimits(s->bytes.size());
 }
 
 JpegReader::~JpegReader() = default;
@@ -179,7 +218,31 @@ void JpegReader::fail() const {
     const State* s = d_.get();
     if (s->fileReadFailed)
         ReadFailure(s->name, s->file.errorString());
+    const int code = s->err.pub.msg_code;
+    if (code == JERR_NO_BACKING_STORE || code == JERR_OUT_OF_MEMORY)
+        ReadFailure(
+            s->name,
+            QStringLiteral("图片太大(%1)，读取它需要的内存超出限度").arg(SizeText(s->cinfo)));
     ReadFailure(s->name, QString::fromLocal8Bit(s->err.message));
+}
+
+void JpegReader::checkLimits(qint64 fileLength) {
+    const jpeg_decompress_struct& c = d_->cinfo;
+    const qint64 pixels = qint64(c.image_width) * c.image_height;
+    qint64 blocks = 0;
+    for (int i = 0; i < c.num_components; ++i)
+        blocks += qint64(c.comp_info[i].width_in_blocks) * c.comp_info[i].height_in_blocks;
+    const bool arithmetic = c.arith_code;
+    if (pixels > fileLength * (arithmetic ? kArithmeticPixelsPerByte : kPixelsPerByte))
+        ReadFailure(
+            d_->name,
+            QStringLiteral("文件声明的尺寸(%1)远超它所含的数据，文件已损坏").arg(SizeText(c)));
+    // A picture of several scans is decoded into a buffer of every block's
+    // coefficients; one that would not fit is refused here, before an import
+    // copies it.
+    const qint64 buffer = jpeg_has_multiple_scans(&d_->cinfo) ? blocks * DCTSIZE2 * 2 : 0;
+    if (blocks > (arithmetic ? kMaxArithmeticBlocks : kMaxBlocks) || buffer > kMaxDecoderMemory)
+        ReadFailure(d_->name, QStringLiteral("图片太大(%1)，不能读取").arg(SizeText(c)));
 }
 
 int JpegReader::width() const {
@@ -190,13 +253,31 @@ int JpegReader::height() const {
     return int(d_->cinfo.image_height);
 }
 
+void JpegReader::setScale(int eighths) {
+    d_->cinfo.scale_num = unsigned(std::clamp(eighths, 1, 8));
+    d_->cinfo.scale_denom = 8;
+}
+
+// libjpeg rounds a scaled size up.
+static int Scaled(JDIMENSION size, const jpeg_decompress_struct& c) {
+    return int((qint64(size) * c.scale_num + c.scale_denom - 1) / c.scale_denom);
+}
+
+int JpegReader::outputWidth() const {
+    return Scaled(d_->cinfo.image_width, d_->cinfo);
+}
+
+int JpegReader::outputHeight() const {
+    return Scaled(d_->cinfo.image_height, d_->cinfo);
+}
+
 void JpegReader::start() {
     State* s = d_.get();
     const J_COLOR_SPACE space = s->cinfo.jpeg_color_space;
     const bool cmyk = space == JCS_CMYK || space == JCS_YCCK;
     if (cmyk) {
         s->adobeInverted = s->cinfo.saw_Adobe_marker;
-        s->cmykRow.resize(size_t(s->cinfo.image_width) * 4);
+        s->cmykRow.resize(size_t(outputWidth()) * 4);
     }
     if (setjmp(s->err.jump))
         fail();
@@ -205,11 +286,43 @@ void JpegReader::start() {
 }
 
 int JpegReader::nextRow() const {
-    return int(d_->cinfo.output_scanline);
+    return d_->stopped ? d_->stoppedRow : int(d_->cinfo.output_scanline);
+}
+
+bool JpegReader::pastDataEnd() {
+    State* s = d_.get();
+    if (s->stopped)
+        return true;
+    const jpeg_decompress_struct& c = s->cinfo;
+    // A picture of several scans has its data read before the first row.
+    if (jpeg_has_multiple_scans(&s->cinfo))
+        return false;
+    const JDIMENSION groupRows = JDIMENSION(c.max_v_samp_factor * c.min_DCT_scaled_size);
+    // Arithmetic decoding says nothing when it meets the end marker early; a row
+    // group or two before the end, meeting it is normal. (Huffman decoding reads
+    // ahead and meets it early in every file; it warns when it runs short.)
+    if (!s->err.dataEnded && c.arith_code && c.unread_marker == JPEG_EOI &&
+        c.output_height - c.output_scanline > 3 * groupRows) {
+        s->err.dataEnded = true;
+        s->err.endIMCURow = c.input_iMCU_row;
+    }
+    // The row group in which the data ended is decoded whole before any of its
+    // rows is handed out, so it comes from libjpeg however the rows are read or
+    // skipped; every row after it is grey.
+    if (s->err.dataEnded && c.output_scanline >= (s->err.endIMCURow + 1) * groupRows) {
+        s->stopped = true;
+        s->stoppedRow = int(c.output_scanline);
+    }
+    return s->stopped;
 }
 
 void JpegReader::readRow(uchar* rgb) {
     State* s = d_.get();
+    if (pastDataEnd()) {
+        std::memset(rgb, 128, size_t(outputWidth()) * 3);
+        ++s->stoppedRow;
+        return;
+    }
     const bool cmyk = !s->cmykRow.empty();
     JSAMPROW row = cmyk ? s->cmykRow.data() : rgb;
     if (setjmp(s->err.jump))
@@ -232,12 +345,22 @@ void JpegReader::skipRows(int count) {
         skipScanlines(unsigned(group - offset));
         count -= group - offset;
     }
-    if (count > 0)
-        skipScanlines(unsigned(count));
+    // In whole row groups of a bounded size, so that a file whose data has run
+    // out stops being decoded soon after.
+    const int chunk = group * 64;
+    while (count > 0) {
+        const int n = count > chunk ? chunk : count;
+        skipScanlines(unsigned(n));
+        count -= n;
+    }
 }
 
 void JpegReader::skipScanlines(unsigned count) {
     State* s = d_.get();
+    if (pastDataEnd()) {
+        s->stoppedRow += int(count);
+        return;
+    }
     if (setjmp(s->err.jump))
         fail();
     jpeg_skip_scanlines(&s->cinfo, count);
@@ -250,8 +373,8 @@ void JpegReader::abort() {
     jpeg_abort_decompress(&s->cinfo);
 }
 
-static QImage DecodeAll(JpegReader& reader, const QString& name) {
-    QImage image(reader.width(), reader.height(), QImage::Format_RGB888);
+QImage DecodeJpeg(JpegReader& reader, const QString& name) {
+    QImage image(reader.outputWidth(), reader.outputHeight(), QImage::Format_RGB888);
     if (image.isNull())
         ReadFailure(name, QStringLiteral("图片太大，内存不足"));
     reader.start();
@@ -263,12 +386,19 @@ static QImage DecodeAll(JpegReader& reader, const QString& name) {
 
 QImage DecodeJpeg(const QString& path) {
     JpegReader reader(path);
-    return DecodeAll(reader, path);
+    return DecodeJpeg(reader, path);
 }
 
 QImage DecodeJpeg(const QByteArray& bytes, const QString& name) {
     JpegReader reader(bytes, name);
-    return DecodeAll(reader, name);
+    return DecodeJpeg(reader, name);
+}
+
+int CoveringScale(int w, int h, int minWidth, int minHeight) {
+    for (int eighths = 1; eighths < 8; ++eighths)
+        if ((qint64(w) * eighths + 7) / 8 >= minWidth && (qint64(h) * eighths + 7) / 8 >= minHeight)
+            return eighths;
+    return 8;
 }
 
 namespace {
@@ -322,31 +452,4 @@ QByteArray EncodeJpeg(const QImage& rgb888, const QString& name) {
     if (!encoder.compress(image))
         WriteFailure(name, QString::fromLocal8Bit(encoder.err.message));
     return QByteArray(reinterpret_cast<const char*>(encoder.out), qsizetype(encoder.outSize));
-}
-
-void WriteFileReplacing(const QByteArray& bytes, const QString& path) {
-    // A read-only picture left by an earlier copy is replaced like a writable one.
-    const QFileInfo existing(path);
-    if (existing.exists() && !existing.isWritable())
-        QFile::setPermissions(path,
-                              QFile::permissions(path) | QFile::WriteOwner | QFile::WriteUser);
-    // Written beside the target and renamed over it, so no reader ever sees half
-    // a picture. Unlike QSaveFile there is no flush to disk: the pictures can be
-    // made again from their sources, and a sync per thumbnail would cost more
-    // than decoding it.
-    QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
-    if (!file.open())
-        WriteFailure(path, file.errorString());
-    const QString temporary = file.fileName(); // gives the file its name
-    if (file.write(bytes) != bytes.size() || !file.flush())
-        WriteFailure(path, file.errorString());
-    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser |
-                        QFile::ReadGroup | QFile::ReadOther);
-    file.close();
-    std::error_code error;
-    std::filesystem::rename(std::filesystem::path(temporary.toStdU16String()),
-                            std::filesystem::path(path.toStdU16String()), error);
-    if (error)
-        WriteFailure(path, QString::fromStdString(error.message()));
-    file.setAutoRemove(false);
 }

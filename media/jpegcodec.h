@@ -10,7 +10,10 @@
 // integer IDCT, fancy upsampling). Grayscale comes out as grey RGB; CMYK and YCCK
 // are decoded as CMYK and converted, see CmykToRgb. Every failure throws AppError
 // naming the file and carrying libjpeg's text; libjpeg's warnings (corrupt or
-// missing data, filled in by the library) are tolerated.
+// missing data, filled in by the library) are tolerated. No file may cost more
+// than a bounded memory and time: a header declaring more pixels than the file's
+// length can hold, or more than the reader decodes in time, is refused when the
+// reader is made, and libjpeg's own memory is capped.
 class JpegReader {
 public:
     // Streams the file through a small buffer, so the file's bytes are never
@@ -23,14 +26,21 @@ public:
     JpegReader(const JpegReader&) = delete;
     JpegReader& operator=(const JpegReader&) = delete;
 
+    // The picture's own size, as its header declares it.
     int width() const;
     int height() const;
+    // Decodes at eighths/8 of the size (1 to 8, libjpeg's DCT scaling); call
+    // before start(). Rows are then outputWidth() pixels wide.
+    void setScale(int eighths);
+    int outputWidth() const;
+    int outputHeight() const;
 
     // Call once before reading rows.
     void start();
     // The row the next readRow() delivers.
     int nextRow() const;
-    // Writes one row of width() RGB pixels to rgb.
+    // Writes one row of outputWidth() RGB pixels to rgb. Once the file's data
+    // has run out the rows are grey, without decoding further.
     void readRow(uchar* rgb);
     // Passes over rows without colour conversion; libjpeg still decodes what
     // the remaining rows depend on.
@@ -41,6 +51,8 @@ public:
 private:
     struct State;
     [[noreturn]] void fail() const;
+    void checkLimits(qint64 fileLength);
+    bool pastDataEnd();
     void skipScanlines(unsigned count);
     std::unique_ptr<State> d_;
 };
@@ -54,12 +66,13 @@ void CmykToRgb(const uchar* cmyk, uchar* rgb, int pixels, bool adobeInverted);
 // The whole picture as QImage::Format_RGB888.
 QImage DecodeJpeg(const QString& path);
 QImage DecodeJpeg(const QByteArray& bytes, const QString& name);
+// The picture at the reader's scale; the reader is not yet started.
+QImage DecodeJpeg(JpegReader& reader, const QString& name);
+
+// The smallest of libjpeg's scales n/8 at which a w x h picture is at least
+// minWidth x minHeight (8 when none smaller is).
+int CoveringScale(int w, int h, int minWidth, int minHeight);
 
 // A baseline colour JPEG of an RGB888 image: quality 90, float DCT, every other
 // parameter libjpeg's default. `name` names the target in error messages.
 QByteArray EncodeJpeg(const QImage& rgb888, const QString& name);
-
-// Writes bytes to path through a temporary file in the same folder, so a
-// failure leaves no partial file; an existing (also read-only) file is replaced.
-// The new file is readable by all and writable by its owner.
-void WriteFileReplacing(const QByteArray& bytes, const QString& path);

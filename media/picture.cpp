@@ -2,12 +2,17 @@
 
 #include "media/jpegcodec.h"
 #include "store/error.h"
+#include "store/library.h"
+#include "store/safefile.h"
+#include "store/textfield.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QSet>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -40,24 +45,6 @@ QImage LoadBmp(const QString& path) {
     return image.convertToFormat(QImage::Format_RGB888);
 }
 
-void CopyReplacingOrThrow(const QString& source, const QString& target) {
-    if (QFile::exists(target)) {
-        QFile::setPermissions(target,
-                              QFile::permissions(target) | QFile::WriteOwner | QFile::WriteUser);
-        QFile::remove(target);
-    }
-    QFile file(source);
-    if (!file.copy(target))
-        throw AppError(QStringLiteral("无法把图片文件\"%1\"复制到\"%2\": %3")
-                           .arg(QDir::toNativeSeparators(source), QDir::toNativeSeparators(target),
-                                file.errorString()));
-    // QFile::copy carries over what the current user may do, which for an
-    // administrator always includes writing; the file's own mode bits are what
-    // a read-only camera file should pass on.
-    const QFile::Permissions userBits = QFile::ReadUser | QFile::WriteUser | QFile::ExeUser;
-    QFile::setPermissions(target, QFile::permissions(source) & ~userBits);
-}
-
 // Pixel offsets of the sampled columns in an RGB row.
 std::vector<int> SampledColumns(int w, int a) {
     std::vector<int> offsets(static_cast<size_t>(a));
@@ -76,7 +63,8 @@ void SampleRow(const uchar* row, const std::vector<int>& columns, uchar* out) {
 }
 
 void WriteJpeg(const QImage& image, const QString& target) {
-    WriteFileReplacing(EncodeJpeg(image, target), target);
+    // Stored pictures and thumbnails can be made again from their sources: no sync.
+    WriteFileWhole(target, EncodeJpeg(image, target), Durability::Cached);
 }
 
 QImage PlaceOnBlack(const QImage& scaled, const ThumbnailPlace& place) {
@@ -106,6 +94,63 @@ QString MakeLibraryId(int index) {
     const qint64 day = (date.year() % 100) * 10000 + date.month() * 100 + date.day();
     const qint64 clock = time.hour() * 10000 + time.minute() * 100 + time.second();
     return Hex(day) + Hex(clock) + Hex(index);
+}
+
+struct UsedIds::State {
+    const Library& library;
+    Kind kind;
+    QSet<QByteArray> held; // ids of records, GBK
+};
+
+UsedIds::UsedIds(const Library& library, Kind kind) : d_(new State{library, kind, {}}) {
+    if (kind == Pictures) {
+        for (const TPicInfoRec& r : library.pictures().readAll())
+            d_->held.insert(TrimText(r.fileId.text()));
+    } else {
+        // A music record holds "M" + id + extension.
+        for (const TMusicInfoRec& r : library.music().readAll()) {
+            QByteArray name = TrimText(r.fileName.text());
+            const qsizetype dot = name.lastIndexOf('.');
+            d_->held.insert(name.left(dot < 0 ? name.size() : dot).mid(1));
+        }
+    }
+}
+
+UsedIds::~UsedIds() = default;
+
+bool UsedIds::contains(const QString& id) const {
+    const QByteArray bytes = ToGbk(id);
+    if (d_->held.contains(bytes))
+        return true;
+    const Library& lib = d_->library;
+    if (d_->kind == Pictures)
+        return QFileInfo::exists(lib.storedPicturePath(bytes)) ||
+               QFileInfo::exists(lib.thumbnailPath(bytes)) ||
+               QFileInfo::exists(lib.descriptionPath(bytes));
+    const QString stem = QStringLiteral("M") + id;
+    return !QDir(lib.musicLibDir())
+                .entryList({stem, stem + QStringLiteral(".*")},
+                           QDir::Files | QDir::System | QDir::Hidden)
+                .isEmpty();
+}
+
+void UsedIds::add(const QString& id) {
+    d_->held.insert(ToGbk(id));
+}
+
+QString MakeLibraryId(int index, int listLength, UsedIds& used) {
+    const qint64 stride = qMax(listLength, 1);
+    for (qint64 round = 0; round < 100000; ++round) {
+        const qint64 position = index + round * stride;
+        if (position > std::numeric_limits<int>::max())
+            break;
+        const QString id = MakeLibraryId(int(position));
+        if (!used.contains(id)) {
+            used.add(id);
+            return id;
+        }
+    }
+    throw AppError(QStringLiteral("无法为第 %1 个文件生成新的库编号").arg(index + 1));
 }
 
 int FitWidth(int w, int h, int boxW, int boxH) {
@@ -220,7 +265,7 @@ void StorePicture(const QString& source, const QString& target, int sizeClass) {
         } else {
             // The copy keeps the camera's file as it is. Its header has been read,
             // so it is a JPEG; damage in its data shows when the thumbnail is made.
-            CopyReplacingOrThrow(source, target);
+            CopyFileReplacing(source, target);
         }
         return;
     }
@@ -229,12 +274,23 @@ void StorePicture(const QString& source, const QString& target, int sizeClass) {
     WriteJpeg(bmp ? ScaleNearest(picture, sa, sb) : SampleJpeg(*reader, sa, sb), target);
 }
 
-QImage LoadPicture(const QString& path) {
+PreviewPicture LoadPicture(const QString& path, QSize box) {
     const QString extension = QFileInfo(path).suffix().toLower();
-    if (extension == QLatin1String("bmp"))
-        return LoadBmp(path);
-    if (extension == QLatin1String("jpg") || extension == QLatin1String("jpeg"))
-        return DecodeJpeg(path);
+    if (extension == QLatin1String("bmp")) {
+        QImage image = LoadBmp(path);
+        const QSize size = image.size();
+        return {std::move(image), size};
+    }
+    if (extension == QLatin1String("jpg") || extension == QLatin1String("jpeg")) {
+        JpegReader reader(path);
+        const int w = reader.width();
+        const int h = reader.height();
+        const int boxW = qMax(box.width(), 1);
+        const int boxH = qMax(box.height(), 1);
+        reader.setScale(
+            CoveringScale(w, h, FitWidth(w, h, boxW, boxH), FitHeight(w, h, boxW, boxH)));
+        return {DecodeJpeg(reader, path), QSize(w, h)};
+    }
     UnknownExtension(path);
 }
 

@@ -5,9 +5,37 @@
 #include <QSize>
 #include <QString>
 #include <functional>
+#include <memory>
+
+class Library;
 
 // Library ids: hex(yymmdd) + hex(hhmmss) + hex(index), uppercase, no leading zeros.
 QString MakeLibraryId(int index);
+
+// The ids a library already uses: those its records hold and those whose files
+// lie in its folder. Read once from the catalogue; files are looked for on
+// each question.
+class UsedIds {
+public:
+    enum Kind { Pictures, Music };
+    UsedIds(const Library& library, Kind kind);
+    ~UsedIds();
+    UsedIds(const UsedIds&) = delete;
+    UsedIds& operator=(const UsedIds&) = delete;
+
+    bool contains(const QString& id) const;
+    void add(const QString& id);
+
+private:
+    struct State;
+    std::unique_ptr<State> d_;
+};
+
+// The id of list position `index`, never one in `used`: ids repeat within one
+// second and their unseparated parts can coincide for other moments, so a used
+// id is passed over for the position advanced by whole list lengths, which no
+// other entry of the same list asks for. The id handed out joins `used`.
+QString MakeLibraryId(int index, int listLength, UsedIds& used);
 // The clock MakeLibraryId reads; tests set a fixed moment. An empty function
 // restores the system clock.
 void SetLibraryIdClock(std::function<QDateTime()> clock);
@@ -24,10 +52,19 @@ void MakeThumbnail(const QString& source, const QString& target);
 int FitWidth(int w, int h, int boxW, int boxH);
 int FitHeight(int w, int h, int boxW, int boxH);
 
+// A picture for a preview box: `image` holds enough pixels to fill the box (a
+// JPEG is decoded at the smallest of libjpeg's scales that covers the picture
+// fitted into the box), `size` is the picture's own pixel size, on which the
+// preview fits it.
+struct PreviewPicture {
+    QImage image;
+    QSize size;
+};
+
 // A picture file for a preview, of the type its extension names: ".bmp" BMP,
 // ".jpg" and ".jpeg" JPEG (any letter case). Throws AppError for another
 // extension or a file that cannot be loaded. (Storing goes by the ".bmp" rule.)
-QImage LoadPicture(const QString& path);
+PreviewPicture LoadPicture(const QString& path, QSize box);
 // The pixel size from the file's header alone, by the same extension rule;
 // throws AppError where LoadPicture would fail on the header.
 QSize ReadPictureSize(const QString& path);

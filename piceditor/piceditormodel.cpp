@@ -393,16 +393,20 @@ bool PicEditorModel::save(const Progress& progress) const {
         int position; // of the picture, for the gauge
     };
     std::vector<Description> descriptions;
-    QStringList dropped;
+    QStringList dropped, keptFiles;
     // A picture whose id is no plain file name has no files in PicLib: nothing is
     // deleted for it. Keeping its description is impossible, and that stops the
     // save before anything is written.
-    auto dropIfPlain = [&](const QByteArray& fileId,
-                           QString (Library::*path)(const QByteArray&) const) {
+    auto addIfPlain = [&](QStringList& files, const QByteArray& fileId,
+                          QString (Library::*path)(const QByteArray&) const) {
         try {
-            dropped << (library_.*path)(fileId);
+            files << (library_.*path)(fileId);
         } catch (const AppError&) {
         }
+    };
+    auto dropIfPlain = [&](const QByteArray& fileId,
+                           QString (Library::*path)(const QByteArray&) const) {
+        addIfPlain(dropped, fileId, path);
     };
     for (int i = 0; i < n; ++i) {
         const TPicEditRec& r = work_[i];
@@ -422,29 +426,37 @@ bool PicEditorModel::save(const Progress& progress) const {
         out.fl.set(r.fl.text());
         out.hasSm = r.hasSm;
         out.fileId.set(r.fileId.text());
-        if (r.hasSm != 0)
+        addIfPlain(keptFiles, r.fileId.text(), &Library::storedPicturePath);
+        addIfPlain(keptFiles, r.fileId.text(), &Library::thumbnailPath);
+        if (r.hasSm != 0) {
             descriptions.push_back(
                 {library_.descriptionPath(r.fileId.text()), &workDescs_[i], i + 1});
-        else if (hadDescription)
+            keptFiles << descriptions.back().path;
+        } else if (hadDescription)
             dropIfPlain(r.fileId.text(), &Library::descriptionPath);
     }
 
     Gauge gauge(progress, n);
     try {
+        // Every description is on disk before any replaces its file, and the
+        // catalogue before any description: a full disk leaves all of them old.
+        std::vector<StagedFile> staged;
+        staged.reserve(descriptions.size());
         for (const Description& d : descriptions) {
-            WriteDescription(d.path, *d.text);
+            staged.push_back(StageDescription(d.path, *d.text));
             gauge.at(d.position);
         }
         if (kept.empty())
             library_.pictures().remove();
         else
             library_.pictures().rewrite(kept);
+        for (StagedFile& file : staged)
+            file.commit();
     } catch (const AppError& e) {
         throw AppError(e.text() + QStringLiteral("\n图片信息没有保存，库中的图片都还在；"
                                                  "编辑的内容仍然保留，可以再次保存。"));
     }
-    for (const QString& path : dropped)
-        DeleteLibraryFile(path);
+    DeleteFilesNotKept(dropped, keptFiles);
     gauge.done(n);
     return !kept.empty();
 }

@@ -107,7 +107,8 @@ public:
     QString saveQuestion() const;
     // Writes the working copy to the library: the kept pictures' descriptions and
     // PicInfo first, and only then deletes what the save drops, so an interrupted
-    // save never leaves a record without its files. Memory is not changed; on
+    // save never leaves a record without its files; a file that a kept record
+    // still names is never deleted. Memory is not changed; on
     // success the caller reloads. Returns false when no picture remains.
     bool save(const Progress& progress = {}) const;
 

@@ -1,13 +1,12 @@
 #include "piceditor/piceditpanel.h"
 
-#include "toolkit/busy.h"
-#include "media/jpegcodec.h"
 #include "media/picture.h"
-#include "toolkit/prompts.h"
-#include "toolkit/widgets.h"
 #include "piceditor/picedittable.h"
 #include "store/choices.h"
 #include "store/error.h"
+#include "toolkit/busy.h"
+#include "toolkit/prompts.h"
+#include "toolkit/widgets.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -47,12 +46,13 @@ QString dateBoxText(const QLineEdit* edit) {
     return NormaliseDateText(MaskedBoxText(edit));
 }
 
+// A byte of the file that is no GBK character survives an edit of the rest.
 QString memoText(const QByteArray& description) {
-    return FromGbk(description).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return FromGbkKeepingBytes(description).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
 
 QByteArray memoBytes(const QString& text) {
-    return ToGbk(QString(text).replace(QLatin1Char('\n'), QStringLiteral("\r\n")));
+    return ToGbkKeepingBytes(QString(text).replace(QLatin1Char('\n'), QStringLiteral("\r\n")));
 }
 
 QLabel* label(QWidget* parent, const QString& text, const QRect& where) {
@@ -393,7 +393,7 @@ void PicEditPanel::showPreview(int row) {
     EPPnl->clearPicture();
     const QByteArray id = model_.work(row).fileId.text();
     try {
-        EPPnl->showPicture(DecodeJpeg(context_.library.storedPicturePath(id)));
+        EPPnl->showPicture(LoadPicture(context_.library.storedPicturePath(id), EPPnl->size()));
     } catch (const AppError& e) {
         // Told once per picture and visit: stepping through the list must not
         // bring the same box up again and again.

@@ -1,10 +1,10 @@
 #include "store/catalogue.h"
 
 #include "store/error.h"
+#include "store/safefile.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -46,11 +46,7 @@ void rewrite(const QString& path, const QByteArray& records) {
         remove(path);
         return;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        fail(QStringLiteral("无法写入文件"), path, file.errorString());
-    if (file.write(records) != records.size() || !file.commit())
-        fail(QStringLiteral("无法写入文件"), path, file.errorString());
+    WriteFileWhole(path, records, Durability::Synced);
 }
 
 void remove(const QString& path) {
@@ -67,17 +63,33 @@ CatalogueAppender::CatalogueAppender(const QString& path, const QString& library
 void CatalogueAppender::open() {
     if (!QDir().mkpath(libraryDir_))
         fail(QStringLiteral("无法建立文件夹"), libraryDir_, QStringLiteral("mkdir failed"));
-    if (!file_.open(QIODevice::ReadWrite))
+    // Unbuffered: a record that cannot be written must not wait in a buffer for
+    // the close, by when the caller may have freed space for it.
+    if (!file_.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
         fail(QStringLiteral("无法打开文件"), file_.fileName(), file_.errorString());
-    next_ = file_.size() / recordSize_;
-    if (!file_.seek(next_ * recordSize_))
-        fail(QStringLiteral("无法定位文件"), file_.fileName(), file_.errorString());
+    length_ = file_.size();
+    next_ = length_ / recordSize_;
 }
 
 void CatalogueAppender::append(const void* record) {
     if (!file_.isOpen())
         open();
-    if (file_.write(static_cast<const char*>(record), recordSize_) != recordSize_ || !file_.flush())
-        fail(QStringLiteral("无法写入文件"), file_.fileName(), file_.errorString());
+    const qint64 at = next_ * recordSize_;
+    const auto* bytes = static_cast<const char*>(record);
+    qint64 done = 0;
+    bool written = file_.seek(at);
+    while (written && done < recordSize_) {
+        const qint64 n = file_.write(bytes + done, recordSize_ - done);
+        written = n > 0;
+        done += qMax<qint64>(n, 0);
+    }
+    if (!written) {
+        const QString why = file_.errorString();
+        // Part of the record may have landed; the catalogue goes back to what it
+        // was, so no half record and no record without its files stays behind.
+        file_.resize(length_);
+        fail(QStringLiteral("无法写入文件"), file_.fileName(), why);
+    }
     ++next_;
+    length_ = qMax(length_, at + recordSize_);
 }

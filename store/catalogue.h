@@ -27,7 +27,8 @@ void remove(const QString& path);
 // Appends records after the last whole record of a catalogue. The first append
 // creates the library folder and the catalogue as needed, so an appender that
 // never appends leaves no empty catalogue behind. Each record is in the file as
-// soon as append() returns. The file closes with the appender.
+// soon as append() returns; a failed append throws and leaves the file as long
+// as it was. The file closes with the appender.
 class CatalogueAppender {
 public:
     CatalogueAppender(const QString& path, const QString& libraryDir, int recordSize);
@@ -40,6 +41,7 @@ private:
     QString libraryDir_;
     int recordSize_;
     qint64 next_ = 0;
+    qint64 length_ = 0; // the file's length before the next append
 };
 
 template <class Rec> class Catalogue {

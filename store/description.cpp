@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 namespace {
 
@@ -52,9 +51,6 @@ QByteArray ReadDescription(const QString& path) {
     return NormaliseLineBreaks(bytes);
 }
 
-void WriteDescription(const QString& path, const QByteArray& text) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
-        throw AppError(QStringLiteral("无法写入说明文件\"%1\": %2")
-                           .arg(QDir::toNativeSeparators(path), file.errorString()));
+StagedFile StageDescription(const QString& path, const QByteArray& text) {
+    return StagedFile(path, text, Durability::Synced);
 }

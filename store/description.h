@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/safefile.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -12,6 +14,6 @@ QByteArray NormaliseLineBreaks(const QByteArray& text);
 // Reads a whole description file; a missing file is an AppError.
 QByteArray ReadDescription(const QString& path);
 
-// Replaces a description file with the bytes as held, through a temporary file,
-// so a failure leaves the old file whole.
-void WriteDescription(const QString& path, const QByteArray& text);
+// A description file with the bytes as held, written beside the old one and
+// put in its place by commit(); a failure leaves the old file whole.
+StagedFile StageDescription(const QString& path, const QByteArray& text);

@@ -1,10 +1,11 @@
 #include "store/library.h"
 
 #include "store/error.h"
+#include "store/safefile.h"
 #include "store/textfield.h"
 
 #include <QDir>
-#include <QFile>
+#include <QSet>
 
 bool IsPlainFileName(const QByteArray& name) {
     if (name.isEmpty() || name == "." || name == "..")
@@ -23,11 +24,11 @@ Library::Library(const QString& programDir)
 QString Library::inFolder(const QString& folder, const char* prefix, const QByteArray& name,
                           const char* suffix) const {
     const QByteArray trimmed = TrimText(name);
-    if (!IsPlainFileName(trimmed))
+    const QString decoded = FromGbk(trimmed);
+    if (!IsPlainFileName(trimmed) || ToGbk(decoded) != trimmed)
         throw AppError(
             QStringLiteral("目录中的文件名\"%1\"无效，不能用作库文件名").arg(FromGbk(trimmed)));
-    return folder + QLatin1Char('/') + QLatin1String(prefix) + FromGbk(trimmed) +
-           QLatin1String(suffix);
+    return folder + QLatin1Char('/') + QLatin1String(prefix) + decoded + QLatin1String(suffix);
 }
 
 QString Library::storedPicturePath(const QByteArray& fileId) const {
@@ -59,16 +60,9 @@ void Library::ensureMusicLib() const {
     ensureFolder(musicLibDir());
 }
 
-bool CopyReplacing(const QString& source, const QString& target) {
-    if (QFile::exists(target)) {
-        QFile::setPermissions(target,
-                              QFile::permissions(target) | QFile::WriteOwner | QFile::WriteUser);
-        QFile::remove(target);
-    }
-    return QFile::copy(source, target);
-}
-
-void DeleteLibraryFile(const QString& path) {
-    QFile::setPermissions(path, QFile::permissions(path) | QFile::WriteOwner | QFile::WriteUser);
-    QFile::remove(path);
+void DeleteFilesNotKept(const QStringList& dropped, const QStringList& kept) {
+    const QSet<QString> keep(kept.begin(), kept.end());
+    for (const QString& path : dropped)
+        if (!keep.contains(path))
+            DeleteFileQuietly(path);
 }

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 // A name read from a catalogue is outside input: it becomes part of a path only
 // when it is a plain file name (not empty, no separator, no "..", not absolute).
@@ -27,7 +28,8 @@ public:
     Catalogue<TMusicInfoRec> music() const { return {musicInfoPath(), musicLibDir()}; }
 
     // The files of a picture, from its fileId as read (trimmed here). Throw
-    // AppError when the id is not a plain file name.
+    // AppError when the id is not a plain file name or does not decode as GBK
+    // without loss (two ids would then name one file).
     QString storedPicturePath(const QByteArray& fileId) const;
     QString thumbnailPath(const QByteArray& fileId) const;
     QString descriptionPath(const QByteArray& fileId) const;
@@ -45,10 +47,7 @@ private:
     QString dir_;
 };
 
-// Copies a file into a library, replacing a file of the same name; the copy keeps
-// the source's permissions. Returns whether the copy is complete.
-bool CopyReplacing(const QString& source, const QString& target);
-
-// Makes a library file writable and deletes it. A missing file or a refusal
-// changes nothing and is not reported.
-void DeleteLibraryFile(const QString& path);
+// What an editor's save removes: every file of `dropped` that is not also in
+// `kept`. Two records can name the same file (a repeated id), and the one kept
+// must not lose it with the one dropped. Refusals are not reported.
+void DeleteFilesNotKept(const QStringList& dropped, const QStringList& kept);

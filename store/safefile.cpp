@@ -11,10 +11,12 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #ifdef Q_OS_WIN
 #include <io.h>
 #else
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -46,6 +48,8 @@ public:
     Temporary(const Temporary&) = delete;
     Temporary& operator=(const Temporary&) = delete;
     const QString& path() const { return path_; }
+    // The file stays; its new owner removes or renames it.
+    QString release() { return std::exchange(path_, QString()); }
 
     void renameOnto(const QString& target) {
         std::error_code error;
@@ -67,14 +71,36 @@ bool syncToDisk(QFile& file) {
 #endif
 }
 
+// A rename is itself only durable once the folder that holds the name is synced.
+void syncFolderOf(const QString& path) {
+#ifndef Q_OS_WIN
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        fail(QStringLiteral("无法写入文件"), path, QString::fromLocal8Bit(std::strerror(errno)));
+    const bool synced = ::fsync(fd) == 0;
+    const int error = errno;
+    ::close(fd);
+    if (!synced)
+        fail(QStringLiteral("无法写入文件"), path, QString::fromLocal8Bit(std::strerror(error)));
+#else
+    Q_UNUSED(path);
+#endif
+}
+
 QFileDevice::Permissions writableByOwner(QFileDevice::Permissions p) {
     return p | QFileDevice::WriteOwner | QFileDevice::WriteUser;
 }
 
 } // namespace
 
-void WriteFileWhole(const QString& path, const QByteArray& bytes, Durability durability) {
+StagedFile::StagedFile(const QString& path, const QByteArray& bytes, Durability durability)
+    : path_(path), durability_(durability) {
     const QFileInfo old(path);
+    // Found now, not when the file would take the folder's place after the rest
+    // of a save has been committed.
+    if (old.isDir())
+        fail(QStringLiteral("无法写入文件"), path, QString::fromLocal8Bit(std::strerror(EISDIR)));
     const QFileDevice::Permissions permissions =
         old.exists() ? writableByOwner(old.permissions())
                      : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
@@ -96,20 +122,62 @@ void WriteFileWhole(const QString& path, const QByteArray& bytes, Durability dur
         fail(QStringLiteral("无法写入文件"), path, QString::fromLocal8Bit(std::strerror(errno)));
     file.setPermissions(permissions);
     file.close();
-    temporary.renameOnto(path);
+    temporary_ = temporary.release();
+}
+
+StagedFile::StagedFile(StagedFile&& other) noexcept
+    : path_(std::move(other.path_)), temporary_(std::exchange(other.temporary_, QString())),
+      durability_(other.durability_) {}
+
+StagedFile::~StagedFile() {
+    if (!temporary_.isEmpty())
+        QFile::remove(temporary_);
+}
+
+void StagedFile::commit() {
+    Temporary temporary(std::exchange(temporary_, QString()));
+    temporary.renameOnto(path_);
+    if (durability_ == Durability::Synced)
+        syncFolderOf(path_);
+}
+
+void WriteFileWhole(const QString& path, const QByteArray& bytes, Durability durability) {
+    StagedFile(path, bytes, durability).commit();
 }
 
 void CopyFileReplacing(const QString& source, const QString& target) {
-    if (!QFileInfo(source).isFile())
+    QFile in(source);
+    if (!QFileInfo(source).isFile() || !in.open(QIODevice::ReadOnly))
         fail(QStringLiteral("无法复制文件"), source,
-             QFileInfo::exists(source) ? QStringLiteral("不是文件")
-                                       : QString::fromLocal8Bit(std::strerror(ENOENT)));
+             !QFileInfo::exists(source)   ? QString::fromLocal8Bit(std::strerror(ENOENT))
+             : QFileInfo(source).isFile() ? in.errorString()
+                                          : QStringLiteral("不是文件"));
     Temporary temporary(temporaryBeside(target));
+    // A copy loop of our own: the library's copy reports a short write on a full
+    // disk as a bare input/output error.
+    QFile out(temporary.path());
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
+        fail(QStringLiteral("无法复制文件"), target, out.errorString());
+    constexpr qint64 kBlock = 1 << 20;
+    QByteArray block(kBlock, Qt::Uninitialized);
+    for (;;) {
+        const qint64 got = in.read(block.data(), kBlock);
+        if (got < 0)
+            fail(QStringLiteral("无法复制文件"), source, in.errorString());
+        if (got == 0)
+            break;
+        qint64 done = 0;
+        while (done < got) {
+            const qint64 n = out.write(block.constData() + done, got - done);
+            if (n <= 0)
+                fail(QStringLiteral("无法复制文件"), target, out.errorString());
+            done += n;
+        }
+    }
+    out.close();
+    // The copy keeps the source's permission bits (a read-only camera file gives
+    // a read-only copy), whoever makes it.
     std::error_code error;
-    fs::copy_file(native(source), native(temporary.path()), fs::copy_options::none, error);
-    if (error)
-        fail(QStringLiteral("无法复制文件"), target, QString::fromStdString(error.message()));
-    // A copy made as root can differ from the source's bits; the copy keeps them.
     fs::permissions(native(temporary.path()), fs::status(native(source)).permissions(),
                     fs::perm_options::replace, error);
     temporary.renameOnto(target);

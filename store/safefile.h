@@ -18,6 +18,25 @@ enum class Durability {
 void WriteFileWhole(const QString& path, const QByteArray& bytes,
                     Durability durability = Durability::Synced);
 
+// A file written whole beside its target and put in place by commit(). A save
+// that replaces several files prepares them all before it commits any, so that
+// running out of room midway leaves every old file whole. Dropped before
+// commit(), it leaves nothing behind.
+class StagedFile {
+public:
+    StagedFile(const QString& path, const QByteArray& bytes,
+               Durability durability = Durability::Synced);
+    StagedFile(StagedFile&& other) noexcept;
+    StagedFile& operator=(StagedFile&&) = delete;
+    ~StagedFile();
+    void commit();
+
+private:
+    QString path_;
+    QString temporary_;
+    Durability durability_;
+};
+
 // Copies `source` to `target`, replacing a file of that name (a read-only one
 // too). The copy keeps the source's permission bits.
 void CopyFileReplacing(const QString& source, const QString& target);

@@ -13,6 +13,75 @@ QString FromGbk(const QByteArray& bytes) {
     return decoder.decode(bytes);
 }
 
+namespace {
+
+// No GBK character decodes into this block.
+constexpr char16_t kKeptByte = 0xF700;
+
+bool IsLeadByte(unsigned char c) {
+    return c >= 0x81 && c <= 0xFE;
+}
+
+bool IsTrailByte(unsigned char c) {
+    return c >= 0x40 && c <= 0xFE && c != 0x7F;
+}
+
+} // namespace
+
+QString FromGbkKeepingBytes(const QByteArray& bytes) {
+    QString whole = FromGbk(bytes);
+    if (ToGbk(whole) == bytes)
+        return whole;
+    QStringDecoder decoder("GBK");
+    QStringEncoder encoder("GBK");
+    QString out;
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n;) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if (c < 0x80) {
+            out += QChar(c);
+            ++i;
+            continue;
+        }
+        const qsizetype length =
+            IsLeadByte(c) && i + 1 < n && IsTrailByte(static_cast<unsigned char>(bytes[i + 1])) ? 2
+                                                                                                : 1;
+        const QByteArray unit = bytes.mid(i, length);
+        decoder.resetState();
+        encoder.resetState();
+        const QString decoded = decoder.decode(unit);
+        if (!decoded.isEmpty() && !decoder.hasError() &&
+            QByteArray(encoder.encode(decoded)) == unit) {
+            out += decoded;
+            i += length;
+        } else {
+            // Only this byte is kept as it is; the next may start a character.
+            out += QChar(char16_t(kKeptByte + c));
+            ++i;
+        }
+    }
+    return out;
+}
+
+QByteArray ToGbkKeepingBytes(const QString& text) {
+    QByteArray out;
+    qsizetype start = 0;
+    const auto flush = [&](qsizetype end) {
+        if (end > start)
+            out += ToGbk(text.mid(start, end - start));
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        if (u >= kKeptByte + 0x80 && u <= kKeptByte + 0xFF) {
+            flush(i);
+            out += char(u - kKeptByte);
+            start = i + 1;
+        }
+    }
+    flush(text.size());
+    return out;
+}
+
 QByteArray TrimText(const QByteArray& text) {
     qsizetype begin = 0;
     qsizetype end = text.size();

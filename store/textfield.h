@@ -11,6 +11,13 @@
 QByteArray ToGbk(const QString& text);
 QString FromGbk(const QByteArray& bytes);
 
+// For texts the user edits as a whole (descriptions): a byte that is no GBK
+// character (a lone first byte, a pair with no character) is shown as a
+// private-use character of its own and turned back into the same byte, so
+// editing one part of the text leaves the rest byte for byte.
+QString FromGbkKeepingBytes(const QByteArray& bytes);
+QByteArray ToGbkKeepingBytes(const QString& text);
+
 // Leading and trailing bytes with codes 0 to 32 removed.
 QByteArray TrimText(const QByteArray& text);
 

@@ -52,7 +52,7 @@ void AddPicturePreview(QFileDialog& dialog) {
     QObject::connect(&dialog, &QFileDialog::currentChanged, preview,
                      [preview](const QString& path) {
                          try {
-                             preview->showPicture(LoadPicture(path));
+                             preview->showPicture(LoadPicture(path, preview->size()));
                          } catch (const AppError&) {
                              preview->clearPicture();
                          }

@@ -161,13 +161,14 @@ void PicturePreview::showText(const QString& text) {
     image_->show();
 }
 
-void PicturePreview::showPicture(const QImage& picture) {
+void PicturePreview::showPicture(const PreviewPicture& picture) {
     image_->setScaledContents(true);
-    const int w = FitWidth(picture.width(), picture.height(), width(), height());
-    const int h = FitHeight(picture.width(), picture.height(), width(), height());
+    const QSize size = picture.size;
+    const int w = FitWidth(size.width(), size.height(), width(), height());
+    const int h = FitHeight(size.width(), size.height(), width(), height());
     image_->setGeometry((width() - w) / 2, (height() - h) / 2, w, h);
-    image_->setPixmap(
-        QPixmap::fromImage(picture.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+    image_->setPixmap(QPixmap::fromImage(
+        picture.image.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
     image_->show();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "media/picture.h"
+
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -59,7 +61,8 @@ class PicturePreview : public QFrame {
 public:
     PicturePreview(QWidget* parent, const char* boxName, const char* imageName, const QRect& where,
                    const QColor& background);
-    void showPicture(const QImage& picture);
+    // Fits the picture by its own pixel size; the image may be a smaller decode.
+    void showPicture(const PreviewPicture& picture);
     // A short note in place of a picture that cannot be shown.
     void showText(const QString& text);
     void clearPicture();

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages Zelvora needs to build, run and test.
-# Usage: tools/debian-packages.sh [bench]   ("bench" adds the tools the benchmarks compare with)
+# Usage: tools/debian-packages.sh [bench|fuzz]   ("bench" adds the tools the benchmarks
+# compare with, "fuzz" the compiler the fuzz drivers need)
 # Quiet and quick when everything is already there.
 set -euo pipefail
 
@@ -21,6 +22,9 @@ packages=(
 )
 if [ "${1:-}" = bench ]; then
   packages+=(libvips-tools imagemagick)
+fi
+if [ "${1:-}" = fuzz ]; then
+  packages+=(clang)
 fi
 
 missing=()

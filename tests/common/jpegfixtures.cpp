@@ -63,6 +63,7 @@ void Setup(Compressor& c, const JpegFixture& f) {
     if (f.progressive)
         jpeg_simple_progression(&c.cinfo);
     c.cinfo.restart_in_rows = f.restartRows;
+    c.cinfo.arith_code = f.arithmetic;
 }
 
 // Samples of one row in the layout's input colour space.

@@ -21,7 +21,8 @@ struct JpegFixture {
     int height = 48;
     JpegLayout layout = JpegLayout::Yuv420;
     bool progressive = false;
-    int restartRows = 0; // restart marker after every n MCU rows; 0 for none
+    bool arithmetic = false; // arithmetic instead of Huffman coding
+    int restartRows = 0;     // restart marker after every n MCU rows; 0 for none
     int quality = 90;
     unsigned seed = 1;
     int noise = 8; // amplitude of the per-pixel noise

@@ -4,6 +4,7 @@
 
 #include <QStringList>
 #include <deque>
+#include <gtest/gtest.h>
 
 // Dialogs answered from a script; every text shown is recorded in order.
 class ScriptedPrompts : public Prompts {
@@ -11,7 +12,7 @@ public:
     QStringList messages;                // texts of OK boxes
     QStringList questions;               // texts of Yes/No questions
     QStringList errors;                  // texts of error boxes
-    std::deque<bool> answers;            // next confirm() answers; Yes when empty
+    std::deque<bool> answers;            // next confirm() answers; a question beyond them fails
     std::deque<QStringList> fileChoices; // next openFiles() results; cancelled when empty
     std::deque<QString> folderChoices;   // next chooseFolder() results; cancelled when empty
     QStringList fileDialogTitles;
@@ -20,8 +21,10 @@ public:
     void message(const QString& text) override { messages << text; }
     bool confirm(const QString& text) override {
         questions << text;
-        if (answers.empty())
-            return true;
+        if (answers.empty()) {
+            ADD_FAILURE() << "unexpected question: " << text.toStdString();
+            return false;
+        }
         const bool answer = answers.front();
         answers.pop_front();
         return answer;

@@ -3,6 +3,7 @@
 #include "media/picture.h"
 #include "store/error.h"
 #include "store/library.h"
+#include "store/safefile.h"
 
 #include <QDir>
 #include <QFile>
@@ -48,7 +49,7 @@ protected:
         QImage grey(w, h, QImage::Format_RGB888);
         grey.fill(QColor(128, 128, 128));
         const QString file = path(name);
-        WriteFileReplacing(EncodeJpeg(grey, file), file);
+        WriteFileWhole(file, EncodeJpeg(grey, file), Durability::Cached);
         return file;
     }
 
@@ -289,7 +290,7 @@ TEST_F(PictureFiles, BrokenInputFailsCleanlyAndWritesNothing) {
         EXPECT_THROW(MakeThumbnail(source, path(QStringLiteral("s.jpg"))), AppError);
         EXPECT_FALSE(QFile::exists(path(QStringLiteral("s.jpg"))));
         EXPECT_THROW(ThumbnailImage(input), AppError);
-        EXPECT_THROW(LoadPicture(source), AppError);
+        EXPECT_THROW(LoadPicture(source, {164, 123}), AppError);
     }
     EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList{"broken.jpg"});
 }
@@ -351,7 +352,7 @@ TEST_F(PictureFiles, ReadOnlySourceGivesReadOnlyCopyTheLibraryCanDelete) {
     // Storing again replaces the read-only copy.
     StorePicture(source, target, 0);
     EXPECT_EQ(ReadBytes(target), ReadBytes(source));
-    DeleteLibraryFile(target);
+    DeleteFileQuietly(target);
     EXPECT_FALSE(QFile::exists(target));
 }
 
@@ -376,7 +377,7 @@ TEST_F(PictureFiles, BmpIsStoredAsBaselineJpeg) {
         EXPECT_FALSE(HasMultipleScans(stored));
         const QImage decoded = DecodeJpeg(target);
         EXPECT_EQ(decoded.size(), c.stored);
-        EXPECT_EQ(LoadPicture(source).size(), c.size);
+        EXPECT_EQ(LoadPicture(source, {164, 123}).size, c.size);
     }
 }
 
@@ -387,7 +388,8 @@ TEST_F(PictureFiles, JpegInFolderNamedBmpFailsAndWritesNothing) {
     const QString target = path(QStringLiteral("p.jpg"));
     EXPECT_THROW(StorePicture(source, target, 0), AppError);
     EXPECT_FALSE(QFile::exists(target));
-    EXPECT_EQ(LoadPicture(source).size(), QSize(64, 48)) << "a preview goes by the extension";
+    EXPECT_EQ(LoadPicture(source, {164, 123}).size, QSize(64, 48))
+        << "a preview goes by the extension";
 }
 
 TEST_F(PictureFiles, MissingSourceOrTargetFolderIsAnError) {

@@ -154,6 +154,7 @@ TEST(PicEditorWindow, EditMarkReorderAndSave) {
     EXPECT_EQ(e.current(), 0);
     EXPECT_EQ(e.edit("EPtmEdt")->text(), "Sea");
 
+    e.prompts.answers = {true};
     e.child<QPushButton>("EPSaveBtn")->click();
     EXPECT_EQ(e.prompts.questions.value(0),
               "根据你的编辑标记，有1张图片将从系统图片库中删除并不能恢复，确定吗？");
@@ -194,6 +195,7 @@ TEST(PicEditorWindow, DeletingEveryPictureReturnsToStart) {
     e.open();
     e.trigger("EPDelAllFile");
     EXPECT_TRUE(e.child<QCheckBox>("EPscChk")->isChecked());
+    e.prompts.answers = {true};
     e.child<QPushButton>("EPSaveBtn")->click();
     EXPECT_EQ(e.prompts.questions.value(0),
               "根据你的编辑标记，即将删除系统图片库中的全部图片并不能恢复，确定吗？");
@@ -504,6 +506,35 @@ TEST(PicEditorWindow, EmptyCatalogueOpensAnEmptyEditor) {
     e.trigger("EPRestoreNowData");
     EXPECT_EQ(e.prompts.messages.value(0), "后面已没有符合搜索条件的图片了！");
     EXPECT_TRUE(e.prompts.errors.isEmpty());
+}
+
+// A description file holding bytes that are no GBK character (a lone first byte
+// left by a cut, a byte no character starts with) keeps them: untouched, it is
+// written back byte for byte; typed into, only what was typed changes.
+TEST(PicEditorWindow, DescriptionBytesThatAreNoCharacterSurviveEditing) {
+    Editor e;
+    e.open();
+    const QByteArray odd =
+        Gbk("海边") + QByteArray("\x81\r\n\xFF", 4) + Gbk("说明") + QByteArray("\xB5", 1);
+    WriteAll(e.lib.description("P0"), odd);
+    e.child<QPushButton>("EPExitBtn")->click();
+    e.child<QPushButton>("IntoPicEditBtn")->click();
+
+    e.select(2);
+    e.type(e.edit("EPtmEdt"), "Sea");
+    e.prompts.answers = {true};
+    e.child<QPushButton>("EPSaveBtn")->click();
+    EXPECT_EQ(ReadAll(e.lib.description("P0")), odd);
+
+    e.select(0);
+    auto* memo = e.child<QPlainTextEdit>("EPsmEdt");
+    memo->setFocus();
+    memo->moveCursor(QTextCursor::End);
+    QTest::keyClicks(memo, "!");
+    e.prompts.answers = {true};
+    e.child<QPushButton>("EPSaveBtn")->click();
+    EXPECT_EQ(ReadAll(e.lib.description("P0")), odd + "!");
+    EXPECT_TRUE(e.prompts.errors.isEmpty()) << e.prompts.errors.join('\n').toStdString();
 }
 
 } // namespace

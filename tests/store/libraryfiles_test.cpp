@@ -3,10 +3,14 @@
 #include "store/description.h"
 #include "store/error.h"
 #include "store/library.h"
+#include "store/safefile.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -38,7 +42,7 @@ TEST(DescriptionFile, RoundTripAndLoneLineFeed) {
     ProgramDir dir;
     const QString path = dir.file("w1");
     const QByteArray text = gbk("我们的家\r\n二〇〇四年");
-    WriteDescription(path, text);
+    StageDescription(path, text).commit();
     EXPECT_EQ(ReadAll(path), text);
     EXPECT_EQ(ReadDescription(path), text);
 
@@ -71,6 +75,12 @@ TEST(LibraryNames, OnlyPlainFileNamesBecomePaths) {
     EXPECT_THROW(lib.storedPicturePath("/../../etc/passwd"), AppError);
     EXPECT_THROW(lib.musicFilePath("../PicInfo"), AppError);
     EXPECT_THROW(lib.descriptionPath("   "), AppError);
+    // Names GBK cannot decode without loss: both would name PicLib/pAB.jpg.
+    EXPECT_EQ(lib.storedPicturePath("AB"), QStringLiteral("/x/prog/PicLib/pAB.jpg"));
+    for (const QByteArray twin : {QByteArray("AB\x81"), QByteArray("AB\xFE")})
+        EXPECT_THROW(lib.storedPicturePath(twin), AppError) << twin.toHex().toStdString();
+    EXPECT_EQ(lib.storedPicturePath(ToGbk(QStringLiteral("春游"))),
+              QStringLiteral("/x/prog/PicLib/p春游.jpg"));
 }
 
 TEST(LibraryFiles, CopyReplacesAndDeleteClearsReadOnly) {
@@ -78,14 +88,22 @@ TEST(LibraryFiles, CopyReplacesAndDeleteClearsReadOnly) {
     WriteAll(dir.file("src"), "new");
     WriteAll(dir.file("dst"), "old content");
     QFile::setPermissions(dir.file("dst"), QFile::ReadOwner);
-    EXPECT_TRUE(CopyReplacing(dir.file("src"), dir.file("dst")));
+    CopyFileReplacing(dir.file("src"), dir.file("dst"));
     EXPECT_EQ(ReadAll(dir.file("dst")), QByteArray("new"));
-    EXPECT_FALSE(CopyReplacing(dir.file("absent"), dir.file("dst2")));
+    try {
+        CopyFileReplacing(dir.file("absent"), dir.file("dst2"));
+        ADD_FAILURE() << "copied a missing file";
+    } catch (const AppError& e) {
+        EXPECT_TRUE(e.text().contains(QString::fromLocal8Bit(std::strerror(ENOENT))))
+            << e.text().toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(dir.file("dst2")));
 
     QFile::setPermissions(dir.file("dst"), QFile::ReadOwner | QFile::ReadUser);
-    DeleteLibraryFile(dir.file("dst"));
+    DeleteFileQuietly(dir.file("dst"));
     EXPECT_FALSE(QFile::exists(dir.file("dst")));
-    DeleteLibraryFile(dir.file("dst")); // already gone: nothing happens
+    DeleteFileQuietly(dir.file("dst")); // already gone: nothing happens
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"src"}); // no temporaries
 }
 
 TEST(ChoiceList, FixedEntriesThenDistinctTrimmedValues) {

@@ -1,0 +1,116 @@
+#include "common/fulldisk.h"
+
+#include "store/error.h"
+
+#include <QByteArray>
+#include <QFile>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr const char* kFiller = ".filler";
+
+// Writes until the disk refuses, then gives back `freeBytes`.
+void Fill(const QString& path, qint64 freeBytes) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0)
+        return;
+    std::vector<char> block(64 * 1024, 'f');
+    for (size_t chunk : {block.size(), size_t(4096), size_t(1)})
+        while (::write(fd, block.data(), chunk) > 0) {
+        }
+    struct stat st {};
+    ::fstat(fd, &st);
+    if (freeBytes > 0)
+        ::ftruncate(fd, st.st_size > freeBytes ? st.st_size - freeBytes : 0);
+    ::close(fd);
+}
+
+void WriteAllTo(int fd, const QByteArray& bytes) {
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n <= 0)
+            return;
+        done += n;
+    }
+}
+
+} // namespace
+
+FullDisk::FullDisk() {
+    if (qgetenv("ZELVORA_FULLDISK") == "fsize" || ::geteuid() != 0)
+        return;
+    mounted_ = ::mount("tmpfs", QFile::encodeName(dir_.path()).constData(), "tmpfs",
+                       MS_NOSUID | MS_NODEV, "size=8m,mode=0755") == 0;
+}
+
+FullDisk::~FullDisk() {
+    if (mounted_)
+        ::umount2(QFile::encodeName(dir_.path()).constData(), MNT_DETACH);
+}
+
+QString FullDisk::reason() const {
+    return QString::fromLocal8Bit(std::strerror(mounted_ ? ENOSPC : EFBIG));
+}
+
+QString FullDisk::run(Room room, const std::function<void()>& action) {
+    if (mounted_) {
+        const QString filler = file(QLatin1String(kFiller));
+        Fill(filler, room.freeBytes);
+        QString error;
+        try {
+            action();
+        } catch (const AppError& e) {
+            error = e.text();
+        }
+        QFile::remove(filler);
+        return error;
+    }
+
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0)
+        return QStringLiteral("!pipe");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeEnds[0]);
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{rlim_t(room.largestFile), rlim_t(room.largestFile)};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        int code = 0;
+        try {
+            action();
+        } catch (const AppError& e) {
+            WriteAllTo(pipeEnds[1], e.text().toUtf8());
+            code = 1;
+        } catch (const std::exception& e) {
+            WriteAllTo(pipeEnds[1], QByteArray("!") + e.what());
+            code = 2;
+        }
+        ::_exit(code);
+    }
+    ::close(pipeEnds[1]);
+    QByteArray text;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0)
+        text.append(buffer, n);
+    ::close(pipeEnds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status))
+        return QStringLiteral("!the child process died");
+    if (WEXITSTATUS(status) == 0)
+        return {};
+    return QString::fromUtf8(text);
+}

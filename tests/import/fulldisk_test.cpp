@@ -1,0 +1,166 @@
+#include "app/kestrixfrm.h"
+#include "common/fulldisk.h"
+#include "common/programdir.h"
+#include "common/scriptedprompts.h"
+#include "import/importsave.h"
+#include "importfixtures.h"
+#include "media/picture.h"
+#include "store/error.h"
+#include "store/library.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QListView>
+#include <QPushButton>
+#include <QSet>
+#include <QTemporaryDir>
+
+namespace {
+
+constexpr int kRecord = int(sizeof(TPicInfoRec));
+
+// 32 records: one more fits the catalogue's first page, the one after does not.
+void WriteCatalogue(const Library& lib, int count = 32) {
+    std::vector<TPicInfoRec> records(count);
+    for (int i = 0; i < count; ++i)
+        records[i].fileId.set("R" + QByteArray::number(i));
+    lib.pictures().rewrite(records);
+}
+
+std::vector<QByteArray> Ids(const Library& lib) {
+    std::vector<QByteArray> ids;
+    for (const TPicInfoRec& r : lib.pictures().readAll())
+        ids.push_back(r.fileId.text());
+    return ids;
+}
+
+struct FixedClock : ::testing::Test {
+    void SetUp() override {
+        SetLibraryIdClock([] { return QDateTime(QDate(2004, 3, 12), QTime(14, 5, 9)); });
+    }
+    void TearDown() override { SetLibraryIdClock({}); }
+};
+
+using ImportOnFullDisk = FixedClock;
+
+// Two pictures fit the disk, but the second record does not fit the catalogue.
+// The first stays saved; the second leaves neither record nor files, also after
+// its files were deleted and the catalogue closed.
+TEST_F(ImportOnFullDisk, AFailedAppendLeavesNoRecordAndNoFiles) {
+    QTemporaryDir sources;
+    const QString a = sources.filePath("a.jpg"), b = sources.filePath("b.jpg");
+    WritePictureFile(a, 64, 48, "JPG");
+    WritePictureFile(b, 64, 48, "JPG");
+    FullDisk disk;
+    const Library lib(disk.path());
+    lib.ensurePicLib();
+    WriteCatalogue(lib);
+    const QByteArray before = ReadAll(lib.picInfoPath());
+
+    // The outcome comes back as the error's text: under the file size limit the
+    // save runs in a child process.
+    const QString report = disk.run({4 * 4096, 4000}, [&] {
+        const ImportOutcome o = SavePictures(lib, {{a, true}, {b, true}}, {}, {});
+        throw AppError(QStringLiteral("%1 saved, %2 left, stopped: %3")
+                           .arg(o.saved)
+                           .arg(o.left.size())
+                           .arg(o.stopped));
+    });
+    EXPECT_TRUE(report.startsWith(QStringLiteral("1 saved, 1 left, stopped: ")))
+        << report.toStdString();
+    EXPECT_TRUE(report.contains(disk.reason())) << report.toStdString();
+    const QByteArray after = ReadAll(lib.picInfoPath());
+    ASSERT_EQ(after.size(), 33 * kRecord);
+    EXPECT_EQ(after.left(before.size()), before);
+    EXPECT_EQ(QDir(lib.picLibDir()).entryList(QDir::Files),
+              (QStringList{"p9D78224DD0.jpg", "s9D78224DD0.jpg"}));
+}
+
+// Ids repeat within a second; one that a record holds or whose files exist is
+// passed over, also when the record's files are gone.
+TEST_F(FixedClock, LibraryIdsAreNeverHandedOutTwice) {
+    ProgramDir dir;
+    const Library lib(dir.path());
+    lib.ensurePicLib();
+    std::vector<TPicInfoRec> records(1);
+    records[0].fileId.set("9D78224DD0"); // a record without files
+    lib.pictures().rewrite(records);
+    WriteAll(lib.thumbnailPath("9D78224DD1"), "files without a record");
+
+    UsedIds used(lib, UsedIds::Pictures);
+    EXPECT_EQ(MakeLibraryId(0, 3, used), QStringLiteral("9D78224DD3"));
+    EXPECT_EQ(MakeLibraryId(1, 3, used), QStringLiteral("9D78224DD4"));
+    EXPECT_EQ(MakeLibraryId(2, 3, used), QStringLiteral("9D78224DD2"));
+    EXPECT_EQ(MakeLibraryId(0, 3, used), QStringLiteral("9D78224DD6")) << "given out above";
+
+    lib.ensureMusicLib();
+    WriteAll(lib.musicLibDir() + QStringLiteral("/M9D78224DD0.wav"), "x");
+    std::vector<TMusicInfoRec> music(1);
+    music[0].fileName.set("M9D78224DD1.mp3");
+    lib.music().rewrite(music);
+    UsedIds usedMusic(lib, UsedIds::Music);
+    EXPECT_EQ(MakeLibraryId(0, 1, usedMusic), QStringLiteral("9D78224DD2"));
+}
+
+// The import panel after a save that stopped on a full disk: what was saved has
+// left the list, and saving again stores each picture once under its own id.
+struct ImportPanelOnFullDisk : FixedClock {
+    FullDisk disk;
+    QTemporaryDir sources;
+    ScriptedPrompts prompts;
+    std::unique_ptr<TKestrixFrm> frm;
+
+    QPushButton* button(const char* name) const {
+        return frm->findChild<QPushButton*>(QLatin1String(name));
+    }
+    QStringList entries() const {
+        QAbstractItemModel* m = frm->findChild<QListView*>("APLst")->model();
+        QStringList rows;
+        for (int r = 0; r < m->rowCount(); ++r)
+            rows << QFileInfo(m->index(r, 0).data().toString()).fileName() +
+                        (m->index(r, 0).data(Qt::CheckStateRole).toInt() == Qt::Checked ? "+"
+                                                                                        : "-");
+        return rows;
+    }
+};
+
+TEST_F(ImportPanelOnFullDisk, SavedEntriesLeaveTheListAndIdsStayUnique) {
+    if (!disk.isTmpfs())
+        GTEST_SKIP() << "the window runs in this process: needs a real full disk (root)";
+    const Library lib(disk.path());
+    lib.ensurePicLib();
+    WriteCatalogue(lib);
+    QStringList paths;
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) {
+        paths << sources.filePath(name);
+        WritePictureFile(paths.last(), 64, 48, "JPG");
+    }
+    frm = std::make_unique<TKestrixFrm>(disk.path(), prompts);
+    frm->show();
+    button("IntoAddPMBtn")->click();
+    prompts.fileChoices.push_back(paths);
+    button("APLoadBtn")->click();
+
+    disk.run({4 * 4096, 0}, [&] { button("APSaveBtn")->click(); });
+    ASSERT_EQ(prompts.errors.size(), 1);
+    EXPECT_TRUE(prompts.errors[0].contains(disk.reason())) << prompts.errors[0].toStdString();
+    EXPECT_EQ(entries(), (QStringList{"b.jpg+", "c.jpg+"}));
+    EXPECT_EQ(Ids(lib).size(), 33u);
+
+    button("APSaveBtn")->click();
+    EXPECT_TRUE(entries().isEmpty());
+    const std::vector<QByteArray> ids = Ids(lib);
+    ASSERT_EQ(ids.size(), 35u);
+    EXPECT_EQ(QSet<QByteArray>(ids.begin(), ids.end()).size(), 35);
+    for (size_t i = 32; i < ids.size(); ++i) {
+        EXPECT_TRUE(QFileInfo::exists(lib.storedPicturePath(ids[i]))) << ids[i].toStdString();
+        EXPECT_TRUE(QFileInfo::exists(lib.thumbnailPath(ids[i]))) << ids[i].toStdString();
+    }
+    EXPECT_EQ(QDir(lib.picLibDir()).entryList(QDir::Files).size(), 6);
+}
+
+} // namespace
