@@ -1,6 +1,6 @@
 #include "album/createalbumpanel.h"
 
-#include "media/jpegcodec.h"
+#include "media/picture.h"
 #include "store/error.h"
 #include "store/textfield.h"
 #include "toolkit/busy.h"
@@ -304,7 +304,7 @@ void CreateAlbumPanel::P_ShowPicture() {
         return;
     const QByteArray id = composer_.pictures()[size_t(record)].fileId.text();
     try {
-        CPPnl->showPicture(DecodeJpeg(context_.library.storedPicturePath(id)));
+        CPPnl->showPicture(LoadPicture(context_.library.storedPicturePath(id), CPPnl->size()));
     } catch (const AppError& e) {
         // Browsing goes on past a broken picture; each is told once per visit,
         // and on entry only once the busy state is over.

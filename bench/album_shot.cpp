@@ -3,6 +3,7 @@
 #include "media/picture.h"
 #include "store/library.h"
 #include "store/records.h"
+#include "store/safefile.h"
 #include "toolkit/prompts.h"
 
 #include <QAbstractItemView>
@@ -68,10 +69,10 @@ void add(const Library& lib, std::vector<TPicInfoRec>& recs, const char* id, con
     r.hasSm = description ? 1 : 0;
     r.fileId.set(id);
     recs.push_back(r);
-    WriteFileReplacing(EncodeJpeg(picture, id), lib.storedPicturePath(id));
+    WriteFileWhole(lib.storedPicturePath(id), EncodeJpeg(picture, id), Durability::Cached);
     MakeThumbnail(lib.storedPicturePath(id), lib.thumbnailPath(id));
     if (description)
-        WriteFileReplacing(gbk(description), lib.descriptionPath(id));
+        WriteFileWhole(lib.descriptionPath(id), gbk(description));
 }
 
 template <class Rec> void writeCatalogue(const QString& path, const std::vector<Rec>& recs) {
