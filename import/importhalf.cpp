@@ -217,6 +217,13 @@ QString ImportHalf::failureMessage(const QString& head, const ImportOutcome& out
     return head.arg(outcome.saved) + QLatin1Char('\n') + outcome.failures.join(QLatin1Char('\n'));
 }
 
+QString ImportHalf::damagedNote(const ImportOutcome& outcome) {
+    if (outcome.damaged.isEmpty())
+        return {};
+    return QStringLiteral("\n\n以下图片已保存，但图片数据不完整或已损坏：\n") +
+           outcome.damaged.join(QLatin1Char('\n'));
+}
+
 QString ImportHalf::stoppedMessage(const ImportOutcome& outcome) {
     QString text = outcome.stopped + QStringLiteral("\n保存中止：已保存的 %1 个文件已移出列表，"
                                                     "其余文件仍留在列表中。")

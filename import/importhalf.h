@@ -57,6 +57,8 @@ protected:
     // Removes the current entry; returns whether one was removed.
     bool removeCurrentEntry();
     void clearList();
+    // The pictures saved with parts of their data missing, after a blank line.
+    static QString damagedNote(const ImportOutcome& outcome);
     static QString failureMessage(const QString& head, const ImportOutcome& outcome);
     // A save that stopped on its catalogue: what was saved has left the list.
     static QString stoppedMessage(const ImportOutcome& outcome);

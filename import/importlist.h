@@ -8,8 +8,9 @@
 
 // One file waiting on the import panel; a ticked file is stored by the next save.
 struct ImportEntry {
+    ImportEntry(QString path = {}, bool ticked = true) : path(std::move(path)), ticked(ticked) {}
     QString path;
-    bool ticked = true;
+    bool ticked;
     QString problem; // why the file cannot be used; such an entry is never saved
 };
 

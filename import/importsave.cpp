@@ -57,7 +57,7 @@ ImportOutcome SavePictures(const Library& library, const std::vector<ImportEntry
     ImportOutcome outcome;
     const int n = int(entries.size());
     if (std::none_of(entries.begin(), entries.end(), [](const ImportEntry& e) { return e.ticked; }))
-        return {entries, {}, 0, {}};
+        return {entries, {}, {}, 0, {}};
     // Also when PicInfo exists but its folder was removed outside the program.
     library.ensurePicLib();
     UsedIds used(library, UsedIds::Pictures);
@@ -78,7 +78,10 @@ ImportOutcome SavePictures(const Library& library, const std::vector<ImportEntry
                 bool made = false;
                 try {
                     StorePicture(TrimmedPath(entry.path), stored, 0);
-                    MakeThumbnail(stored, thumbnail);
+                    if (MakeThumbnail(stored, thumbnail) == PictureData::Damaged)
+                        outcome.damaged << failureLine(
+                            entry.path,
+                            QStringLiteral("图片数据不完整或已损坏，缺少的部分显示为灰色"));
                     made = true;
                 } catch (const AppError& e) {
                     removeFiles();
@@ -111,7 +114,7 @@ ImportOutcome SaveMusic(const Library& library, const std::vector<ImportEntry>& 
     ImportOutcome outcome;
     const int n = int(entries.size());
     if (std::none_of(entries.begin(), entries.end(), [](const ImportEntry& e) { return e.ticked; }))
-        return {entries, {}, 0, {}};
+        return {entries, {}, {}, 0, {}};
     library.ensureMusicLib();
     UsedIds used(library, UsedIds::Music);
     Catalogue<TMusicInfoRec>::Appender appender(library.music());

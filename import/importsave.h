@@ -48,6 +48,7 @@ QString MusicLibraryName(const QString& sourcePath, const QString& id);
 struct ImportOutcome {
     std::vector<ImportEntry> left;
     QStringList failures;
+    QStringList damaged; // saved all the same, one line per picture
     int saved = 0;
     QString stopped;
 };

@@ -189,7 +189,8 @@ void PictureImportHalf::APSaveBtnClick() {
     }
     if (outcome.left.empty()) {
         P_PictureListEmpty();
-        context_.prompts.message(QStringLiteral("列表中的图片已全部保存到系统图片库！"));
+        context_.prompts.message(QStringLiteral("列表中的图片已全部保存到系统图片库！") +
+                                 damagedNote(outcome));
         // The save button is disabled now; loading is what is left to do.
         loadButton_->setFocus();
         return;
@@ -198,14 +199,15 @@ void PictureImportHalf::APSaveBtnClick() {
     // The summary names the files that failed; the preview box says it again.
     P_ShowCurrentPicture();
     if (!outcome.stopped.isEmpty())
-        context_.prompts.error(stoppedMessage(outcome));
+        context_.prompts.error(stoppedMessage(outcome) + damagedNote(outcome));
     else
         context_.prompts.message(
-            outcome.failures.isEmpty()
-                ? QStringLiteral("你选择的图片已经保存完毕！")
-                : failureMessage(
-                      QStringLiteral("已保存 %1 个图片。以下图片未能保存，仍留在列表中："),
-                      outcome));
+            (outcome.failures.isEmpty()
+                 ? QStringLiteral("你选择的图片已经保存完毕！")
+                 : failureMessage(
+                       QStringLiteral("已保存 %1 个图片。以下图片未能保存，仍留在列表中："),
+                       outcome)) +
+            damagedNote(outcome));
     view_->setFocus();
 }
 

@@ -26,6 +26,7 @@ struct ErrorManager {
     std::jmp_buf jump;
     char message[JMSG_LENGTH_MAX] = {};
     bool dataEnded = false;    // the entropy-coded data ran out before the picture did
+    bool damaged = false;      // libjpeg filled in missing or corrupt data
     JDIMENSION endIMCURow = 0; // the row of MCUs being decoded when it did
 };
 
@@ -42,6 +43,11 @@ void OnMessage(j_common_ptr cinfo, int level) {
     auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
     if (level < 0) {
         ++err->pub.num_warnings;
+        // Stray bytes between markers are common in sound files; these are not.
+        const int code = err->pub.msg_code;
+        if (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER || code == JWRN_MUST_RESYNC ||
+            code == JWRN_NOT_SEQUENTIAL)
+            err->damaged = true;
         if (!err->dataEnded && cinfo->is_decompressor &&
             (err->pub.msg_code == JWRN_JPEG_EOF || err->pub.msg_code == JWRN_HIT_MARKER)) {
             err->dataEnded = true;
@@ -243,6 +249,10 @@ void JpegReader::checkLimits(qint64 fileLength) {
     const qint64 buffer = jpeg_has_multiple_scans(&d_->cinfo) ? blocks * DCTSIZE2 * 2 : 0;
     if (blocks > (arithmetic ? kMaxArithmeticBlocks : kMaxBlocks) || buffer > kMaxDecoderMemory)
         ReadFailure(d_->name, QStringLiteral("图片太大(%1)，不能读取").arg(SizeText(c)));
+}
+
+bool JpegReader::damaged() const {
+    return d_->err.damaged;
 }
 
 int JpegReader::width() const {

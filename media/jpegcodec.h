@@ -29,6 +29,8 @@ public:
     // The picture's own size, as its header declares it.
     int width() const;
     int height() const;
+    // Whether the rows read so far had missing or corrupt data filled in.
+    bool damaged() const;
     // Decodes at eighths/8 of the size (1 to 8, libjpeg's DCT scaling); call
     // before start(). Rows are then outputWidth() pixels wide.
     void setScale(int eighths);

@@ -229,8 +229,10 @@ QImage ThumbnailFromPicture(const QImage& rgb888) {
     return PlaceOnBlack(ScaleNearest(rgb888, place.width, place.height), place);
 }
 
-void MakeThumbnail(const QString& source, const QString& target) {
-    WriteJpeg(ThumbnailImageOfFile(source), target);
+PictureData MakeThumbnail(const QString& source, const QString& target) {
+    JpegReader reader(source);
+    WriteJpeg(ThumbnailOf(reader), target);
+    return reader.damaged() ? PictureData::Damaged : PictureData::Whole;
 }
 
 void StorePicture(const QString& source, const QString& target, int sizeClass) {

@@ -45,8 +45,13 @@ void SetLibraryIdClock(std::function<QDateTime()> clock);
 // the target cannot be written.
 void StorePicture(const QString& source, const QString& target, int sizeClass);
 
+// Whether a picture's data came out whole or with parts filled in by the decoder
+// (a file cut short or corrupt): such a picture is kept, with grey where data was
+// missing, and the user is told.
+enum class PictureData { Whole, Damaged };
+
 // Writes the 80 x 60 thumbnail of a JPEG file. Throws AppError like StorePicture.
-void MakeThumbnail(const QString& source, const QString& target);
+PictureData MakeThumbnail(const QString& source, const QString& target);
 
 // Size of a w x h picture fitted into a boxW x boxH box, proportions kept.
 int FitWidth(int w, int h, int boxW, int boxH);

@@ -662,6 +662,24 @@ TEST_F(ImportWindow, UnusableFilesAreReportedOnceMarkedAndNeverSaved) {
     EXPECT_EQ(entries("AMLst"), QStringList{"empty.mp3-"});
 }
 
+// A photo cut short keeps what it has: it is saved, and the summary says that
+// part of it is missing.
+TEST_F(ImportWindow, APictureCutShortIsSavedAndNamedAsDamaged) {
+    WritePictureFile(source("whole.jpg"), 320, 240, "JPG");
+    const QByteArray bytes = ReadAll(source("whole.jpg"));
+    WriteAll(source("cut.jpg"), bytes.left(bytes.size() / 2));
+    open();
+    load("APLoadBtn", {"whole.jpg", "cut.jpg"});
+    EXPECT_TRUE(prompts.errors.isEmpty());
+    button("APSaveBtn")->click();
+    ASSERT_EQ(prompts.messages.size(), 1);
+    const QString summary = prompts.messages[0];
+    EXPECT_TRUE(summary.startsWith(QStringLiteral("列表中的图片已全部保存到系统图片库！")));
+    EXPECT_TRUE(summary.contains(QStringLiteral("cut.jpg"))) << summary.toStdString();
+    EXPECT_FALSE(summary.contains(QStringLiteral("whole.jpg"))) << summary.toStdString();
+    EXPECT_EQ(ReadAll(dir.file("PicInfo")).size(), 2 * 121);
+}
+
 // The heading above a list counts its entries at the moment a message shows.
 TEST_F(ImportWindow, HeadingsAreCurrentWhenTheSaveMessageShows) {
     WritePictureFile(source("a.jpg"), 40, 30, "JPG");

@@ -77,7 +77,7 @@ TEST(LibraryNames, OnlyPlainFileNamesBecomePaths) {
     EXPECT_THROW(lib.descriptionPath("   "), AppError);
     // Names GBK cannot decode without loss: both would name PicLib/pAB.jpg.
     EXPECT_EQ(lib.storedPicturePath("AB"), QStringLiteral("/x/prog/PicLib/pAB.jpg"));
-    for (const QByteArray twin : {QByteArray("AB\x81"), QByteArray("AB\xFE")})
+    for (const QByteArray& twin : {QByteArray("AB\x81"), QByteArray("AB\xFE")})
         EXPECT_THROW(lib.storedPicturePath(twin), AppError) << twin.toHex().toStdString();
     EXPECT_EQ(lib.storedPicturePath(ToGbk(QStringLiteral("春游"))),
               QStringLiteral("/x/prog/PicLib/p春游.jpg"));
