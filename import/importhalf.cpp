@@ -90,6 +90,7 @@ ImportHalf::ImportHalf(AppContext& context, const Layout& layout, QWidget* paren
     view_->setSelectionMode(QAbstractItemView::SingleSelection);
     view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view_->setUniformItemSizes(true);
+    view_->setIconSize(QSize(14, 14));
     view_->setItemDelegate(new PathDelegate(view_));
     view_->setContextMenuPolicy(Qt::CustomContextMenu);
 
