@@ -124,3 +124,16 @@ qint64 SdlMusicPlayer::position() const {
     // not ended until the mixer stops playing it.
     return std::max<qint64>(0, std::min(toMs(Mix_GetMusicPosition(music_.get())), total - 1));
 }
+
+bool SdlMusicPlayer::finished() const {
+    return music_ && started_ && !Mix_PlayingMusic();
+}
+
+void SdlMusicPlayer::setPaused(bool paused) {
+    if (!music_ || !started_)
+        return;
+    if (paused)
+        Mix_PauseMusic();
+    else
+        Mix_ResumeMusic();
+}

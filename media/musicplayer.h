@@ -18,6 +18,11 @@ public:
     // Below length() while the track is still heard; equal to it once it has ended.
     virtual qint64 position() const = 0;
     virtual qint64 length() const = 0;
+    // Whether the played file has come to its end; unlike position() it can
+    // tell for a file whose length the media layer does not know.
+    virtual bool finished() const { return length() > 0 && position() >= length(); }
+    // Holds the playing file and goes on from where it was held.
+    virtual void setPaused(bool paused) { Q_UNUSED(paused); }
 
     // One user plays at a time: taking the player stops the one that holds it.
     void take(const void* holder, std::function<void()> stop);
@@ -44,6 +49,8 @@ public:
     void close() override;
     qint64 position() const override;
     qint64 length() const override;
+    bool finished() const override;
+    void setPaused(bool paused) override;
 
 private:
     struct FreeMusic {

@@ -1,0 +1,147 @@
+#include "viewer/albumfolder.h"
+
+#include "common/playback.h"
+#include "media/musicplayer.h"
+#include "viewer/album.h"
+#include "viewer/backgroundmusic.h"
+#include "viewer/notices.h"
+#include "viewer/playlist.h"
+
+#include <gtest/gtest.h>
+
+struct PlaylistCase {
+    const char* name;
+    Repeat repeat;
+    QList<int> tracks;
+    QList<int> afterEnds; // current() after each track end, from the first track
+};
+
+class PlaylistOrder : public ::testing::TestWithParam<PlaylistCase> {};
+
+TEST_P(PlaylistOrder, FollowsTheRepeatMode) {
+    const PlaylistCase& c = GetParam();
+    Playlist list;
+    list.setRepeat(c.repeat);
+    list.setTracks(c.tracks);
+    ASSERT_EQ(list.current(), c.tracks.value(0, -1));
+    QList<int> seen;
+    for (int i = 0; i < c.afterEnds.size(); ++i)
+        seen << list.advanceAfterEnd();
+    EXPECT_EQ(seen, c.afterEnds);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlaylistOrder,
+    ::testing::Values(PlaylistCase{"InOrderStopsAtTheEnd", Repeat::None, {0, 1, 2}, {1, 2, -1, -1}},
+                      PlaylistCase{"RepeatOne", Repeat::One, {0, 1, 2}, {0, 0, 0}},
+                      PlaylistCase{"RepeatAll", Repeat::All, {0, 1, 2}, {1, 2, 0, 1}},
+                      PlaylistCase{"ChosenTracks", Repeat::All, {4, 2}, {2, 4, 2}},
+                      PlaylistCase{"Empty", Repeat::All, {}, {-1}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Playlist, UserStepsGoRoundTheList) {
+    Playlist list;
+    list.setRepeat(Repeat::None);
+    list.setTracks({5, 6, 7});
+    EXPECT_EQ(list.previous(), 7);
+    EXPECT_EQ(list.next(), 5);
+    EXPECT_EQ(list.next(), 6);
+    list.setRepeat(Repeat::One);
+    EXPECT_EQ(list.next(), 7) << "repeat one holds a track only at its end";
+}
+
+namespace {
+
+// An album of WAV tracks "m1.wav".."m<n>.wav" and a recorder of what was played.
+struct MusicAlbum {
+    AlbumFolder folder;
+    std::unique_ptr<Album> album;
+    Notices notices;
+    SdlMusicPlayer player;
+    std::unique_ptr<BackgroundMusic> music;
+    QList<int> started; // every track the music started, in order
+
+    MusicAlbum(int tracks, const QSet<int>& missing = {}) {
+        folder.writePic(LiteRecord(QStringLiteral("图"), "1"));
+        QByteArray records;
+        for (int n = 1; n <= tracks; ++n) {
+            records += MusicRecord(QStringLiteral("曲%1").arg(n), {}, {}, {}, {}, {},
+                                   QStringLiteral("m%1.wav").arg(n).toLatin1());
+            if (!missing.contains(n - 1))
+                folder.writeTrack(n, 250);
+        }
+        folder.writeMusic(records);
+        album = std::make_unique<Album>(folder.path(), AlbumKind::MusicCollection);
+        music = std::make_unique<BackgroundMusic>(*album, player, notices);
+        QObject::connect(music.get(), &BackgroundMusic::trackStarted,
+                         [this](int track) { started << track; });
+    }
+};
+
+} // namespace
+
+TEST(BackgroundMusic, PlaysTheListInOrderThroughTheRealPlayerAndStops) {
+    MusicAlbum a(3);
+    a.music->setRepeat(Repeat::None);
+    a.music->playAll();
+    EXPECT_TRUE(a.music->isPlaying());
+    ASSERT_TRUE(WaitFor([&] { return a.music->currentTrack() < 0; }, 8000));
+    EXPECT_EQ(a.started, (QList<int>{0, 1, 2}));
+    EXPECT_TRUE(a.notices.all().isEmpty());
+}
+
+TEST(BackgroundMusic, RepeatOneAndRepeatAll) {
+    {
+        MusicAlbum a(2);
+        a.music->setRepeat(Repeat::One);
+        a.music->playAll();
+        ASSERT_TRUE(WaitFor([&] { return a.started.size() >= 3; }, 8000));
+        EXPECT_EQ(a.started.mid(0, 3), (QList<int>{0, 0, 0}));
+    }
+    {
+        MusicAlbum a(2);
+        a.music->setRepeat(Repeat::All);
+        a.music->playAll();
+        ASSERT_TRUE(WaitFor([&] { return a.started.size() >= 4; }, 8000));
+        EXPECT_EQ(a.started.mid(0, 4), (QList<int>{0, 1, 0, 1}));
+    }
+}
+
+TEST(BackgroundMusic, ChosenTracksBecomeThePlaylist) {
+    MusicAlbum a(4);
+    a.music->setRepeat(Repeat::None);
+    a.music->playTracks({3, 1});
+    ASSERT_TRUE(WaitFor([&] { return a.music->currentTrack() < 0; }, 8000));
+    EXPECT_EQ(a.started, (QList<int>{3, 1}));
+}
+
+TEST(BackgroundMusic, MissingTrackIsSkippedAndToldOnce) {
+    MusicAlbum a(3, {1});
+    a.music->setRepeat(Repeat::All);
+    a.music->playAll();
+    ASSERT_TRUE(WaitFor([&] { return a.started.size() >= 4; }, 8000));
+    EXPECT_EQ(a.started.mid(0, 4), (QList<int>{0, 2, 0, 2}));
+    ASSERT_EQ(a.notices.all().size(), 1);
+    EXPECT_TRUE(a.notices.all().at(0).contains(QStringLiteral("m2.wav")));
+}
+
+TEST(BackgroundMusic, NoTrackThatPlaysStopsTheMusicWithoutHanging) {
+    MusicAlbum a(2, {0, 1});
+    a.music->playAll();
+    EXPECT_FALSE(a.music->isPlaying());
+    EXPECT_EQ(a.music->currentTrack(), -1);
+    EXPECT_EQ(a.notices.all().size(), 2);
+}
+
+TEST(BackgroundMusic, PauseHoldsTheTrackPastItsLength) {
+    MusicAlbum a(2);
+    a.music->setRepeat(Repeat::None);
+    a.music->playAll();
+    a.music->setPaused(true);
+    EXPECT_TRUE(a.music->isPaused());
+    WaitFor([] { return false; }, 600);
+    EXPECT_EQ(a.music->currentTrack(), 0) << "a held track does not end";
+    a.music->setPaused(false);
+    ASSERT_TRUE(WaitFor([&] { return a.music->currentTrack() < 0; }, 8000));
+    EXPECT_EQ(a.started, (QList<int>{0, 1}));
+}

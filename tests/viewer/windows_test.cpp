@@ -1,0 +1,360 @@
+#include "viewer/albumfolder.h"
+
+#include "common/playback.h"
+#include "media/musicplayer.h"
+#include "viewer/see1frm.h"
+#include "viewer/see2frm.h"
+#include "viewer/viewerwidgets.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+template <typename T = QWidget> T* Find(QWidget& window, const char* name) {
+    T* child = window.findChild<T*>(QLatin1String(name));
+    if (!child)
+        ADD_FAILURE() << "no control " << name;
+    return child;
+}
+
+QString Text(QWidget& window, const char* name) {
+    QLabel* label = Find<QLabel>(window, name);
+    return label ? label->text() : QString();
+}
+
+PictureView& Picture(QWidget& window) {
+    return *static_cast<PictureView*>(Find(window, "PImg"));
+}
+
+bool ShowsPicture(QWidget& window) {
+    return WaitFor([&] { return !Picture(window).picture().isNull(); });
+}
+
+QString Notice(QWidget& window) {
+    QLabel* bar = Find<QLabel>(window, "NoticeLab");
+    return bar && !bar->isHidden() ? bar->toolTip() : QString();
+}
+
+void StandardAlbum(const AlbumFolder& folder) {
+    folder.writePic(PicRecord(QStringLiteral("外婆的生日"), QStringLiteral("2019年05月01日"),
+                              QStringLiteral("杭州"), QStringLiteral("家庭"), true, "1") +
+                    PicRecord(QStringLiteral("登长城"), QStringLiteral("2020年10月02日"),
+                              QStringLiteral("北京八达岭"), QStringLiteral("旅游"), false, "2") +
+                    PicRecord(QStringLiteral("雪人"), QStringLiteral("0000年00月00日"),
+                              QStringLiteral("未输入"), QStringLiteral("冬天"), false, "3"));
+    for (int n = 1; n <= 3; ++n) {
+        folder.writePicture(n, 960, 720);
+        folder.writeThumbnail(n);
+    }
+    folder.writeDescription(1, QStringLiteral("那天全家都来了。\r\n外婆笑得很开心。"));
+    folder.writeMusic(MusicRecord(QStringLiteral("茉莉花"), QStringLiteral("民歌"),
+                                  QStringLiteral("宋祖英"), QStringLiteral("抒情"),
+                                  QStringLiteral("1990年"), QStringLiteral("内地"), "m1.wav"));
+    folder.writeTrack(1, 2000);
+}
+
+void MusicCollection(const AlbumFolder& folder) {
+    folder.writePic(LiteRecord(QStringLiteral("海边日出"), "1") +
+                    LiteRecord(QStringLiteral("雪后的院子"), "2") +
+                    LiteRecord(QStringLiteral("全家福"), "3"));
+    for (int n = 1; n <= 3; ++n)
+        folder.writePicture(n, 800, 600);
+    const auto track = [](const char* name, const char* type, const char* singer,
+                          const char* style, const char* year, const char* region, int n) {
+        return MusicRecord(QString::fromUtf8(name), QString::fromUtf8(type),
+                           QString::fromUtf8(singer), QString::fromUtf8(style),
+                           QString::fromUtf8(year), QString::fromUtf8(region),
+                           QStringLiteral("m%1.wav").arg(n).toLatin1());
+    };
+    folder.writeMusic(track("茉莉花", "民歌", "宋祖英", "抒情", "1990年", "内地", 1) +
+                      track("月亮代表我的心", "流行", "邓丽君", "抒情", "1977年", "台湾", 2) +
+                      track("甜蜜蜜", "流行", "邓丽君", "轻快", "1979年", "台湾", 3) +
+                      track("东方之珠", "流行", "罗大佑", "抒情", "1991年", "香港", 4));
+    for (int n = 1; n <= 4; ++n)
+        folder.writeTrack(n, 2000);
+}
+
+} // namespace
+
+TEST(StandardViewer, ShowsThePictureWithItsTextsAndStepsOn) {
+    AlbumFolder folder;
+    StandardAlbum(folder);
+    SdlMusicPlayer player;
+    TSee1Frm window(folder.path(), player);
+    window.show();
+
+    ASSERT_TRUE(ShowsPicture(window));
+    EXPECT_EQ(Text(window, "PtmLab"), QStringLiteral("外婆的生日"));
+    EXPECT_EQ(Text(window, "PsjLab"), QStringLiteral("2019年05月01日"));
+    EXPECT_EQ(Text(window, "PddLab"), QStringLiteral("杭州"));
+    EXPECT_EQ(Text(window, "PflLab"), QStringLiteral("家庭"));
+    EXPECT_EQ(Text(window, "PPosLab"), QStringLiteral("第 1 张，共 3 张"));
+    EXPECT_EQ(Find<QPlainTextEdit>(window, "PsmMemo")->toPlainText(),
+              QStringLiteral("那天全家都来了。\n外婆笑得很开心。"));
+    EXPECT_EQ(Text(window, "MmcLab"), QStringLiteral("茉莉花"));
+    EXPECT_TRUE(window.music().isPlaying());
+    EXPECT_TRUE(window.pictures().slideshow().isRunning());
+    EXPECT_TRUE(Notice(window).isEmpty());
+
+    QTest::keyClick(&window, Qt::Key_Right);
+    EXPECT_EQ(Text(window, "PtmLab"), QStringLiteral("登长城"));
+    EXPECT_EQ(Text(window, "PddLab"), QStringLiteral("北京八达岭"));
+    EXPECT_TRUE(Find<QPlainTextEdit>(window, "PsmMemo")->toPlainText().isEmpty());
+    EXPECT_FALSE(Picture(window).picture().isNull()) << "prepared ahead";
+
+    QTest::keyClick(&window, Qt::Key_End);
+    EXPECT_EQ(Text(window, "PPosLab"), QStringLiteral("第 3 张，共 3 张"));
+    EXPECT_EQ(Text(window, "PsjLab"), QStringLiteral("—")) << "no date entered";
+    EXPECT_EQ(Text(window, "PddLab"), QStringLiteral("—"));
+    QTest::keyClick(&window, Qt::Key_Home);
+    EXPECT_EQ(Text(window, "PtmLab"), QStringLiteral("外婆的生日"));
+
+    QTest::keyClick(&window, Qt::Key_Space);
+    EXPECT_FALSE(window.pictures().slideshow().isRunning());
+    Find<QPushButton>(window, "MPlayBtn")->click();
+    EXPECT_TRUE(window.music().isPaused());
+    EXPECT_EQ(Text(window, "MmcLab"), QStringLiteral("茉莉花（已暂停）"));
+}
+
+TEST(StandardViewer, FullScreenComesAndGoesByKey) {
+    AlbumFolder folder;
+    StandardAlbum(folder);
+    SdlMusicPlayer player;
+    TSee1Frm window(folder.path(), player);
+    window.show();
+    QTest::keyClick(&window, Qt::Key_F11);
+    EXPECT_TRUE(window.isFullScreen());
+    EXPECT_TRUE(Find(window, "SidePnl")->isHidden());
+    EXPECT_FALSE(Find(window, "OverlayLab")->isHidden());
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_FALSE(window.isFullScreen());
+    EXPECT_FALSE(Find(window, "SidePnl")->isHidden());
+}
+
+TEST(StandardViewer, ThousandPicturesReadOnlyTheThumbnailsInSight) {
+    AlbumFolder folder;
+    QByteArray records;
+    for (int n = 1; n <= 1000; ++n)
+        records += PicRecord(QStringLiteral("第%1张").arg(n), {}, {}, {}, false,
+                             QByteArray::number(n));
+    folder.writePic(records);
+    folder.writePicture(1);
+    for (int n = 1; n <= 1000; ++n)
+        folder.writeThumbnail(n);
+    SdlMusicPlayer player;
+    TSee1Frm window(folder.path(), player);
+    window.show();
+    ASSERT_TRUE(ShowsPicture(window));
+    EXPECT_EQ(window.thumbnails().rowCount(), 1000);
+    EXPECT_LT(window.thumbnails().reads(), 40);
+    QTest::keyClick(&window, Qt::Key_End);
+    WaitFor([] { return false; }, 50);
+    EXPECT_EQ(Text(window, "PtmLab"), QStringLiteral("第1000张"));
+    EXPECT_LT(window.thumbnails().reads(), 80);
+}
+
+TEST(MusicViewer, IsTheBorderlessWindowWithItsControls) {
+    AlbumFolder folder;
+    MusicCollection(folder);
+    SdlMusicPlayer player;
+    TSee2Frm window(folder.path(), player);
+    window.show();
+
+    EXPECT_EQ(window.size(), QSize(625, 384));
+    EXPECT_TRUE(window.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(Text(window, "BTPnl"), QStringLiteral("我的音乐像册"));
+    EXPECT_EQ(Find(window, "Pnl")->size(), QSize(400, 300));
+    const std::pair<const char*, const char*> buttons[] = {
+        {"FlatButton1", "r"},       {"FlatButton6", "0"},       {"MPrevBtn", "9"},
+        {"MNextBtn", ":"},          {"MOneRotateBtn", "q"},     {"MSelectBtn", "点播"},
+        {"PPrevBtn", "上一张"},     {"PAutoBtn", "进入自动"},   {"PNextBtn", "下一张"},
+        {"MPlaySelectBtn", "播放已点播的曲目"}, {"MUnSelectBtn", "放 弃"}, {"FlatButton2", "r"}};
+    for (const auto& [name, caption] : buttons)
+        if (auto* b = Find<QPushButton>(window, name))
+            EXPECT_EQ(b->text(), QString::fromUtf8(caption)) << name;
+    EXPECT_NE(Find<QPushButton>(window, "MAllRotateBtn"), nullptr);
+    EXPECT_EQ(Find(window, "MRotateTSPnl")->toolTip(), QStringLiteral("正在单曲循环模式"));
+    for (const char* name : {"FLIndexCmb", "FGIndexCmb", "LYIndexCmb", "SJIndexCmb", "YCIndexCmb"})
+        EXPECT_NE(Find<QComboBox>(window, name), nullptr);
+}
+
+TEST(MusicViewer, ShowsTitleAndPositionAndStepsOn) {
+    AlbumFolder folder;
+    MusicCollection(folder);
+    SdlMusicPlayer player;
+    TSee2Frm window(folder.path(), player);
+    window.show();
+
+    ASSERT_TRUE(ShowsPicture(window));
+    EXPECT_EQ(Text(window, "PtmTSPnl"), QStringLiteral("海边日出"));
+    EXPECT_EQ(Text(window, "PPosTSPnl"), QStringLiteral("1 / 3"));
+    EXPECT_LE(Picture(window).picture().width(), 400);
+    EXPECT_TRUE(Find<QPushButton>(window, "PAutoBtn")->isChecked()) << "the slideshow runs";
+
+    Find<QPushButton>(window, "PNextBtn")->click();
+    EXPECT_EQ(Text(window, "PtmTSPnl"), QStringLiteral("雪后的院子"));
+    EXPECT_EQ(Text(window, "PPosTSPnl"), QStringLiteral("2 / 3"));
+    Find<QPushButton>(window, "PPrevBtn")->click();
+    Find<QPushButton>(window, "PPrevBtn")->click();
+    EXPECT_EQ(Text(window, "PPosTSPnl"), QStringLiteral("3 / 3"));
+
+    EXPECT_TRUE(window.music().isPlaying()) << "music starts with the album";
+    EXPECT_EQ(Text(window, "MmcTSPnl"), QStringLiteral("茉莉花"));
+    EXPECT_TRUE(Text(window, "MPosTSPnl").startsWith(QStringLiteral("1 / 4")));
+    Find<QPushButton>(window, "MNextBtn")->click();
+    EXPECT_EQ(Text(window, "MmcTSPnl"), QStringLiteral("月亮代表我的心"));
+
+    Find<QPushButton>(window, "MOneRotateBtn")->click();
+    EXPECT_EQ(window.music().playlist().repeat(), Repeat::One);
+    EXPECT_FALSE(Find(window, "MRotateTSPnl")->isHidden());
+    Find<QPushButton>(window, "MAllRotateBtn")->click();
+    EXPECT_EQ(window.music().playlist().repeat(), Repeat::All);
+    EXPECT_TRUE(Find(window, "MRotateTSPnl")->isHidden());
+
+    Find<QPushButton>(window, "PAutoBtn")->click();
+    EXPECT_FALSE(window.pictures().slideshow().isRunning());
+}
+
+TEST(MusicViewer, OnDemandChoiceBecomesThePlaylist) {
+    AlbumFolder folder;
+    MusicCollection(folder);
+    SdlMusicPlayer player;
+    TSee2Frm window(folder.path(), player);
+    window.show();
+
+    Find<QPushButton>(window, "MSelectBtn")->click();
+    ASSERT_FALSE(Find(window, "SelectPnl")->isHidden());
+    auto* type = Find<QComboBox>(window, "FLIndexCmb");
+    auto* style = Find<QComboBox>(window, "FGIndexCmb");
+    EXPECT_EQ(type->itemText(0), QStringLiteral("全部"));
+    type->setCurrentText(QStringLiteral("流行"));
+    style->setCurrentText(QStringLiteral("抒情"));
+
+    QAbstractItemModel* list = Find<QListView>(window, "MusicLst")->model();
+    ASSERT_EQ(list->rowCount(), 2);
+    EXPECT_EQ(list->index(0, 0).data().toString(), QStringLiteral("月亮代表我的心"));
+    EXPECT_EQ(list->index(1, 0).data().toString(), QStringLiteral("东方之珠"));
+    EXPECT_EQ(Text(window, "MSearchCountTSLab"), QStringLiteral("符合点播条件的曲目：2首"));
+    EXPECT_FALSE(Find<QPushButton>(window, "MPlaySelectBtn")->isEnabled());
+
+    list->setData(list->index(1, 0), Qt::Checked, Qt::CheckStateRole);
+    Find<QComboBox>(window, "YCIndexCmb")->setCurrentText(QStringLiteral("邓丽君"));
+    ASSERT_EQ(list->rowCount(), 1);
+    list->setData(list->index(0, 0), Qt::Checked, Qt::CheckStateRole);
+    EXPECT_EQ(Text(window, "MCheckedCountTSLab"), QStringLiteral("已选择将播放的曲目：2首"));
+
+    Find<QPushButton>(window, "MPlaySelectBtn")->click();
+    EXPECT_TRUE(Find(window, "SelectPnl")->isHidden());
+    EXPECT_EQ(window.music().playlist().tracks(), (QList<int>{1, 3}));
+    EXPECT_EQ(Text(window, "MmcTSPnl"), QStringLiteral("月亮代表我的心"));
+    EXPECT_TRUE(Text(window, "MPosTSPnl").startsWith(QStringLiteral("1 / 2")));
+
+    Find<QPushButton>(window, "MSelectBtn")->click();
+    Find<QPushButton>(window, "MUnSelectBtn")->click();
+    EXPECT_TRUE(Find(window, "SelectPnl")->isHidden());
+    EXPECT_EQ(Text(window, "MCheckedCountTSLab"), QStringLiteral("已选择将播放的曲目：0首"));
+    EXPECT_EQ(window.music().playlist().tracks(), (QList<int>{1, 3})) << "giving up plays on";
+}
+
+struct BadAlbum {
+    const char* name;
+    AlbumKind kind;
+    std::function<void(const AlbumFolder&)> spoil;
+    const char* pictureText; // part of the text in the picture's place, or empty: a picture shows
+    const char* notice;      // part of the notices, or empty for none
+};
+
+class BadAlbums : public ::testing::TestWithParam<BadAlbum> {};
+
+TEST_P(BadAlbums, SayWhatIsWrongAndGoOn) {
+    const BadAlbum& c = GetParam();
+    AlbumFolder folder;
+    if (c.kind == AlbumKind::Standard)
+        StandardAlbum(folder);
+    else
+        MusicCollection(folder);
+    c.spoil(folder);
+    SdlMusicPlayer player;
+    std::unique_ptr<QWidget> window;
+    if (c.kind == AlbumKind::Standard)
+        window = std::make_unique<TSee1Frm>(folder.path(), player);
+    else
+        window = std::make_unique<TSee2Frm>(folder.path(), player);
+    window->show();
+
+    if (*c.pictureText) {
+        EXPECT_TRUE(WaitFor([&] {
+            return Picture(*window).text().contains(QString::fromUtf8(c.pictureText));
+        })) << Picture(*window).text().toStdString();
+    } else {
+        EXPECT_TRUE(ShowsPicture(*window));
+    }
+    if (*c.notice)
+        EXPECT_TRUE(WaitFor([&] { return Notice(*window).contains(QString::fromUtf8(c.notice)); }))
+            << Notice(*window).toStdString();
+    else
+        EXPECT_TRUE(Notice(*window).isEmpty()) << Notice(*window).toStdString();
+
+    // Stepping through a bad album neither hangs nor crashes.
+    for (int i = 0; i < 4; ++i)
+        QTest::keyClick(window.get(), Qt::Key_Right);
+    WaitFor([] { return false; }, 100);
+}
+
+namespace {
+
+void Remove(const AlbumFolder& f, const char* name) {
+    QFile::remove(f.data(QString::fromUtf8(name)));
+}
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadAlbums,
+    ::testing::Values(
+        BadAlbum{"NoPicFile", AlbumKind::Standard,
+                 [](const AlbumFolder& f) { QFile::remove(f.path() + "pic"); },
+                 "没有像册的图片目录", ""},
+        BadAlbum{"EmptyPicFile", AlbumKind::MusicCollection,
+                 [](const AlbumFolder& f) { f.writePic({}); }, "没有图片", ""},
+        BadAlbum{"MissingPicture", AlbumKind::Standard,
+                 [](const AlbumFolder& f) { Remove(f, "p1.jpg"); }, "缺失或已损坏", "p1.jpg"},
+        BadAlbum{"UndecodablePicture", AlbumKind::MusicCollection,
+                 [](const AlbumFolder& f) { f.writeData("p1.jpg", "garbage"); }, "缺失或已损坏",
+                 "p1.jpg"},
+        BadAlbum{"MissingThumbnail", AlbumKind::Standard,
+                 [](const AlbumFolder& f) { Remove(f, "s2.jpg"); }, "", "s2.jpg"},
+        BadAlbum{"MissingDescription", AlbumKind::Standard,
+                 [](const AlbumFolder& f) { Remove(f, "w1"); }, "", "w1"},
+        BadAlbum{"MissingMusic", AlbumKind::Standard,
+                 [](const AlbumFolder& f) { Remove(f, "m1.wav"); }, "", "m1.wav"},
+        BadAlbum{"UndecodableMusic", AlbumKind::MusicCollection,
+                 [](const AlbumFolder& f) { f.writeData("m2.wav", "RIFF nonsense"); }, "",
+                 "m2.wav"},
+        BadAlbum{"TornPicIndex", AlbumKind::Standard,
+                 [](const AlbumFolder& f) {
+                     f.writePic(ReadAll(f.path() + "pic").left(90 * 2 + 17));
+                 },
+                 "", "只显示其中完整的 2 张图片"},
+        BadAlbum{"TornMusicIndex", AlbumKind::MusicCollection,
+                 [](const AlbumFolder& f) { f.writeMusic(ReadAll(f.path() + "music").left(150)); },
+                 "", "只播放其中完整的 1 首"},
+        BadAlbum{"NumberLeavingTheAlbum", AlbumKind::MusicCollection,
+                 [](const AlbumFolder& f) {
+                     f.writePic(LiteRecord(QStringLiteral("逃出"), "../../p1"));
+                 },
+                 "缺失或已损坏", "已拒绝打开"},
+        BadAlbum{"AbsoluteMusicName", AlbumKind::MusicCollection,
+                 [](const AlbumFolder& f) {
+                     f.writeMusic(MusicRecord(QStringLiteral("外面"), {}, {}, {}, {}, {},
+                                              "/dev/zero"));
+                 },
+                 "", "已拒绝打开"}),
+    [](const auto& info) { return std::string(info.param.name); });

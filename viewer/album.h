@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+// What the album program wrote into the album folder, read once at start. The
+// records stay as read and are turned into Unicode only when one is shown, so a
+// thousand pictures open as fast as ten.
+enum class AlbumKind {
+    Standard,        // "pic" holds 90-byte records; thumbnails and descriptions
+    MusicCollection, // "pic" holds 32-byte records with the title only
+};
+
+struct AlbumPicture {
+    QString title;
+    QString date;
+    QString place;
+    QString category;
+    bool hasDescription = false;
+};
+
+struct AlbumTrack {
+    QString name;
+    QString type;
+    QString singer;
+    QString style;
+    QString year;
+    QString region;
+    QByteArray fileName; // trimmed, as read
+};
+
+class Album {
+public:
+    // Never throws: an album that cannot be read, or only in part, says so in
+    // problem() and notices().
+    Album(const QString& folder, AlbumKind kind);
+
+    AlbumKind kind() const { return kind_; }
+    const QString& folder() const { return folder_; }
+
+    int pictureCount() const { return pictureCount_; }
+    AlbumPicture picture(int index) const;
+
+    // The files of a picture inside "Data". Throw AppError when the number read
+    // from the index is not a plain file name: nothing outside the album is opened.
+    QString picturePath(int index) const;
+    QString thumbnailPath(int index) const;
+    QString descriptionPath(int index) const;
+    // The description as text with '\n' line breaks; throws AppError.
+    QString description(int index) const;
+
+    const QList<AlbumTrack>& tracks() const { return tracks_; }
+    // Throws AppError like picturePath.
+    QString trackPath(int index) const;
+
+    // Set when there is nothing to show: no picture index, or an empty one.
+    const QString& problem() const { return problem_; }
+    // Damaged or unreadable index files; the whole records are still used.
+    const QStringList& notices() const { return notices_; }
+
+private:
+    QByteArray pictureNumber(int index) const;
+    QString dataPath(const char* prefix, const QByteArray& name, const char* suffix,
+                     const QString& what) const;
+    void readPictures();
+    void readMusic();
+
+    AlbumKind kind_;
+    QString folder_;
+    int recordSize_;
+    QByteArray pictureBytes_;
+    int pictureCount_ = 0;
+    QList<AlbumTrack> tracks_;
+    QString problem_;
+    QStringList notices_;
+};

@@ -1,0 +1,20 @@
+#include "media/musicplayer.h"
+#include "viewer/see2frm.h"
+#include "viewer/viewerwidgets.h"
+
+#include <QApplication>
+#include <QScreen>
+
+// The music-collection album's viewer, copied into the album as See.exe.
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("See"));
+    UseChineseFont();
+
+    SdlMusicPlayer player;
+    TSee2Frm window(AlbumFolderFromArguments(QApplication::arguments()), player);
+    const QRect desktop = window.screen()->availableGeometry();
+    window.move(desktop.center() - window.rect().center());
+    window.show();
+    return app.exec();
+}

@@ -1,0 +1,201 @@
+#include "viewer/viewerwidgets.h"
+
+#include "viewer/notices.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFontDatabase>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyleOptionButton>
+#include <QStylePainter>
+#include <cmath>
+
+namespace {
+
+void Triangle(QPainterPath& path, QPointF a, QPointF b, QPointF c) {
+    path.moveTo(a);
+    path.lineTo(b);
+    path.lineTo(c);
+    path.closeSubpath();
+}
+
+// A circular arrow: an open ring with a head at its end.
+void Ring(QPainter& p, const QRectF& r, const QColor& colour) {
+    const qreal pen = std::max<qreal>(1.5, r.width() * 0.14);
+    const QRectF ring = r.adjusted(pen, pen, -pen, -pen);
+    p.setPen(QPen(colour, pen, Qt::SolidLine, Qt::FlatCap));
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(ring, 100 * 16, 290 * 16);
+    const QPointF tip(ring.center().x() + ring.width() / 2 * std::cos(qDegreesToRadians(100.0)),
+                      ring.center().y() - ring.height() / 2 * std::sin(qDegreesToRadians(100.0)));
+    QPainterPath head;
+    const qreal s = pen * 1.6;
+    Triangle(head, tip + QPointF(-s * 0.2, -s), tip + QPointF(-s * 0.2, s), tip + QPointF(s * 1.3, 0));
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour);
+    p.drawPath(head);
+}
+
+} // namespace
+
+SymbolButton::SymbolButton(QWidget* parent, const char* name, const QString& caption,
+                           Symbol symbol, const QString& hint)
+    : QPushButton(caption, parent), symbol_(symbol) {
+    setObjectName(QLatin1String(name));
+    setToolTip(hint);
+    setFocusPolicy(Qt::NoFocus);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void SymbolButton::setSymbol(Symbol symbol) {
+    symbol_ = symbol;
+    update();
+}
+
+void SymbolButton::paintEvent(QPaintEvent*) {
+    QStylePainter sp(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    option.text.clear();
+    sp.drawControl(QStyle::CE_PushButton, option);
+
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal side = std::max(6, std::min(width(), height()) - 12);
+    QRectF r(0, 0, side, side);
+    r.moveCenter(QRectF(rect()).center());
+    const QColor colour = palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
+                                          QPalette::ButtonText);
+    const qreal l = r.left(), t = r.top(), w = r.width(), h = r.height();
+    QPainterPath path;
+    switch (symbol_) {
+    case Symbol::Play:
+        Triangle(path, {l + w * 0.2, t}, {l + w * 0.2, t + h}, {l + w * 0.95, t + h / 2});
+        break;
+    case Symbol::Pause:
+        path.addRect(QRectF(l + w * 0.18, t, w * 0.22, h));
+        path.addRect(QRectF(l + w * 0.6, t, w * 0.22, h));
+        break;
+    case Symbol::Previous:
+        path.addRect(QRectF(l, t, w * 0.15, h));
+        Triangle(path, {l + w, t}, {l + w, t + h}, {l + w * 0.2, t + h / 2});
+        break;
+    case Symbol::Next:
+        Triangle(path, {l, t}, {l, t + h}, {l + w * 0.8, t + h / 2});
+        path.addRect(QRectF(l + w * 0.85, t, w * 0.15, h));
+        break;
+    case Symbol::RepeatOne:
+    case Symbol::RepeatAll: {
+        Ring(p, r, colour);
+        QFont f = font();
+        f.setPixelSize(int(h * 0.5));
+        f.setBold(true);
+        p.setFont(f);
+        p.setPen(colour);
+        p.drawText(r, Qt::AlignCenter,
+                   symbol_ == Symbol::RepeatOne ? QStringLiteral("1") : QStringLiteral("A"));
+        return;
+    }
+    case Symbol::Close: {
+        p.setPen(QPen(colour, std::max<qreal>(1.5, w * 0.14), Qt::SolidLine, Qt::RoundCap));
+        const QRectF x = r.adjusted(w * 0.2, h * 0.2, -w * 0.2, -h * 0.2);
+        p.drawLine(x.topLeft(), x.bottomRight());
+        p.drawLine(x.topRight(), x.bottomLeft());
+        return;
+    }
+    case Symbol::Minimise:
+        path.addRect(QRectF(l + w * 0.2, t + h * 0.7, w * 0.6, h * 0.13));
+        break;
+    case Symbol::FullScreen: {
+        p.setPen(QPen(colour, std::max<qreal>(1.5, w * 0.12)));
+        const QRectF x = r.adjusted(w * 0.1, h * 0.1, -w * 0.1, -h * 0.1);
+        const qreal k = x.width() * 0.35;
+        for (const auto& [corner, dx, dy] :
+             {std::tuple{x.topLeft(), k, k}, std::tuple{x.topRight(), -k, k},
+              std::tuple{x.bottomLeft(), k, -k}, std::tuple{x.bottomRight(), -k, -k}}) {
+            p.drawLine(corner, corner + QPointF(dx, 0));
+            p.drawLine(corner, corner + QPointF(0, dy));
+        }
+        return;
+    }
+    }
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour);
+    p.drawPath(path);
+}
+
+PictureView::PictureView(QWidget* parent, const char* name, const QColor& background)
+    : QWidget(parent), background_(background) {
+    setObjectName(QLatin1String(name));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void PictureView::showPicture(const QImage& picture) {
+    picture_ = picture;
+    text_.clear();
+    update();
+}
+
+void PictureView::showText(const QString& text) {
+    picture_ = QImage();
+    text_ = text;
+    update();
+}
+
+void PictureView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), background_);
+    if (!picture_.isNull()) {
+        const qreal dpr = devicePixelRatioF();
+        QSizeF size = QSizeF(picture_.size()) / dpr;
+        if (size.width() > width() || size.height() > height())
+            size.scale(QSizeF(this->size()), Qt::KeepAspectRatio);
+        QRectF target(QPointF(), size);
+        target.moveCenter(QRectF(rect()).center());
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(target, picture_);
+        return;
+    }
+    if (!text_.isEmpty()) {
+        p.setPen(QColor(200, 200, 200));
+        p.drawText(rect().adjusted(20, 20, -20, -20), Qt::AlignCenter | Qt::TextWordWrap, text_);
+    }
+}
+
+NoticeBar::NoticeBar(QWidget* parent, Notices& notices) : QLabel(parent), notices_(notices) {
+    setObjectName(QStringLiteral("NoticeLab"));
+    setWordWrap(false);
+    setTextFormat(Qt::PlainText);
+    setStyleSheet(QStringLiteral(
+        "QLabel { background: #fff4c2; color: #5a4300; padding: 2px 8px; border: none; }"));
+    connect(&notices_, &Notices::added, this, [this] { refresh(); });
+    refresh();
+}
+
+void NoticeBar::refresh() {
+    const QStringList& all = notices_.all();
+    setVisible(!all.isEmpty());
+    if (all.isEmpty())
+        return;
+    QString line = QStringLiteral("⚠ ") + all.last();
+    if (all.size() > 1)
+        line += QStringLiteral("（共 %1 条提示，指向这里可看全部）").arg(all.size());
+    setText(line);
+    setToolTip(all.join(QLatin1Char('\n')));
+}
+
+void UseChineseFont() {
+    const QString family = QStringLiteral("WenQuanYi Micro Hei");
+    if (!QFontDatabase::families().contains(family))
+        return;
+    QFont font(family);
+    font.setPointSize(QApplication::font().pointSize());
+    QApplication::setFont(font);
+}
+
+QString AlbumFolderFromArguments(const QStringList& arguments) {
+    if (arguments.size() > 1)
+        return arguments.at(1);
+    return QCoreApplication::applicationDirPath();
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QString>
+#include <QWidget>
+
+class Notices;
+
+// Buttons whose caption is a symbol-font letter ("4" play, "9" previous, ...):
+// the caption stays the text, the button paints the symbol itself.
+enum class Symbol { Play, Pause, Previous, Next, RepeatOne, RepeatAll, Close, Minimise, FullScreen };
+
+class SymbolButton : public QPushButton {
+public:
+    SymbolButton(QWidget* parent, const char* name, const QString& caption, Symbol symbol,
+                 const QString& hint);
+    void setSymbol(Symbol symbol);
+    Symbol symbol() const { return symbol_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Symbol symbol_;
+};
+
+// A picture fitted into the widget, proportions kept and centred on its
+// background; without a picture it shows a line of text instead.
+class PictureView : public QWidget {
+public:
+    PictureView(QWidget* parent, const char* name, const QColor& background);
+    void showPicture(const QImage& picture);
+    void showText(const QString& text);
+    const QImage& picture() const { return picture_; }
+    const QString& text() const { return text_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QImage picture_;
+    QString text_;
+    QColor background_;
+};
+
+// One line telling the latest problem met; the tool tip lists them all. Hidden
+// while there is nothing to tell.
+class NoticeBar : public QLabel {
+public:
+    NoticeBar(QWidget* parent, Notices& notices);
+
+private:
+    void refresh();
+    Notices& notices_;
+};
+
+// The window's texts are Chinese: the setup's CJK font, where it is installed.
+void UseChineseFont();
+
+// The album folder: the first argument, or the folder the program lies in.
+QString AlbumFolderFromArguments(const QStringList& arguments);
