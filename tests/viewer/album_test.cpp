@@ -101,10 +101,12 @@ TEST_P(AlbumIndexes, ShowTheWholeRecordsAndSayWhatIsWrong) {
     }
     const Album album(folder.path(), c.kind);
     EXPECT_EQ(album.pictureCount(), c.shown);
-    if (*c.problem)
-        EXPECT_TRUE(album.problem().contains(QString::fromUtf8(c.problem))) << album.problem().toStdString();
-    else
+    if (*c.problem) {
+        EXPECT_TRUE(album.problem().contains(QString::fromUtf8(c.problem)))
+            << album.problem().toStdString();
+    } else {
         EXPECT_TRUE(album.problem().isEmpty());
+    }
     if (*c.notice) {
         ASSERT_EQ(album.notices().size(), 1);
         EXPECT_TRUE(album.notices().at(0).contains(QString::fromUtf8(c.notice)))
@@ -112,8 +114,9 @@ TEST_P(AlbumIndexes, ShowTheWholeRecordsAndSayWhatIsWrong) {
     } else {
         EXPECT_TRUE(album.notices().isEmpty());
     }
-    if (c.shown > 0)
+    if (c.shown > 0) {
         EXPECT_EQ(album.picture(c.shown - 1).title, QStringLiteral("图%1").arg(c.shown));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

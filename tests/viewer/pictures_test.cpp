@@ -73,7 +73,7 @@ TEST(LoadFitted, MissingOrBrokenFilesThrowNamingTheFile) {
     JpegFixture fixture;
     folder.writeData(QStringLiteral("p1.jpg"), QByteArray("not a picture at all"));
     folder.writeData(QStringLiteral("p2.jpg"), MakeJpeg(fixture).left(20));
-    for (const QString name : {QStringLiteral("p1.jpg"), QStringLiteral("p2.jpg"),
+    for (const QString& name : {QStringLiteral("p1.jpg"), QStringLiteral("p2.jpg"),
                                QStringLiteral("p9.jpg")}) {
         SCOPED_TRACE(name.toStdString());
         try {

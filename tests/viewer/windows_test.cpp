@@ -176,9 +176,11 @@ TEST(MusicViewer, IsTheBorderlessWindowWithItsControls) {
         {"MNextBtn", ":"},          {"MOneRotateBtn", "q"},     {"MSelectBtn", "点播"},
         {"PPrevBtn", "上一张"},     {"PAutoBtn", "进入自动"},   {"PNextBtn", "下一张"},
         {"MPlaySelectBtn", "播放已点播的曲目"}, {"MUnSelectBtn", "放 弃"}, {"FlatButton2", "r"}};
-    for (const auto& [name, caption] : buttons)
-        if (auto* b = Find<QPushButton>(window, name))
+    for (const auto& [name, caption] : buttons) {
+        if (auto* b = Find<QPushButton>(window, name)) {
             EXPECT_EQ(b->text(), QString::fromUtf8(caption)) << name;
+        }
+    }
     EXPECT_NE(Find<QPushButton>(window, "MAllRotateBtn"), nullptr);
     EXPECT_EQ(Find(window, "MRotateTSPnl")->toolTip(), QStringLiteral("正在单曲循环模式"));
     for (const char* name : {"FLIndexCmb", "FGIndexCmb", "LYIndexCmb", "SJIndexCmb", "YCIndexCmb"})
@@ -296,11 +298,12 @@ TEST_P(BadAlbums, SayWhatIsWrongAndGoOn) {
     } else {
         EXPECT_TRUE(ShowsPicture(*window));
     }
-    if (*c.notice)
+    if (*c.notice) {
         EXPECT_TRUE(WaitFor([&] { return Notice(*window).contains(QString::fromUtf8(c.notice)); }))
             << Notice(*window).toStdString();
-    else
+    } else {
         EXPECT_TRUE(Notice(*window).isEmpty()) << Notice(*window).toStdString();
+    }
 
     // Stepping through a bad album neither hangs nor crashes.
     for (int i = 0; i < 4; ++i)
