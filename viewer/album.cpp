@@ -108,8 +108,8 @@ QByteArray Album::pictureNumber(int index) const {
 QString Album::dataPath(const char* prefix, const QByteArray& name, const char* suffix,
                         const QString& what) const {
     if (!IsPlainFileName(name))
-        throw AppError(
-            QStringLiteral("%1的文件名\"%2\"不是像册里的文件名，已拒绝打开。").arg(what, FromGbk(name)));
+        throw AppError(QStringLiteral("%1的文件名\"%2\"不是像册里的文件名，已拒绝打开。")
+                           .arg(what, FromGbk(name)));
     return folder_ + QStringLiteral("Data/") + QLatin1String(prefix) + FromGbk(name) +
            QLatin1String(suffix);
 }

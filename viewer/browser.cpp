@@ -5,7 +5,8 @@
 PictureBrowser::PictureBrowser(const Album& album, const QSize& box, Notices& notices,
                                int slideshowMs, QObject* parent)
     : QObject(parent), album_(album), notices_(notices),
-      cache_([&album](int index, const QSize& fit) { return LoadFitted(album.picturePath(index), fit); },
+      cache_([&album](int index,
+                      const QSize& fit) { return LoadFitted(album.picturePath(index), fit); },
              box),
       slideshow_(slideshowMs) {
     connect(&cache_, &PictureCache::ready, this, &PictureBrowser::ready);

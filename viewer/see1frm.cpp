@@ -37,6 +37,10 @@ QListView#ThumbLst {
     background: #101317; border: none; border-top: 1px solid #2c343f;
 }
 QListView#ThumbLst::item { border: 2px solid transparent; }
+QScrollBar:horizontal { background: #101317; height: 10px; margin: 0; }
+QScrollBar::handle:horizontal { background: #3a4552; border-radius: 4px; min-width: 40px; }
+QScrollBar::add-line, QScrollBar::sub-line { width: 0; }
+QScrollBar::add-page, QScrollBar::sub-page { background: none; }
 QListView#ThumbLst::item:selected { border: 2px solid #e0a84a; background: #2a2f36; }
 QPushButton {
     background: #2c3540; border: 1px solid #3a4552; border-radius: 4px; padding: 3px 10px;
@@ -114,7 +118,7 @@ TSee1Frm::TSee1Frm(const QString& albumFolder, MusicPlayer& player, QWidget* par
     strip_->setIconSize(ThumbnailModel::kSize);
     strip_->setGridSize(ThumbnailModel::kSize + QSize(10, 10));
     strip_->setSpacing(0);
-    strip_->setFixedHeight(ThumbnailModel::kSize.height() + 30);
+    strip_->setFixedHeight(ThumbnailModel::kSize.height() + 26);
     strip_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     strip_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     strip_->setFocusPolicy(Qt::NoFocus);
@@ -218,28 +222,25 @@ QWidget* TSee1Frm::buildControlBar() {
         row->addWidget(b);
         return b;
     };
-    auto* prev = button("PPrevBtn", QStringLiteral("9"), Symbol::Previous,
-                        QStringLiteral("上一张（←）"));
-    slideshowBtn_ = button("PAutoBtn", QStringLiteral("4"), Symbol::Play,
-                           QStringLiteral("自动播放（空格）"));
-    auto* next = button("PNextBtn", QStringLiteral(":"), Symbol::Next,
-                        QStringLiteral("下一张（→）"));
+    auto* prev =
+        button("PPrevBtn", QStringLiteral("9"), Symbol::Previous, QStringLiteral("上一张（←）"));
+    slideshowBtn_ =
+        button("PAutoBtn", QStringLiteral("4"), Symbol::Play, QStringLiteral("自动播放（空格）"));
+    auto* next =
+        button("PNextBtn", QStringLiteral(":"), Symbol::Next, QStringLiteral("下一张（→）"));
     row->addSpacing(8);
     auto* full = button("FullScreenBtn", QStringLiteral("1"), Symbol::FullScreen,
                         QStringLiteral("全屏（F11，Esc 退出）"));
     row->addStretch(1);
 
-    auto* note = new QLabel(QStringLiteral("♪"), bar);
-    note->setObjectName(QStringLiteral("MusicNoteLab"));
-    row->addWidget(note);
     musicName_ = Label(bar, "MmcLab");
     musicName_->setWordWrap(false);
     musicName_->setMinimumWidth(220);
+    musicName_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(musicName_);
-    musicPlayBtn_ = button("MPlayBtn", QStringLiteral("4"), Symbol::Play,
-                           QStringLiteral("播放音乐"));
-    musicNextBtn_ = button("MNextBtn", QStringLiteral(":"), Symbol::Next,
-                           QStringLiteral("下一首"));
+    musicPlayBtn_ =
+        button("MPlayBtn", QStringLiteral("4"), Symbol::Play, QStringLiteral("播放音乐"));
+    musicNextBtn_ = button("MNextBtn", QStringLiteral(":"), Symbol::Next, QStringLiteral("下一首"));
 
     connect(prev, &QPushButton::clicked, &browser_, &PictureBrowser::previous);
     connect(next, &QPushButton::clicked, &browser_, &PictureBrowser::next);
@@ -369,7 +370,7 @@ void TSee1Frm::showMusic() {
         musicName_->setText(QStringLiteral("音乐已停止"));
         return;
     }
-    QString text = album_.tracks().at(track).name;
+    QString text = QStringLiteral("♪  ") + album_.tracks().at(track).name;
     if (music_.isPaused())
         text += QStringLiteral("（已暂停）");
     musicName_->setText(text);

@@ -21,8 +21,10 @@ TSee2Frm { background: #1f2a36; }
 QWidget { color: #e8eef5; }
 QLabel#BTPnl {
     background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #35597a, stop:1 #1d3148);
-    color: white; font-weight: bold; padding-left: 10px; border-bottom: 1px solid #0f1822;
+    color: white; font-weight: bold; font-size: 11pt; padding-left: 10px;
+    border-bottom: 1px solid #0f1822;
 }
+QLabel#HintLab { color: #7f93a8; }
 QLabel[bar="true"] {
     background: #2e4258; color: #f2c36b; font-weight: bold; border-radius: 3px;
 }
@@ -52,6 +54,11 @@ QComboBox, QListView {
     selection-background-color: #3a6ea5;
 }
 QComboBox { padding: 1px 6px; }
+QListView::item { padding: 2px 2px; }
+QListView::indicator {
+    width: 13px; height: 13px; border: 1px solid #8aa0b6; border-radius: 2px; background: #0f1720;
+}
+QListView::indicator:checked { background: #e0a84a; border-color: #f2c36b; }
 QComboBox QAbstractItemView { background: #16202b; color: #e8eef5; }
 )";
 
@@ -80,8 +87,9 @@ QPushButton* Button(QWidget* parent, const char* name, const QString& text, cons
 
 QString Clock(qint64 ms) {
     const qint64 s = ms / 1000;
-    return QStringLiteral("%1:%2").arg(s / 60, 2, 10, QLatin1Char('0')).arg(s % 60, 2, 10,
-                                                                            QLatin1Char('0'));
+    return QStringLiteral("%1:%2")
+        .arg(s / 60, 2, 10, QLatin1Char('0'))
+        .arg(s % 60, 2, 10, QLatin1Char('0'));
 }
 
 } // namespace
@@ -157,6 +165,9 @@ void TSee2Frm::buildFace() {
     paintBox->setObjectName(QStringLiteral("DPaint"));
     paintBox->hide();
 
+    Caption(this, "HintLab",
+            QStringLiteral("← → 换图片　空格键 开始或停止自动播放　拖动标题栏可移动窗口"),
+            QRect(12, 346, kFace.width() - 24, 26));
     noticeBar_ = new NoticeBar(this, notices_);
     noticeBar_->setGeometry(10, 346, kFace.width() - 20, 26);
 }
@@ -166,8 +177,8 @@ void TSee2Frm::buildMusicBar() {
     BarHeading(this, "MusicBarLab", QStringLiteral(" 音乐"), QRect(x, 38, w, 22));
     MmcTSPnl = Caption(this, "MmcTSPnl", QString(), QRect(x + 6, 64, w - 12, 22));
     MPosTSPnl = Caption(this, "MPosTSPnl", QString(), QRect(x + 6, 88, 110, 18));
-    MRotateTSPnl = Caption(this, "MRotateTSPnl", QStringLiteral("单曲循环"),
-                           QRect(x + w - 70, 88, 64, 18));
+    MRotateTSPnl =
+        Caption(this, "MRotateTSPnl", QStringLiteral("单曲循环"), QRect(x + w - 70, 88, 64, 18));
     MRotateTSPnl->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     MRotateTSPnl->setToolTip(QStringLiteral("正在单曲循环模式"));
 
@@ -186,11 +197,11 @@ void TSee2Frm::buildMusicBar() {
     MNextBtn = new SymbolButton(this, "MNextBtn", QStringLiteral(":"), Symbol::Next,
                                 QStringLiteral("下一首"));
     place(MNextBtn);
-    MOneRotateBtn = new SymbolButton(this, "MOneRotateBtn", QStringLiteral("q"),
-                                     Symbol::RepeatOne, QStringLiteral("单曲循环"));
+    MOneRotateBtn = new SymbolButton(this, "MOneRotateBtn", QStringLiteral("q"), Symbol::RepeatOne,
+                                     QStringLiteral("单曲循环"));
     place(MOneRotateBtn);
-    MAllRotateBtn = new SymbolButton(this, "MAllRotateBtn", QStringLiteral("q"),
-                                     Symbol::RepeatAll, QStringLiteral("全部循环"));
+    MAllRotateBtn = new SymbolButton(this, "MAllRotateBtn", QStringLiteral("q"), Symbol::RepeatAll,
+                                     QStringLiteral("全部循环"));
     place(MAllRotateBtn);
     MOneRotateBtn->setCheckable(true);
     MAllRotateBtn->setCheckable(true);
@@ -214,8 +225,8 @@ void TSee2Frm::buildPictureBar() {
     PtmTSPnl->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     const int bw = (w - 12 - 8) / 3;
     PPrevBtn = Button(this, "PPrevBtn", QStringLiteral("上一张"), QRect(x + 6, 304, bw, 30));
-    PAutoBtn = Button(this, "PAutoBtn", QStringLiteral("进入自动"),
-                      QRect(x + 6 + bw + 4, 304, bw, 30));
+    PAutoBtn =
+        Button(this, "PAutoBtn", QStringLiteral("进入自动"), QRect(x + 6 + bw + 4, 304, bw, 30));
     PAutoBtn->setCheckable(true);
     PAutoBtn->setToolTip(QStringLiteral("图片每 %1 秒自动换一张").arg(kSlideshowMs / 1000));
     PNextBtn = Button(this, "PNextBtn", QStringLiteral("下一张"),
@@ -252,16 +263,16 @@ void TSee2Frm::buildSelectPart() {
     auto* conditions = new QGroupBox(QStringLiteral("选择曲目点播条件"), SelectPnl);
     conditions->setObjectName(QStringLiteral("ConditionGrp"));
     conditions->setGeometry(10, 34, 222, 236);
-    FLIndexCmb = conditionBox(conditions, "FLIndexCmb", QStringLiteral("类  型："), 0,
-                              MusicField::Type);
-    FGIndexCmb = conditionBox(conditions, "FGIndexCmb", QStringLiteral("风  格："), 1,
-                              MusicField::Style);
-    LYIndexCmb = conditionBox(conditions, "LYIndexCmb", QStringLiteral("地  区："), 2,
-                              MusicField::Region);
-    SJIndexCmb = conditionBox(conditions, "SJIndexCmb", QStringLiteral("年  代："), 3,
-                              MusicField::Year);
-    YCIndexCmb = conditionBox(conditions, "YCIndexCmb", QStringLiteral("演唱者："), 4,
-                              MusicField::Singer);
+    FLIndexCmb =
+        conditionBox(conditions, "FLIndexCmb", QStringLiteral("类  型："), 0, MusicField::Type);
+    FGIndexCmb =
+        conditionBox(conditions, "FGIndexCmb", QStringLiteral("风  格："), 1, MusicField::Style);
+    LYIndexCmb =
+        conditionBox(conditions, "LYIndexCmb", QStringLiteral("地  区："), 2, MusicField::Region);
+    SJIndexCmb =
+        conditionBox(conditions, "SJIndexCmb", QStringLiteral("年  代："), 3, MusicField::Year);
+    YCIndexCmb =
+        conditionBox(conditions, "YCIndexCmb", QStringLiteral("演唱者："), 4, MusicField::Singer);
 
     auto* found = new QGroupBox(QStringLiteral("符合点播条件的曲目名称列表"), SelectPnl);
     found->setObjectName(QStringLiteral("MatchGrp"));
@@ -273,8 +284,8 @@ void TSee2Frm::buildSelectPart() {
     MusicLst->setUniformItemSizes(true);
     MusicLst->setEditTriggers(QAbstractItemView::NoEditTriggers);
     MSearchCountTSLab = Caption(found, "MSearchCountTSLab", QString(), QRect(10, 206, 170, 22));
-    MCheckedCountTSLab = Caption(found, "MCheckedCountTSLab", QString(),
-                                 QRect(found->width() - 190, 206, 180, 22));
+    MCheckedCountTSLab =
+        Caption(found, "MCheckedCountTSLab", QString(), QRect(found->width() - 190, 206, 180, 22));
     MCheckedCountTSLab->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     connect(&onDemand_, &OnDemandModel::chosenChanged, this, &TSee2Frm::MusicLstClickCheck);
     connect(&onDemand_, &QAbstractItemModel::modelReset, this, &TSee2Frm::MusicLstClickCheck);

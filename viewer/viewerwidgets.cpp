@@ -31,7 +31,8 @@ void Ring(QPainter& p, const QRectF& r, const QColor& colour) {
                       ring.center().y() - ring.height() / 2 * std::sin(qDegreesToRadians(100.0)));
     QPainterPath head;
     const qreal s = pen * 1.6;
-    Triangle(head, tip + QPointF(-s * 0.2, -s), tip + QPointF(-s * 0.2, s), tip + QPointF(s * 1.3, 0));
+    Triangle(head, tip + QPointF(-s * 0.2, -s), tip + QPointF(-s * 0.2, s),
+             tip + QPointF(s * 1.3, 0));
     p.setPen(Qt::NoPen);
     p.setBrush(colour);
     p.drawPath(head);
@@ -39,8 +40,8 @@ void Ring(QPainter& p, const QRectF& r, const QColor& colour) {
 
 } // namespace
 
-SymbolButton::SymbolButton(QWidget* parent, const char* name, const QString& caption,
-                           Symbol symbol, const QString& hint)
+SymbolButton::SymbolButton(QWidget* parent, const char* name, const QString& caption, Symbol symbol,
+                           const QString& hint)
     : QPushButton(caption, parent), symbol_(symbol) {
     setObjectName(QLatin1String(name));
     setToolTip(hint);
@@ -65,8 +66,8 @@ void SymbolButton::paintEvent(QPaintEvent*) {
     const qreal side = std::max(6, std::min(width(), height()) - 12);
     QRectF r(0, 0, side, side);
     r.moveCenter(QRectF(rect()).center());
-    const QColor colour = palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
-                                          QPalette::ButtonText);
+    const QColor colour =
+        palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText);
     const qreal l = r.left(), t = r.top(), w = r.width(), h = r.height();
     QPainterPath path;
     switch (symbol_) {

@@ -10,7 +10,17 @@ class Notices;
 
 // Buttons whose caption is a symbol-font letter ("4" play, "9" previous, ...):
 // the caption stays the text, the button paints the symbol itself.
-enum class Symbol { Play, Pause, Previous, Next, RepeatOne, RepeatAll, Close, Minimise, FullScreen };
+enum class Symbol {
+    Play,
+    Pause,
+    Previous,
+    Next,
+    RepeatOne,
+    RepeatAll,
+    Close,
+    Minimise,
+    FullScreen
+};
 
 class SymbolButton : public QPushButton {
 public:

@@ -55,7 +55,8 @@ TEST(Album, ReadsStandardRecordsAndTheirFiles) {
 
 TEST(Album, ReadsMusicCollectionRecords) {
     AlbumFolder folder;
-    folder.writePic(LiteRecord(QStringLiteral("海边"), "1") + LiteRecord(QStringLiteral("雪景"), "2"));
+    folder.writePic(LiteRecord(QStringLiteral("海边"), "1") +
+                    LiteRecord(QStringLiteral("雪景"), "2"));
     const Album album(folder.path(), AlbumKind::MusicCollection);
     ASSERT_EQ(album.pictureCount(), 2);
     EXPECT_EQ(album.picture(1).title, QStringLiteral("雪景"));

@@ -7,9 +7,12 @@ namespace {
 QList<AlbumTrack> Tracks() {
     const auto t = [](const char* name, const char* type, const char* singer, const char* style,
                       const char* year, const char* region) {
-        return AlbumTrack{QString::fromUtf8(name),  QString::fromUtf8(type),
-                          QString::fromUtf8(singer), QString::fromUtf8(style),
-                          QString::fromUtf8(year),  QString::fromUtf8(region),
+        return AlbumTrack{QString::fromUtf8(name),
+                          QString::fromUtf8(type),
+                          QString::fromUtf8(singer),
+                          QString::fromUtf8(style),
+                          QString::fromUtf8(year),
+                          QString::fromUtf8(region),
                           {}};
     };
     return {t("茉莉花", "民歌", "宋祖英", "抒情", "1990年", "内地"),
@@ -38,8 +41,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FilterCase{"NoCondition", {}, {0, 1, 2, 3, 4}},
         FilterCase{"Type", {QStringLiteral("流行"), {}, {}, {}, {}}, {1, 2, 3}},
-        FilterCase{"TypeAndStyle", {QStringLiteral("流行"), QStringLiteral("抒情"), {}, {}, {}},
-                   {1, 3}},
+        FilterCase{
+            "TypeAndStyle", {QStringLiteral("流行"), QStringLiteral("抒情"), {}, {}, {}}, {1, 3}},
         FilterCase{"TypeStyleRegion",
                    {QStringLiteral("流行"), QStringLiteral("抒情"), QStringLiteral("台湾"), {}, {}},
                    {1}},
@@ -50,16 +53,17 @@ INSTANTIATE_TEST_SUITE_P(
                    {QStringLiteral("流行"), QStringLiteral("轻快"), QStringLiteral("台湾"),
                     QStringLiteral("1979年"), QStringLiteral("邓丽君")},
                    {2}},
-        FilterCase{"Contradicting", {QStringLiteral("民歌"), {}, QStringLiteral("香港"), {}, {}},
-                   {}}),
+        FilterCase{
+            "Contradicting", {QStringLiteral("民歌"), {}, QStringLiteral("香港"), {}, {}}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(OnDemandFilter, ChoicesAreEachTextOnceInAlbumOrder) {
     EXPECT_EQ(FieldChoices(Tracks(), MusicField::Singer),
               (QStringList{QStringLiteral("宋祖英"), QStringLiteral("邓丽君"),
                            QStringLiteral("罗大佑")}));
-    EXPECT_EQ(FieldChoices(Tracks(), MusicField::Region),
-              (QStringList{QStringLiteral("内地"), QStringLiteral("台湾"), QStringLiteral("香港")}));
+    EXPECT_EQ(
+        FieldChoices(Tracks(), MusicField::Region),
+        (QStringList{QStringLiteral("内地"), QStringLiteral("台湾"), QStringLiteral("香港")}));
 }
 
 TEST(OnDemandModel, TicksBelongToTracksAcrossConditions) {

@@ -52,8 +52,10 @@ TEST(LoadFitted, FitsLargePicturesAndLeavesSmallOnes) {
     folder.writePicture(1, 2400, 1800);
     folder.writePicture(2, 200, 150);
     folder.writePicture(3, 300, 1200);
-    EXPECT_EQ(LoadFitted(folder.data(QStringLiteral("p1.jpg")), {400, 300}).size(), QSize(400, 300));
-    EXPECT_EQ(LoadFitted(folder.data(QStringLiteral("p2.jpg")), {400, 300}).size(), QSize(200, 150));
+    EXPECT_EQ(LoadFitted(folder.data(QStringLiteral("p1.jpg")), {400, 300}).size(),
+              QSize(400, 300));
+    EXPECT_EQ(LoadFitted(folder.data(QStringLiteral("p2.jpg")), {400, 300}).size(),
+              QSize(200, 150));
     EXPECT_EQ(LoadFitted(folder.data(QStringLiteral("p3.jpg")), {400, 300}).size(), QSize(75, 300));
 }
 
@@ -73,8 +75,8 @@ TEST(LoadFitted, MissingOrBrokenFilesThrowNamingTheFile) {
     JpegFixture fixture;
     folder.writeData(QStringLiteral("p1.jpg"), QByteArray("not a picture at all"));
     folder.writeData(QStringLiteral("p2.jpg"), MakeJpeg(fixture).left(20));
-    for (const QString& name : {QStringLiteral("p1.jpg"), QStringLiteral("p2.jpg"),
-                               QStringLiteral("p9.jpg")}) {
+    for (const QString& name :
+         {QStringLiteral("p1.jpg"), QStringLiteral("p2.jpg"), QStringLiteral("p9.jpg")}) {
         SCOPED_TRACE(name.toStdString());
         try {
             LoadFitted(folder.data(name), {400, 300});

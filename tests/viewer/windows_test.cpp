@@ -66,8 +66,8 @@ void MusicCollection(const AlbumFolder& folder) {
                     LiteRecord(QStringLiteral("全家福"), "3"));
     for (int n = 1; n <= 3; ++n)
         folder.writePicture(n, 800, 600);
-    const auto track = [](const char* name, const char* type, const char* singer,
-                          const char* style, const char* year, const char* region, int n) {
+    const auto track = [](const char* name, const char* type, const char* singer, const char* style,
+                          const char* year, const char* region, int n) {
         return MusicRecord(QString::fromUtf8(name), QString::fromUtf8(type),
                            QString::fromUtf8(singer), QString::fromUtf8(style),
                            QString::fromUtf8(year), QString::fromUtf8(region),
@@ -98,7 +98,7 @@ TEST(StandardViewer, ShowsThePictureWithItsTextsAndStepsOn) {
     EXPECT_EQ(Text(window, "PPosLab"), QStringLiteral("第 1 张，共 3 张"));
     EXPECT_EQ(Find<QPlainTextEdit>(window, "PsmMemo")->toPlainText(),
               QStringLiteral("那天全家都来了。\n外婆笑得很开心。"));
-    EXPECT_EQ(Text(window, "MmcLab"), QStringLiteral("茉莉花"));
+    EXPECT_EQ(Text(window, "MmcLab"), QStringLiteral("♪  茉莉花"));
     EXPECT_TRUE(window.music().isPlaying());
     EXPECT_TRUE(window.pictures().slideshow().isRunning());
     EXPECT_TRUE(Notice(window).isEmpty());
@@ -120,7 +120,7 @@ TEST(StandardViewer, ShowsThePictureWithItsTextsAndStepsOn) {
     EXPECT_FALSE(window.pictures().slideshow().isRunning());
     Find<QPushButton>(window, "MPlayBtn")->click();
     EXPECT_TRUE(window.music().isPaused());
-    EXPECT_EQ(Text(window, "MmcLab"), QStringLiteral("茉莉花（已暂停）"));
+    EXPECT_EQ(Text(window, "MmcLab"), QStringLiteral("♪  茉莉花（已暂停）"));
 }
 
 TEST(StandardViewer, FullScreenComesAndGoesByKey) {
@@ -142,8 +142,8 @@ TEST(StandardViewer, ThousandPicturesReadOnlyTheThumbnailsInSight) {
     AlbumFolder folder;
     QByteArray records;
     for (int n = 1; n <= 1000; ++n)
-        records += PicRecord(QStringLiteral("第%1张").arg(n), {}, {}, {}, false,
-                             QByteArray::number(n));
+        records +=
+            PicRecord(QStringLiteral("第%1张").arg(n), {}, {}, {}, false, QByteArray::number(n));
     folder.writePic(records);
     folder.writePicture(1);
     for (int n = 1; n <= 1000; ++n)
@@ -172,10 +172,12 @@ TEST(MusicViewer, IsTheBorderlessWindowWithItsControls) {
     EXPECT_EQ(Text(window, "BTPnl"), QStringLiteral("我的音乐像册"));
     EXPECT_EQ(Find(window, "Pnl")->size(), QSize(400, 300));
     const std::pair<const char*, const char*> buttons[] = {
-        {"FlatButton1", "r"},       {"FlatButton6", "0"},       {"MPrevBtn", "9"},
-        {"MNextBtn", ":"},          {"MOneRotateBtn", "q"},     {"MSelectBtn", "点播"},
-        {"PPrevBtn", "上一张"},     {"PAutoBtn", "进入自动"},   {"PNextBtn", "下一张"},
-        {"MPlaySelectBtn", "播放已点播的曲目"}, {"MUnSelectBtn", "放 弃"}, {"FlatButton2", "r"}};
+        {"FlatButton1", "r"},      {"FlatButton6", "0"},
+        {"MPrevBtn", "9"},         {"MNextBtn", ":"},
+        {"MOneRotateBtn", "q"},    {"MSelectBtn", "点播"},
+        {"PPrevBtn", "上一张"},    {"PAutoBtn", "进入自动"},
+        {"PNextBtn", "下一张"},    {"MPlaySelectBtn", "播放已点播的曲目"},
+        {"MUnSelectBtn", "放 弃"}, {"FlatButton2", "r"}};
     for (const auto& [name, caption] : buttons) {
         if (auto* b = Find<QPushButton>(window, name)) {
             EXPECT_EQ(b->text(), QString::fromUtf8(caption)) << name;
@@ -341,11 +343,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadAlbum{"UndecodableMusic", AlbumKind::MusicCollection,
                  [](const AlbumFolder& f) { f.writeData("m2.wav", "RIFF nonsense"); }, "",
                  "m2.wav"},
-        BadAlbum{"TornPicIndex", AlbumKind::Standard,
-                 [](const AlbumFolder& f) {
-                     f.writePic(ReadAll(f.path() + "pic").left(90 * 2 + 17));
-                 },
-                 "", "只显示其中完整的 2 张图片"},
+        BadAlbum{
+            "TornPicIndex", AlbumKind::Standard,
+            [](const AlbumFolder& f) { f.writePic(ReadAll(f.path() + "pic").left(90 * 2 + 17)); },
+            "", "只显示其中完整的 2 张图片"},
         BadAlbum{"TornMusicIndex", AlbumKind::MusicCollection,
                  [](const AlbumFolder& f) { f.writeMusic(ReadAll(f.path() + "music").left(150)); },
                  "", "只播放其中完整的 1 首"},
@@ -356,8 +357,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "缺失或已损坏", "已拒绝打开"},
         BadAlbum{"AbsoluteMusicName", AlbumKind::MusicCollection,
                  [](const AlbumFolder& f) {
-                     f.writeMusic(MusicRecord(QStringLiteral("外面"), {}, {}, {}, {}, {},
-                                              "/dev/zero"));
+                     f.writeMusic(
+                         MusicRecord(QStringLiteral("外面"), {}, {}, {}, {}, {}, "/dev/zero"));
                  },
                  "", "已拒绝打开"}),
     [](const auto& info) { return std::string(info.param.name); });
