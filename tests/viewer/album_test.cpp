@@ -85,6 +85,10 @@ struct DamagedIndex {
     const char* notice;  // part of the one notice, or empty for none
 };
 
+void PrintTo(const DamagedIndex& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class AlbumIndexes : public ::testing::TestWithParam<DamagedIndex> {};
 
 TEST_P(AlbumIndexes, ShowTheWholeRecordsAndSayWhatIsWrong) {

@@ -16,6 +16,10 @@ struct PlaylistCase {
     QList<int> afterEnds; // current() after each track end, from the first track
 };
 
+void PrintTo(const PlaylistCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class PlaylistOrder : public ::testing::TestWithParam<PlaylistCase> {};
 
 TEST_P(PlaylistOrder, FollowsTheRepeatMode) {

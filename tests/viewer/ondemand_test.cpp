@@ -30,6 +30,10 @@ struct FilterCase {
     QList<int> found;
 };
 
+void PrintTo(const FilterCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class OnDemandFilter : public ::testing::TestWithParam<FilterCase> {};
 
 TEST_P(OnDemandFilter, ListsTheTracksMeetingEveryCondition) {

@@ -275,6 +275,10 @@ struct BadAlbum {
     const char* notice;      // part of the notices, or empty for none
 };
 
+void PrintTo(const BadAlbum& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class BadAlbums : public ::testing::TestWithParam<BadAlbum> {};
 
 TEST_P(BadAlbums, SayWhatIsWrongAndGoOn) {
