@@ -107,6 +107,7 @@ TSee1Frm::TSee1Frm(const QString& albumFolder, MusicPlayer& player, QWidget* par
     overlay_ = new QLabel(picture_);
     overlay_->setObjectName(QStringLiteral("OverlayLab"));
     overlay_->hide();
+    picture_->installEventFilter(this);
 
     strip_ = new QListView(this);
     strip_->setObjectName(QStringLiteral("ThumbLst"));
@@ -274,6 +275,18 @@ void TSee1Frm::setFullScreen(bool on) {
         showCurrentTexts(browser_.current());
 }
 
+bool TSee1Frm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == picture_ && event->type() == QEvent::Resize)
+        placeOverlay();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TSee1Frm::placeOverlay() {
+    overlay_->adjustSize();
+    overlay_->move((picture_->width() - overlay_->width()) / 2,
+                   picture_->height() - overlay_->height() - 24);
+}
+
 void TSee1Frm::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
     case Qt::Key_Left:
@@ -331,9 +344,7 @@ void TSee1Frm::showCurrentTexts(int index) {
                           .arg(Shown(picture.title))
                           .arg(index + 1)
                           .arg(browser_.count()));
-    overlay_->adjustSize();
-    overlay_->move((picture_->width() - overlay_->width()) / 2,
-                   picture_->height() - overlay_->height() - 24);
+    placeOverlay();
 
     const QModelIndex item = thumbnails_.index(index);
     strip_->setCurrentIndex(item);

@@ -36,6 +36,7 @@ public:
     static constexpr int kSlideshowMs = 5000;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
@@ -46,6 +47,7 @@ private:
     void showCurrentPicture();
     void showMusic();
     void showSlideshowState(bool running);
+    void placeOverlay();
 
     Album album_;
     Notices notices_;

@@ -117,6 +117,7 @@ TSee2Frm::TSee2Frm(const QString& albumFolder, MusicPlayer& player, QWidget* par
     connect(&browser_.slideshow(), &SlideshowClock::runningChanged, PAutoBtn,
             &QPushButton::setChecked);
     connect(&music_, &BackgroundMusic::changed, this, &TSee2Frm::showMusic);
+    MTimer.setObjectName(QStringLiteral("MTimer"));
     MTimer.setInterval(250);
     connect(&MTimer, &QTimer::timeout, this, &TSee2Frm::MTimerTimer);
 
