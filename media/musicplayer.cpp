@@ -73,6 +73,9 @@ void SdlMusicPlayer::openAudio() {
     // Debian's FluidSynth path reports neither position nor length and plays
     // seconds of silence after the last note; the built-in Timidity does neither.
     SDL_SetHint("SDL_MIXER_DISABLE_FLUIDSYNTH", "1");
+    // SDL would turn SIGINT and SIGTERM into quit events nobody reads, and the
+    // program would no longer end when the system asks it to.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     Mix_Init(MIX_INIT_MP3 | MIX_INIT_MID);
     if (!tryOpenDevice()) {
         // A machine without a sound device still previews silently.

@@ -7,6 +7,7 @@
 #include "viewer/notices.h"
 #include "viewer/playlist.h"
 
+#include <csignal>
 #include <gtest/gtest.h>
 
 struct PlaylistCase {
@@ -148,4 +149,15 @@ TEST(BackgroundMusic, PauseHoldsTheTrackPastItsLength) {
     a.music->setPaused(false);
     ASSERT_TRUE(WaitFor([&] { return a.music->currentTrack() < 0; }, 8000));
     EXPECT_EQ(a.started, (QList<int>{0, 1}));
+}
+
+TEST(BackgroundMusic, TheProgramStillEndsWhenTheSystemAsks) {
+    MusicAlbum a(1);
+    a.music->playAll();
+    ASSERT_TRUE(a.music->isPlaying());
+    for (const int signal : {SIGTERM, SIGINT}) {
+        struct sigaction action = {};
+        sigaction(signal, nullptr, &action);
+        EXPECT_EQ(action.sa_handler, SIG_DFL) << "signal " << signal;
+    }
 }
