@@ -36,12 +36,13 @@ QPlainTextEdit#PsmMemo {
 QListView#ThumbLst {
     background: #101317; border: none; border-top: 1px solid #2c343f;
 }
-QListView#ThumbLst::item { border: 2px solid transparent; }
+QListView#ThumbLst::item { padding: 3px; border-radius: 3px; }
 QScrollBar:horizontal { background: #101317; height: 10px; margin: 0; }
 QScrollBar::handle:horizontal { background: #3a4552; border-radius: 4px; min-width: 40px; }
 QScrollBar::add-line, QScrollBar::sub-line { width: 0; }
 QScrollBar::add-page, QScrollBar::sub-page { background: none; }
-QListView#ThumbLst::item:selected { border: 2px solid #e0a84a; background: #2a2f36; }
+QListView#ThumbLst::item:selected { background: #e0a84a; }
+QListView#ThumbLst::item:hover:!selected { background: #3a4552; }
 QPushButton {
     background: #2c3540; border: 1px solid #3a4552; border-radius: 4px; padding: 3px 10px;
     min-height: 26px;
@@ -117,12 +118,14 @@ TSee1Frm::TSee1Frm(const QString& albumFolder, MusicPlayer& player, QWidget* par
     strip_->setMovement(QListView::Static);
     strip_->setUniformItemSizes(true);
     strip_->setIconSize(ThumbnailModel::kSize);
-    strip_->setGridSize(ThumbnailModel::kSize + QSize(10, 10));
+    strip_->setGridSize(ThumbnailModel::kSize + QSize(12, 12));
     strip_->setSpacing(0);
-    strip_->setFixedHeight(ThumbnailModel::kSize.height() + 26);
+    strip_->setFixedHeight(ThumbnailModel::kSize.height() + 24);
     strip_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     strip_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     strip_->setFocusPolicy(Qt::NoFocus);
+    strip_->setMouseTracking(true);
+    strip_->setItemDelegate(new ThumbnailDelegate(strip_->gridSize(), strip_));
     strip_->setModel(&thumbnails_);
     root->addWidget(strip_);
     controls_ = buildControlBar();

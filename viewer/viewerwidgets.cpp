@@ -164,6 +164,21 @@ void PictureView::paintEvent(QPaintEvent*) {
     }
 }
 
+void ThumbnailDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const {
+    const QImage thumbnail = index.data(Qt::DecorationRole).value<QImage>();
+    QRect where(QPoint(), thumbnail.size());
+    where.moveCenter(option.rect.center());
+    painter->drawImage(where, thumbnail);
+    if (option.state & QStyle::State_Selected) {
+        painter->setPen(QPen(QColor(0xe0, 0xa8, 0x4a), 3));
+        painter->drawRect(where.adjusted(-2, -2, 1, 1));
+    } else if (option.state & QStyle::State_MouseOver) {
+        painter->setPen(QPen(QColor(0x8d, 0x99, 0xa8), 1));
+        painter->drawRect(where.adjusted(-1, -1, 0, 0));
+    }
+}
+
 NoticeBar::NoticeBar(QWidget* parent, Notices& notices) : QLabel(parent), notices_(notices) {
     setObjectName(QStringLiteral("NoticeLab"));
     setWordWrap(false);

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QString>
+#include <QStyledItemDelegate>
 #include <QWidget>
 
 class Notices;
@@ -53,6 +54,19 @@ private:
     QImage picture_;
     QString text_;
     QColor background_;
+};
+
+// A thumbnail of the strip, drawn as it is, framed when it is the current one.
+class ThumbnailDelegate : public QStyledItemDelegate {
+public:
+    ThumbnailDelegate(const QSize& cell, QObject* parent)
+        : QStyledItemDelegate(parent), cell_(cell) {}
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return cell_; }
+
+private:
+    QSize cell_;
 };
 
 // One line telling the latest problem met; the tool tip lists them all. Hidden
