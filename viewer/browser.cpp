@@ -24,6 +24,10 @@ bool PictureBrowser::isReady() const {
     return current_ >= 0 && cache_.isReady(current_);
 }
 
+bool PictureBrowser::isPrepared(int index) const {
+    return cache_.isReady(index);
+}
+
 bool PictureBrowser::failed() const {
     return isReady() && !cache_.error(current_).isEmpty();
 }

@@ -25,6 +25,8 @@ public:
     QImage picture() const;
     bool isReady() const;
     bool failed() const;
+    // Whether a picture is prepared (or known to fail) before it is shown.
+    bool isPrepared(int index) const;
 
     void show(int index);
     // Next and previous go round the album.

@@ -103,6 +103,9 @@ TEST(PictureBrowser, PreparesTheCurrentPictureAndItsNeighbours) {
     browser.show(0);
     ASSERT_TRUE(WaitFor([&] { return browser.isReady(); }));
     EXPECT_EQ(browser.picture().size(), QSize(400, 300));
+    EXPECT_TRUE(WaitFor([&] { return browser.isPrepared(1) && browser.isPrepared(3); }))
+        << "both neighbours are prepared while the first is looked at";
+    EXPECT_FALSE(browser.isPrepared(2));
 
     browser.next();
     EXPECT_EQ(browser.current(), 1);

@@ -103,6 +103,7 @@ TEST(StandardViewer, ShowsThePictureWithItsTextsAndStepsOn) {
     EXPECT_TRUE(window.pictures().slideshow().isRunning());
     EXPECT_TRUE(Notice(window).isEmpty());
 
+    ASSERT_TRUE(WaitFor([&] { return window.pictures().isPrepared(1); }));
     QTest::keyClick(&window, Qt::Key_Right);
     EXPECT_EQ(Text(window, "PtmLab"), QStringLiteral("登长城"));
     EXPECT_EQ(Text(window, "PddLab"), QStringLiteral("北京八达岭"));
