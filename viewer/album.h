@@ -36,9 +36,6 @@ public:
     // problem() and notices().
     Album(const QString& folder, AlbumKind kind);
 
-    AlbumKind kind() const { return kind_; }
-    const QString& folder() const { return folder_; }
-
     int pictureCount() const { return pictureCount_; }
     AlbumPicture picture(int index) const;
 

@@ -15,7 +15,6 @@ public:
     void toggle() { setRunning(!running_); }
     // Restarts the interval, for a picture chosen by hand.
     void restart();
-    int interval() const { return timer_.interval(); }
 
 signals:
     void advance();

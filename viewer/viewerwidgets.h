@@ -28,7 +28,6 @@ public:
     SymbolButton(QWidget* parent, const char* name, const QString& caption, Symbol symbol,
                  const QString& hint);
     void setSymbol(Symbol symbol);
-    Symbol symbol() const { return symbol_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
