@@ -1,7 +1,7 @@
 // Picture editor: opening the catalogue, re-ordering it and opening the list, on
 // catalogues of 10 000 and 100 000 pictures (one in ten with a description).
+#include "editor/edittable.h"
 #include "piceditor/piceditormodel.h"
-#include "piceditor/picedittable.h"
 #include "store/records.h"
 
 #include <benchmark/benchmark.h>
@@ -112,7 +112,7 @@ BENCHMARK(BM_BareStableSortOfKeys)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // A loaded model in a list of the editor's size.
 struct ShownList {
-    explicit ShownList(int n) : model(loadedModel(n)), table(model, &view) {
+    explicit ShownList(int n) : model(loadedModel(n)), table(model, columns(), &view) {
         view.resize(468, 149);
         view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
         view.verticalHeader()->setDefaultSectionSize(19);
@@ -120,16 +120,25 @@ struct ShownList {
     }
     PicEditorModel model;
     QTableView view;
-    PicEditTable table;
+    EditTable table;
+
+    std::vector<EditColumn> columns() {
+        std::vector<EditColumn> out;
+        for (int c = 1; c < PicEditorModel::ColumnCount; ++c)
+            out.push_back({"", 50, [this, c](int row) {
+                               return model.cell(row, c);
+                           }});
+        return out;
+    }
 };
 
-// The list: reset over a loaded model, lay out and paint once.
+// The list: re-ordered, which resets it, laid out and painted once.
 void BM_OpenList(benchmark::State& state) {
     ShownList list(int(state.range(0)));
     QTableView& view = list.view;
-    PicEditTable& table = list.table;
+    PicEditorModel& model = list.model;
     for (auto _ : state) {
-        table.reload();
+        model.reorder();
         view.scrollToBottom();
         benchmark::DoNotOptimize(view.grab());
     }
@@ -142,12 +151,10 @@ void BM_TickAllShown(benchmark::State& state) {
     ShownList list(int(state.range(0)));
     PicEditorModel& model = list.model;
     QTableView& view = list.view;
-    PicEditTable& table = list.table;
     view.show();
     bool on = true;
     for (auto _ : state) {
         model.setAllTicked(on);
-        table.columnChanged(PicEditorModel::ColTick);
         benchmark::DoNotOptimize(view.grab());
         on = !on;
     }

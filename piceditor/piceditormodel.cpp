@@ -30,34 +30,11 @@ const QByteArray& allAlbumsText() {
     return gbk("所有像册", 3);
 }
 
-// Calls the progress function about two hundred times over a run, not once per
-// row: the gauge repaints on every call.
-class Gauge {
-public:
-    Gauge(const PicEditorModel::Progress& progress, int maximum)
-        : progress_(progress), step_(std::max(1, maximum / 200)) {}
-    void at(int position) {
-        if (progress_ && position - last_ >= step_) {
-            last_ = position;
-            progress_(position);
-        }
-    }
-    void done(int position) {
-        if (progress_)
-            progress_(position);
-    }
-
-private:
-    const PicEditorModel::Progress& progress_;
-    int step_;
-    int last_ = 0;
-};
-
 constexpr int kMaxKey = 20 + 20 + 12;
 
 int writeSortKey(const TPicEditRec& rec, char* out) {
     char* p = out;
-    for (const QByteArray& text : {rec.mc.text(), rec.fl.text()}) {
+    for (const QByteArray& text : {rec.info.mc.text(), rec.info.fl.text()}) {
         const int pad = std::max<int>(0, 20 - int(text.size()));
         std::memset(p, ' ', pad);
         std::memcpy(p + pad, text.constData(), text.size());
@@ -74,40 +51,28 @@ int writeSortKey(const TPicEditRec& rec, char* out) {
     return int(p + len - out);
 }
 
-struct KeyedRow {
+// The key with its length, compared as bytes; a shorter key that is the start
+// of a longer one comes first.
+struct PicKey {
     char key[kMaxKey];
     std::uint8_t length;
-    int row;
+    bool operator<(const PicKey& other) const {
+        const int common = std::min(length, other.length);
+        const int c = std::memcmp(key, other.key, common);
+        return c != 0 ? c < 0 : length < other.length;
+    }
 };
-
-bool keyLess(const KeyedRow& a, const KeyedRow& b) {
-    const int common = std::min(a.length, b.length);
-    const int c = std::memcmp(a.key, b.key, common);
-    return c != 0 ? c < 0 : a.length < b.length;
-}
-
-template <class T> void permute(std::vector<T>& items, const std::vector<KeyedRow>& order) {
-    std::vector<T> sorted;
-    sorted.reserve(items.size());
-    for (const KeyedRow& k : order)
-        sorted.push_back(std::move(items[k.row]));
-    items.swap(sorted);
-}
 
 } // namespace
 
-PicEditorModel::PicEditorModel(Library library) : library_(std::move(library)) {}
+PicEditorModel::PicEditorModel(Library library)
+    : EditSession(OrderCell::AsTyped), library_(std::move(library)) {}
 
 void PicEditorModel::clear() {
-    loaded_.clear();
-    work_.clear();
-    loadedDescs_.clear();
-    workDescs_.clear();
-    ticks_.clear();
-    typedOrder_.clear();
+    close();
     searchAlbums_.clear();
-    albums_.clear();
-    categories_.clear();
+    albums_ = {};
+    categories_ = {};
     unreadable_.clear();
 }
 
@@ -115,61 +80,56 @@ void PicEditorModel::load(const Progress& progress) {
     const std::vector<TPicInfoRec> records = library_.pictures().readAll();
     clear();
     const int n = int(records.size());
-    Gauge gauge(progress, 5 * n);
-    loaded_.resize(n);
-    loadedDescs_.resize(n);
+    EditGauge gauge(progress, 5 * n);
+    std::vector<TPicEditRec> rows(n);
     for (int i = 0; i < n; ++i) {
         const TPicInfoRec& from = records[i];
-        TPicEditRec& to = loaded_[i];
+        TPicEditRec& to = rows[i];
         to.xh = i + 1;
-        to.mc.set(TrimText(from.mc.text()));
-        to.tm.set(TrimText(from.tm.text()));
-        to.sj.set(TrimText(from.sj.text()));
-        to.dd.set(TrimText(from.dd.text()));
-        to.fl.set(TrimText(from.fl.text()));
-        to.hasSm = from.hasSm;
-        to.fileId.set(TrimText(from.fileId.text()));
-        if (to.hasSm != 0) {
+        to.info.mc.set(TrimText(from.mc.text()));
+        to.info.tm.set(TrimText(from.tm.text()));
+        to.info.sj.set(TrimText(from.sj.text()));
+        to.info.dd.set(TrimText(from.dd.text()));
+        to.info.fl.set(TrimText(from.fl.text()));
+        to.info.hasSm = from.hasSm;
+        to.info.fileId.set(TrimText(from.fileId.text()));
+        if (to.info.hasSm != 0) {
             try {
-                loadedDescs_[i] = ReadDescription(library_.descriptionPath(to.fileId.text()));
+                to.desc = ReadDescription(library_.descriptionPath(to.info.fileId.text()));
             } catch (const AppError&) {
-                unreadable_.append(to.fileId.text());
+                unreadable_.append(to.info.fileId.text());
             }
         }
         gauge.at(i + 1);
     }
-    work_ = loaded_;
-    workDescs_ = loadedDescs_;
-    ticks_.assign(n, 0);
+    start(std::move(rows));
     gauge.at(3 * n);
 
     ChoiceList searchAlbums({allAlbumsText()});
     ChoiceList albums({Placeholder::pending()});
     ChoiceList categories({Placeholder::notEntered()});
     for (int i = 0; i < n; ++i) {
-        searchAlbums.add(loaded_[i].mc.text());
-        albums.add(loaded_[i].mc.text());
+        searchAlbums.add(loaded(i).info.mc.text());
+        albums.add(loaded(i).info.mc.text());
         gauge.at(3 * n + i + 1);
     }
     for (int i = 0; i < n; ++i) {
-        categories.add(loaded_[i].fl.text());
+        categories.add(loaded(i).info.fl.text());
         gauge.at(4 * n + i + 1);
     }
     searchAlbums_ = searchAlbums.items();
-    albums_ = albums.items();
-    categories_ = categories.items();
+    albums_ = PickList(albums);
+    categories_ = PickList(categories);
     gauge.done(5 * n);
 }
 
 QByteArray PicEditorModel::cell(int row, int column) const {
-    const TPicEditRec& r = work_[row];
+    const TPicInfoRec& r = work(row).info;
     switch (column) {
     case ColMark:
-        return r.sc ? tickText() : QByteArray();
-    case ColOrder: {
-        const auto typed = typedOrder_.find(row);
-        return typed != typedOrder_.end() ? typed->second : QByteArray::number(r.xh);
-    }
+        return work(row).sc ? tickText() : QByteArray();
+    case ColOrder:
+        return orderCell(row);
     case ColAlbum:
         return r.mc.text();
     case ColTitle:
@@ -187,69 +147,42 @@ QByteArray PicEditorModel::cell(int row, int column) const {
     }
 }
 
-void PicEditorModel::setAllTicked(bool on, const Progress& progress) {
-    Gauge gauge(progress, count());
-    for (int row = 0; row < count(); ++row) {
-        ticks_[row] = on;
-        gauge.at(row + 1);
-    }
-    gauge.done(count());
-}
-
-void PicEditorModel::setAllMarked(bool on, const Progress& progress) {
-    Gauge gauge(progress, count());
-    for (int row = 0; row < count(); ++row) {
-        work_[row].sc = on;
-        gauge.at(row + 1);
-    }
-    gauge.done(count());
-}
-
-bool PicEditorModel::editOrderNumber(int row, const QByteArray& typed) {
-    QByteArray text = TrimText(typed);
-    if (text.isEmpty())
-        text = "0";
-    bool ok = false;
-    const int value = text.toInt(&ok);
-    if (!ok)
-        return false;
-    work_[row].xh = value;
-    typedOrder_[row] = text;
-    return true;
-}
-
 void PicEditorModel::editText(int row, TextKind kind, const QByteArray& typed) {
-    TPicEditRec& r = work_[row];
-    switch (kind) {
-    case TextKind::Album:
-        r.mc.set(TextOrPlaceholder(typed, Placeholder::pending()));
-        break;
-    case TextKind::Title:
-        r.tm.set(TextOrPlaceholder(typed, Placeholder::notEntered()));
-        break;
-    case TextKind::Place:
-        r.dd.set(TextOrPlaceholder(typed, Placeholder::notEntered()));
-        break;
-    case TextKind::Category:
-        r.fl.set(TextOrPlaceholder(typed, Placeholder::notEntered()));
-        break;
-    }
+    change(row, [&](TPicEditRec& rec) {
+        TPicInfoRec& r = rec.info;
+        switch (kind) {
+        case TextKind::Album:
+            r.mc.set(TextOrPlaceholder(typed, Placeholder::pending()));
+            break;
+        case TextKind::Title:
+            r.tm.set(TextOrPlaceholder(typed, Placeholder::notEntered()));
+            break;
+        case TextKind::Place:
+            r.dd.set(TextOrPlaceholder(typed, Placeholder::notEntered()));
+            break;
+        case TextKind::Category:
+            r.fl.set(TextOrPlaceholder(typed, Placeholder::notEntered()));
+            break;
+        }
+    });
 }
 
 void PicEditorModel::editDate(int row, const QByteArray& normalisedDate) {
-    work_[row].sj.set(normalisedDate);
+    change(row, [&](TPicEditRec& rec) { rec.info.sj.set(normalisedDate); });
 }
 
 void PicEditorModel::editDescription(int row, const QByteArray& typed) {
     qsizetype end = typed.size();
     while (end > 0 && static_cast<unsigned char>(typed[end - 1]) <= 32)
         --end;
-    workDescs_[row] = typed.left(end);
-    work_[row].hasSm = end > 0;
+    change(row, [&](TPicEditRec& rec) {
+        rec.desc = typed.left(end);
+        rec.info.hasSm = end > 0;
+    });
 }
 
 bool PicEditorModel::qualifies(int row, int condition) const {
-    const TPicEditRec& r = work_[row];
+    const TPicInfoRec& r = work(row).info;
     switch (condition) {
     case AllPictures:
         return true;
@@ -258,9 +191,9 @@ bool PicEditorModel::qualifies(int row, int condition) const {
     case Unticked:
         return !ticked(row);
     case Marked:
-        return r.sc == 1;
+        return work(row).sc == 1;
     case Unmarked:
-        return r.sc == 0;
+        return work(row).sc == 0;
     case NoTitle:
         return TrimText(r.tm.text()) == Placeholder::notEntered();
     case NoDate:
@@ -279,19 +212,10 @@ bool PicEditorModel::qualifies(int row, int condition) const {
 int PicEditorModel::search(int from, bool upward, int albumEntry, int condition) const {
     const bool filtered = albumEntry > 0 && albumEntry < searchAlbums_.size();
     const QByteArray album = filtered ? TrimText(searchAlbums_[albumEntry]) : QByteArray();
-    auto passes = [&](int row) {
-        return (!filtered || TrimText(work_[row].mc.text()) == album) && qualifies(row, condition);
-    };
-    if (upward) {
-        for (int row = std::min(from, count()) - 1; row >= 0; --row)
-            if (passes(row))
-                return row;
-    } else {
-        for (int row = std::max(from + 1, 0); row < count(); ++row)
-            if (passes(row))
-                return row;
-    }
-    return -1;
+    return find(from, upward, [&](int row) {
+        return (!filtered || TrimText(work(row).info.mc.text()) == album) &&
+               qualifies(row, condition);
+    });
 }
 
 QByteArray PicEditorModel::batch(BatchField field, const QByteArray& typed) {
@@ -308,10 +232,8 @@ QByteArray PicEditorModel::batch(BatchField field, const QByteArray& typed) {
         value = typed;
         break;
     }
-    for (int row = 0; row < count(); ++row) {
-        if (!ticks_[row])
-            continue;
-        TPicEditRec& r = work_[row];
+    EditSession::batch([&](TPicEditRec& rec) {
+        TPicInfoRec& r = rec.info;
         switch (field) {
         case BatchField::Album:
             r.mc.set(value);
@@ -326,18 +248,12 @@ QByteArray PicEditorModel::batch(BatchField field, const QByteArray& typed) {
             r.dd.set(value);
             break;
         }
-    }
-    if (field == BatchField::Album && !albums_.contains(value))
-        albums_.append(value);
-    if (field == BatchField::Category && !categories_.contains(value))
-        categories_.append(value);
+    });
+    if (field == BatchField::Album)
+        albums_.offer(value);
+    if (field == BatchField::Category)
+        categories_.offer(value);
     return value;
-}
-
-void PicEditorModel::restore(int row) {
-    work_[row] = loaded_[row];
-    workDescs_[row] = loadedDescs_[row];
-    typedOrder_.erase(row);
 }
 
 QByteArray PicEditorModel::SortKey(const TPicEditRec& rec) {
@@ -346,29 +262,14 @@ QByteArray PicEditorModel::SortKey(const TPicEditRec& rec) {
 }
 
 void PicEditorModel::reorder(const Progress& progress) {
-    const int n = count();
-    Gauge gauge(progress, 3 * n);
-    std::vector<KeyedRow> keys(n);
-    for (int row = 0; row < n; ++row) {
-        keys[row].length = std::uint8_t(writeSortKey(work_[row], keys[row].key));
-        keys[row].row = row;
-        gauge.at(row + 1);
-    }
     // Stable: pictures with equal keys keep their order, as the bubble sort kept them.
-    std::stable_sort(keys.begin(), keys.end(), keyLess);
-    gauge.at(2 * n);
-    permute(work_, keys);
-    permute(loaded_, keys);
-    permute(workDescs_, keys);
-    permute(loadedDescs_, keys);
-    ticks_.assign(n, 0);
-    typedOrder_.clear();
-    gauge.done(3 * n);
-}
-
-int PicEditorModel::remainingCount() const {
-    return int(
-        std::count_if(work_.begin(), work_.end(), [](const TPicEditRec& r) { return r.sc == 0; }));
+    EditSession::reorder(
+        [](const TPicEditRec& rec) {
+            PicKey key;
+            key.length = std::uint8_t(writeSortKey(rec, key.key));
+            return key;
+        },
+        Ticks::Clear, progress);
 }
 
 QString PicEditorModel::saveQuestion() const {
@@ -409,34 +310,27 @@ bool PicEditorModel::save(const Progress& progress) const {
         addIfPlain(dropped, fileId, path);
     };
     for (int i = 0; i < n; ++i) {
-        const TPicEditRec& r = work_[i];
-        const bool hadDescription = loaded_[i].hasSm != 0;
-        if (r.sc != 0) {
+        const TPicEditRec& rec = work(i);
+        const TPicInfoRec& r = rec.info;
+        const bool hadDescription = loaded(i).info.hasSm != 0;
+        if (rec.sc != 0) {
             dropIfPlain(r.fileId.text(), &Library::storedPicturePath);
             dropIfPlain(r.fileId.text(), &Library::thumbnailPath);
             if (hadDescription)
                 dropIfPlain(r.fileId.text(), &Library::descriptionPath);
             continue;
         }
-        TPicInfoRec& out = kept.emplace_back();
-        out.mc.set(r.mc.text());
-        out.tm.set(r.tm.text());
-        out.sj.set(r.sj.text());
-        out.dd.set(r.dd.text());
-        out.fl.set(r.fl.text());
-        out.hasSm = r.hasSm;
-        out.fileId.set(r.fileId.text());
+        kept.push_back(r);
         addIfPlain(keptFiles, r.fileId.text(), &Library::storedPicturePath);
         addIfPlain(keptFiles, r.fileId.text(), &Library::thumbnailPath);
         if (r.hasSm != 0) {
-            descriptions.push_back(
-                {library_.descriptionPath(r.fileId.text()), &workDescs_[i], i + 1});
+            descriptions.push_back({library_.descriptionPath(r.fileId.text()), &rec.desc, i + 1});
             keptFiles << descriptions.back().path;
         } else if (hadDescription)
             dropIfPlain(r.fileId.text(), &Library::descriptionPath);
     }
 
-    Gauge gauge(progress, n);
+    EditGauge gauge(progress, n);
     try {
         // Every description is on disk before any replaces its file, and the
         // catalogue before any description: a full disk leaves all of them old.

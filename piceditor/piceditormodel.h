@@ -1,6 +1,8 @@
 #pragma once
 
+#include "editor/editsession.h"
 #include "store/library.h"
+#include "store/records.h"
 #include "store/textfield.h"
 
 #include <QByteArray>
@@ -8,26 +10,20 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
-#include <unordered_map>
 #include <vector>
 
-// One picture as the editor holds it. Texts are GBK, trimmed on load.
+// One picture as the editor holds it: its catalogue record with texts trimmed on
+// load, its description, the delete mark and the order number.
 struct TPicEditRec {
     std::uint8_t sc = 0; // delete mark: the picture goes at the next save
     std::int32_t xh = 0; // order number; only re-ordering reads it
-    TextField<20> mc;    // album
-    TextField<20> tm;    // title
-    TextField<14> sj;    // date
-    TextField<20> dd;    // place
-    TextField<20> fl;    // category
-    std::uint8_t hasSm = 0;
-    TextField<20> fileId; // stem of the picture's files in PicLib
+    TPicInfoRec info;
+    QByteArray desc; // GBK, as in its file
 };
 
-// The picture catalogue while the editor is open: the records as last loaded and
-// the working copy being edited, side by side at the same (0-based) row, with the
-// list's tick marks. Nothing here touches the disk except load() and save().
-class PicEditorModel {
+// The picture catalogue while the editor is open. Nothing here touches the disk
+// except load() and save().
+class PicEditorModel : public EditSession<TPicEditRec> {
 public:
     enum Column {
         ColTick,
@@ -56,7 +52,7 @@ public:
         NoDescription
     };
     // Progress of load() and reorder(): position within a maximum of 5 n and 3 n.
-    using Progress = std::function<void(int)>;
+    using Progress = EditProgress;
 
     explicit PicEditorModel(Library library);
 
@@ -67,24 +63,13 @@ public:
     void clear();
     const QList<QByteArray>& unreadableDescriptions() const { return unreadable_; }
 
-    int count() const { return int(work_.size()); }
-    const TPicEditRec& work(int row) const { return work_[row]; }
-    const QByteArray& workDesc(int row) const { return workDescs_[row]; }
-    const TPicEditRec& loaded(int row) const { return loaded_[row]; }
-    const QByteArray& loadedDesc(int row) const { return loadedDescs_[row]; }
+    const QByteArray& workDesc(int row) const { return work(row).desc; }
+    const QByteArray& loadedDesc(int row) const { return loaded(row).desc; }
 
     // GBK text of a cell (not the tick column).
     QByteArray cell(int row, int column) const;
 
-    bool ticked(int row) const { return ticks_[row] != 0; }
-    void setTicked(int row, bool on) { ticks_[row] = on; }
-    void setAllTicked(bool on, const Progress& progress = {});
-    void setMark(int row, bool on) { work_[row].sc = on; }
-    void setAllMarked(bool on, const Progress& progress = {});
-
-    // The user's typing in the form. editOrderNumber refuses a text that is not
-    // a whole number and then changes nothing.
-    bool editOrderNumber(int row, const QByteArray& typed);
+    // The user's typing in the form.
     void editText(int row, TextKind kind, const QByteArray& typed);
     void editDate(int row, const QByteArray& normalisedDate);
     void editDescription(int row, const QByteArray& typed);
@@ -96,14 +81,12 @@ public:
     // or category joins its pick list even when no row is ticked.
     QByteArray batch(BatchField field, const QByteArray& typed);
 
-    void restore(int row);
     void reorder(const Progress& progress = {});
 
     const QList<QByteArray>& searchAlbums() const { return searchAlbums_; }
-    const QList<QByteArray>& albums() const { return albums_; }
-    const QList<QByteArray>& categories() const { return categories_; }
+    const QList<QByteArray>& albums() const { return albums_.items(); }
+    const QList<QByteArray>& categories() const { return categories_.items(); }
 
-    int remainingCount() const;
     QString saveQuestion() const;
     // Writes the working copy to the library: the kept pictures' descriptions and
     // PicInfo first, and only then deletes what the save drops, so an interrupted
@@ -120,11 +103,7 @@ private:
     bool qualifies(int row, int condition) const;
 
     Library library_;
-    std::vector<TPicEditRec> loaded_, work_;
-    std::vector<QByteArray> loadedDescs_, workDescs_;
-    std::vector<char> ticks_;
-    // The order-number cell shows the text as typed until the row is refilled.
-    std::unordered_map<int, QByteArray> typedOrder_;
-    QList<QByteArray> searchAlbums_, albums_, categories_;
+    QList<QByteArray> searchAlbums_;
+    PickList albums_, categories_;
     QList<QByteArray> unreadable_;
 };

@@ -1,7 +1,10 @@
 #include "piceditor/piceditpanel.h"
 
+#include "editor/editlist.h"
+#include "editor/editsave.h"
+#include "editor/edittable.h"
+#include "editor/formbinder.h"
 #include "media/picture.h"
-#include "piceditor/picedittable.h"
 #include "store/choices.h"
 #include "store/error.h"
 #include "toolkit/busy.h"
@@ -115,7 +118,6 @@ void PicEditPanel::buildForm() {
     EPscChk->setObjectName(QStringLiteral("EPscChk"));
     EPscChk->setLayoutDirection(Qt::RightToLeft);
     EPscChk->setGeometry(left, row(0), 112, 22);
-    connect(EPscChk, &QCheckBox::toggled, this, &PicEditPanel::EPscChkClick);
 
     struct Field {
         QLineEdit*& edit;
@@ -143,12 +145,6 @@ void PicEditPanel::buildForm() {
         label(this, QString::fromUtf8(f.caption), QRect(x, row(f.row), labelWidth, 22));
         f.edit->setGeometry(x + labelWidth, row(f.row), f.column == 0 ? 136 : 138, 22);
     }
-    connect(EPxhEdt, &QLineEdit::textEdited, this, &PicEditPanel::EPxhEdtChange);
-    connect(EPmcEdt, &QLineEdit::textEdited, this, &PicEditPanel::EPmcEdtChange);
-    connect(EPtmEdt, &QLineEdit::textEdited, this, &PicEditPanel::EPtmEdtChange);
-    connect(EPsjEdt, &QLineEdit::textEdited, this, &PicEditPanel::EPsjEdtChange);
-    connect(EPddEdt, &QLineEdit::textEdited, this, &PicEditPanel::EPddEdtChange);
-    connect(EPflEdt, &QLineEdit::textEdited, this, &PicEditPanel::EPflEdtChange);
 
     label(this, QStringLiteral("输入图片详细说明(限150字)："), QRect(right, row(3), 230, 22));
     EPsmEdt = new QPlainTextEdit(this);
@@ -198,40 +194,50 @@ void PicEditPanel::buildList() {
     EPShortBtn->setGeometry(384, 1, 82, 22);
     connect(EPShortBtn, &QPushButton::clicked, this, &PicEditPanel::EPShortBtnClick);
 
-    EPLst = new PicEditList(this);
-    EPLst->setObjectName(QStringLiteral("EPLst"));
-    EPLst->setGeometry(0, 228, 468, 149);
-    table_ = new PicEditTable(model_, EPLst);
-    EPLst->setModel(table_);
-    EPLst->setSelectionBehavior(QAbstractItemView::SelectRows);
-    EPLst->setSelectionMode(QAbstractItemView::SingleSelection);
-    EPLst->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    EPLst->setShowGrid(true);
-    EPLst->setWordWrap(false);
-    EPLst->setTabKeyNavigation(false);
-    EPLst->verticalHeader()->hide();
-    EPLst->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    EPLst->verticalHeader()->setDefaultSectionSize(19);
-    QHeaderView* header = EPLst->horizontalHeader();
-    header->setSectionsClickable(false);
-    header->setHighlightSections(false);
-    header->setMinimumSectionSize(24);
-    header->setSectionResizeMode(QHeaderView::Fixed);
+    using M = PicEditorModel;
+    auto cell = [this](int column) {
+        return [this, column](int row) {
+            return model_.cell(row, column);
+        };
+    };
     // The date column also takes the list's spare width, so that a whole date
     // shows beside the scroll bar; the other columns keep their widths.
-    const int widths[] = {24, 36, 36, 60, 58, 84, 58, 58, 36};
-    for (int c = 0; c < PicEditorModel::ColumnCount; ++c)
-        EPLst->setColumnWidth(c, widths[c]);
-    QPalette keep = EPLst->palette();
-    for (auto role : {QPalette::Highlight, QPalette::HighlightedText})
-        keep.setColor(QPalette::Inactive, role, keep.color(QPalette::Active, role));
-    EPLst->setPalette(keep);
+    auto* table = new EditTable(model_,
+                                {{"待删", 36, cell(M::ColMark), false},
+                                 {"序号", 36, cell(M::ColOrder)},
+                                 {"所属像册", 60, cell(M::ColAlbum)},
+                                 {"题目", 58, cell(M::ColTitle)},
+                                 {"时间", 84, cell(M::ColDate), true, true},
+                                 {"地点", 58, cell(M::ColPlace)},
+                                 {"分类", 58, cell(M::ColCategory)},
+                                 {"说明", 36, cell(M::ColDesc), false}},
+                                this);
+    EPLst = new EditList("EPLst", table, this);
+    EPLst->setGeometry(0, 228, 468, 149);
+    connect(EPLst, &EditList::currentChanged, this, &PicEditPanel::EPLstChange);
+    connect(EPLst, &EditList::clickedAnywhere, this, &PicEditPanel::EPLstClick);
 
-    // A mouse press makes its row current before selecting it: the form follows
-    // the selection, which is the current row.
-    connect(EPLst->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &PicEditPanel::EPLstChange);
-    connect(EPLst, &PicEditList::clickedAnywhere, this, &PicEditPanel::EPLstClick);
+    form_ = new FormBinder([this] { return currentRow(); }, this);
+    auto text = [this](auto field) {
+        return [this, field](int row) {
+            return FromGbk((model_.work(row).info.*field).text());
+        };
+    };
+    form_->bind(
+        EPscChk, [this](int row) { return model_.work(row).sc != 0; },
+        [this](int, bool on) { EPscChkClick(on); });
+    form_->bind(
+        EPxhEdt, [this](int row) { return QString::number(model_.work(row).xh); },
+        [this](int, const QString& typed) { EPxhEdtChange(typed); });
+    form_->bind(EPmcEdt, text(&TPicInfoRec::mc),
+                [this](int, const QString& typed) { EPmcEdtChange(typed); });
+    form_->bind(EPtmEdt, text(&TPicInfoRec::tm),
+                [this](int, const QString& typed) { EPtmEdtChange(typed); });
+    form_->bind(EPsjEdt, text(&TPicInfoRec::sj), [this](int, const QString&) { EPsjEdtChange(); });
+    form_->bind(EPddEdt, text(&TPicInfoRec::dd),
+                [this](int, const QString& typed) { EPddEdtChange(typed); });
+    form_->bind(EPflEdt, text(&TPicInfoRec::fl),
+                [this](int, const QString& typed) { EPflEdtChange(typed); });
 }
 
 void PicEditPanel::buildBatchBox() {
@@ -309,7 +315,6 @@ void PicEditPanel::load() {
         BusyScope busy(context_.busy, 5 * expected);
         model_.load([&](int p) { busy.progress(p); });
         undecodable_.clear();
-        table_->reload();
         EListTSPnl->setText(listCaption(model_.count()));
         auto refill = [](QComboBox* combo, const QList<QByteArray>& items, int selected) {
             combo->clear();
@@ -334,30 +339,21 @@ void PicEditPanel::load() {
 }
 
 int PicEditPanel::currentRow() const {
-    const QModelIndexList selected = EPLst->selectionModel()->selectedRows();
-    return selected.isEmpty() || selected.first().row() >= model_.count() ? -1
-                                                                          : selected.first().row();
+    return EPLst->currentRow();
 }
 
 void PicEditPanel::makeCurrent(int row) {
-    const bool unchanged = currentRow() == row;
-    EPLst->selectionModel()->setCurrentIndex(
-        table_->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    if (unchanged)
-        EPLstChange();
+    EPLst->makeCurrent(row);
 }
 
 void PicEditPanel::P_EPListPosition() {
-    const int row = currentRow();
-    if (row >= 0)
-        EPLst->scrollTo(table_->index(row, 0), QAbstractItemView::EnsureVisible);
+    EPLst->showCurrent();
 }
 
 void PicEditPanel::EPLstChange() {
     const int row = currentRow();
     if (row < 0)
         return;
-    EPscChk->setChecked(model_.work(row).sc != 0);
     fillEdits(row);
     showPreview(row);
     ENowTSPnl->setText(QStringLiteral("编辑当前显示图片的相关信息( 正在第") +
@@ -365,13 +361,7 @@ void PicEditPanel::EPLstChange() {
 }
 
 void PicEditPanel::fillEdits(int row) {
-    const TPicEditRec& r = model_.work(row);
-    EPxhEdt->setText(QString::number(r.xh));
-    EPmcEdt->setText(FromGbk(r.mc.text()));
-    EPtmEdt->setText(FromGbk(r.tm.text()));
-    EPsjEdt->setText(FromGbk(r.sj.text()));
-    EPddEdt->setText(FromGbk(r.dd.text()));
-    EPflEdt->setText(FromGbk(r.fl.text()));
+    form_->fill(row);
     memoText_ = memoText(model_.workDesc(row));
     const QSignalBlocker quiet(EPsmEdt);
     EPsmEdt->setPlainText(memoText_);
@@ -391,7 +381,7 @@ void PicEditPanel::clearForm() {
 
 void PicEditPanel::showPreview(int row) {
     EPPnl->clearPicture();
-    const QByteArray id = model_.work(row).fileId.text();
+    const QByteArray id = model_.work(row).info.fileId.text();
     try {
         EPPnl->showPicture(LoadPicture(context_.library.storedPicturePath(id), EPPnl->size()));
     } catch (const AppError& e) {
@@ -416,53 +406,44 @@ void PicEditPanel::EPscChkClick(bool checked) {
     if (row < 0)
         return;
     model_.setMark(row, checked);
-    table_->rowChanged(row);
 }
 
 void PicEditPanel::EPxhEdtChange(const QString& text) {
     const int row = currentRow();
     if (row < 0)
         return;
-    if (!model_.editOrderNumber(row, ToGbk(text))) {
+    if (!model_.editOrderNumber(row, ToGbk(text)))
         context_.prompts.message(QStringLiteral("\"%1\"不是有效的整数！").arg(text));
-        return;
-    }
-    table_->rowChanged(row);
 }
 
 void PicEditPanel::EPmcEdtChange(const QString& text) {
     if (currentRow() < 0)
         return;
     model_.editText(currentRow(), PicEditorModel::TextKind::Album, ToGbk(text));
-    table_->rowChanged(currentRow());
 }
 
 void PicEditPanel::EPtmEdtChange(const QString& text) {
     if (currentRow() < 0)
         return;
     model_.editText(currentRow(), PicEditorModel::TextKind::Title, ToGbk(text));
-    table_->rowChanged(currentRow());
 }
 
 void PicEditPanel::EPsjEdtChange() {
     if (currentRow() < 0)
         return;
     model_.editDate(currentRow(), ToGbk(dateBoxText(EPsjEdt)));
-    table_->rowChanged(currentRow());
 }
 
 void PicEditPanel::EPddEdtChange(const QString& text) {
     if (currentRow() < 0)
         return;
     model_.editText(currentRow(), PicEditorModel::TextKind::Place, ToGbk(text));
-    table_->rowChanged(currentRow());
 }
 
 void PicEditPanel::EPflEdtChange(const QString& text) {
     if (currentRow() < 0)
         return;
     model_.editText(currentRow(), PicEditorModel::TextKind::Category, ToGbk(text));
-    table_->rowChanged(currentRow());
 }
 
 void PicEditPanel::EPsmEdtChange() {
@@ -484,7 +465,6 @@ void PicEditPanel::EPsmEdtChange() {
     }
     memoText_ = text;
     model_.editDescription(currentRow(), memoBytes(text));
-    table_->rowChanged(currentRow());
 }
 
 void PicEditPanel::search(bool upward) {
@@ -530,20 +510,15 @@ void PicEditPanel::EPInputtyBtnClick() {
     QLineEdit* source = EPddtyEdt;
     QLineEdit* formEdit = EPddEdt;
     QComboBox* pickList = nullptr;
-    int column = PicEditorModel::ColPlace;
     if (EPSelectMCBtn->isChecked()) {
         field = Field::Album, source = EPmctyEdt, formEdit = EPmcEdt, pickList = EPmcCmb;
-        column = PicEditorModel::ColAlbum;
     } else if (EPSelectFLBtn->isChecked()) {
         field = Field::Category, source = EPfltyEdt, formEdit = EPflEdt, pickList = EPflCmb;
-        column = PicEditorModel::ColCategory;
     } else if (EPSelectSJBtn->isChecked()) {
         field = Field::Date, source = EPsjtyEdt, formEdit = EPsjEdt;
-        column = PicEditorModel::ColDate;
     }
     const QString typed = field == Field::Date ? dateBoxText(source) : source->text();
     const QString value = FromGbk(model_.batch(field, ToGbk(typed)));
-    table_->columnChanged(column);
     const int row = currentRow();
     if (row >= 0 && model_.ticked(row))
         formEdit->setText(value);
@@ -558,7 +533,6 @@ void PicEditPanel::EPInputtyBtnClick() {
 void PicEditPanel::setAllTicks(bool on) {
     BusyScope busy(context_.busy, model_.count());
     model_.setAllTicked(on, [&](int p) { busy.progress(p); });
-    table_->columnChanged(PicEditorModel::ColTick);
 }
 
 void PicEditPanel::EPAllCheckedClick() {
@@ -572,7 +546,6 @@ void PicEditPanel::EPAllUnCheckedClick() {
 void PicEditPanel::setAllMarks(bool on) {
     BusyScope busy(context_.busy, model_.count());
     model_.setAllMarked(on, [&](int p) { busy.progress(p); });
-    table_->columnChanged(PicEditorModel::ColMark);
     EPscChk->setChecked(on);
 }
 
@@ -589,9 +562,7 @@ void PicEditPanel::EPRestoreNowDataClick() {
     if (row < 0)
         return;
     model_.restore(row);
-    EPscChk->setChecked(false);
     fillEdits(row);
-    table_->rowChanged(row);
 }
 
 void PicEditPanel::EPRestoreAllDataClick() {
@@ -602,7 +573,6 @@ void PicEditPanel::EPShortBtnClick() {
     {
         BusyScope busy(context_.busy, 3 * model_.count());
         model_.reorder([&](int p) { busy.progress(p); });
-        table_->reload();
     }
     if (model_.count() > 0) {
         makeCurrent(0);
@@ -611,28 +581,24 @@ void PicEditPanel::EPShortBtnClick() {
 }
 
 void PicEditPanel::EPSaveBtnClick() {
-    RunGuarded(context_.prompts, [this] {
-        if (!context_.prompts.confirm(model_.saveQuestion()))
-            return;
-        bool remains = false;
-        {
-            BusyScope busy(context_.busy, model_.count());
-            remains = model_.save([&](int p) { busy.progress(p); });
-        }
-        if (!remains) {
-            context_.prompts.message(
-                QStringLiteral("已删除系统图片库中全部图片，即将返回主界面！"));
-            EPExitBtnClick();
-            return;
-        }
-        load();
-        context_.prompts.message(QStringLiteral("编辑后的系统图片库信息已保存完毕！"));
-    });
+    switch (RunEditorSave(context_, model_.saveQuestion(), model_.count(),
+                          [this](const EditProgress& progress) { return model_.save(progress); })) {
+    case SaveOutcome::Emptied:
+        context_.prompts.message(QStringLiteral("已删除系统图片库中全部图片，即将返回主界面！"));
+        EPExitBtnClick();
+        break;
+    case SaveOutcome::Kept:
+        if (RunGuarded(context_.prompts, [this] { load(); }))
+            context_.prompts.message(QStringLiteral("编辑后的系统图片库信息已保存完毕！"));
+        break;
+    case SaveOutcome::Cancelled:
+    case SaveOutcome::Failed:
+        break;
+    }
 }
 
 void PicEditPanel::EPExitBtnClick() {
     model_.clear();
-    table_->reload();
     undecodable_.clear();
     EPPnl->clearPicture();
     EPSearchMCCmb->clear();

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "toolkit/workpanel.h"
 #include "piceditor/piceditormodel.h"
+#include "toolkit/workpanel.h"
 
 #include <QSet>
 
-class PicEditList;
-class PicEditTable;
+class EditList;
+class FormBinder;
 class QCheckBox;
 class QComboBox;
 class PicturePreview;
@@ -75,7 +75,7 @@ private:
     void setAllMarks(bool on);
 
     PicEditorModel model_;
-    PicEditTable* table_ = nullptr;
+    FormBinder* form_ = nullptr;
     QSet<QByteArray> undecodable_; // pictures already reported this visit
     QString memoText_;             // the memo's last text within its limit
 
@@ -90,7 +90,7 @@ private:
     QLineEdit* EPflEdt = nullptr;
     QPlainTextEdit* EPsmEdt = nullptr;
     PicturePreview* EPPnl = nullptr;
-    PicEditList* EPLst = nullptr;
+    EditList* EPLst = nullptr;
     QComboBox* EPSearchMCCmb = nullptr;
     QComboBox* EPSearchKeyCmb = nullptr;
     QToolButton* EPSearchUpBtn = nullptr;

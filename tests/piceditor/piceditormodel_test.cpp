@@ -21,7 +21,7 @@ QString text(const QByteArray& gbk) {
 std::vector<QString> ids(const Model& m) {
     std::vector<QString> out;
     for (int row = 0; row < m.count(); ++row)
-        out.push_back(text(m.work(row).fileId.text()));
+        out.push_back(text(m.work(row).info.fileId.text()));
     return out;
 }
 
@@ -43,7 +43,7 @@ TEST(PicEditorLoad, TrimsTextsReadsDescriptionsAndBuildsPickLists) {
     Model m(lib.library());
     m.load();
     ASSERT_EQ(m.count(), 3);
-    const TPicEditRec& r = m.work(0);
+    const TPicInfoRec& r = m.work(0).info;
     EXPECT_EQ(text(r.mc.text()), "家");
     EXPECT_EQ(text(r.tm.text()), "海边");
     EXPECT_EQ(text(r.fl.text()), "风景");
@@ -121,7 +121,7 @@ TEST(PicEditorLoad, UnreadableDescriptionsLoadEmptyAndAreNamed) {
     ASSERT_EQ(m.count(), 3);
     EXPECT_EQ(m.workDesc(0), Gbk("说明一"));
     EXPECT_TRUE(m.workDesc(1).isEmpty());
-    EXPECT_EQ(m.work(1).hasSm, 1);
+    EXPECT_EQ(m.work(1).info.hasSm, 1);
     EXPECT_EQ(m.unreadableDescriptions(), QList<QByteArray>({"A2", "../../etc/passwd"}));
 
     // Kept with a description, the bad id stops the save before anything is written.
@@ -165,10 +165,10 @@ TEST(PicEditorEdit, EmptiedTextsBecomePlaceholders) {
         EXPECT_EQ(m.cell(0, c.column), expected) << c.typed;
     }
     // The loaded copy is untouched until a restore.
-    EXPECT_EQ(text(m.loaded(0).tm.text()), "海");
+    EXPECT_EQ(text(m.loaded(0).info.tm.text()), "海");
     m.restore(0);
-    EXPECT_EQ(text(m.work(0).tm.text()), "海");
-    EXPECT_EQ(text(m.work(0).mc.text()), "家");
+    EXPECT_EQ(text(m.work(0).info.tm.text()), "海");
+    EXPECT_EQ(text(m.work(0).info.mc.text()), "家");
 }
 
 TEST(PicEditorEdit, OrderNumberKeepsOldValueOnNonInteger) {
@@ -198,11 +198,11 @@ TEST(PicEditorEdit, DescriptionLosesTrailingBlanksOnly) {
     Model& m = e.model;
     m.editDescription(0, Gbk("  早晨\r\n  \r\n"));
     EXPECT_EQ(m.workDesc(0), Gbk("  早晨"));
-    EXPECT_EQ(m.work(0).hasSm, 1);
+    EXPECT_EQ(m.work(0).info.hasSm, 1);
     EXPECT_EQ(m.cell(0, Model::ColDesc), Gbk("有"));
     m.editDescription(0, " \r\n");
     EXPECT_EQ(m.workDesc(0), QByteArray());
-    EXPECT_EQ(m.work(0).hasSm, 0);
+    EXPECT_EQ(m.work(0).info.hasSm, 0);
     EXPECT_EQ(m.cell(0, Model::ColDesc), Gbk("无"));
 }
 
@@ -264,7 +264,7 @@ TEST(PicEditorBatch, TickedRowsOnlyAndPickListsLearnNewValues) {
     // No tick: no record changes, but the pick list learns the value.
     EXPECT_EQ(m.batch(Model::BatchField::Album, Gbk(" 旅行 ")), Gbk("旅行"));
     for (int row = 0; row < 3; ++row)
-        EXPECT_EQ(text(m.work(row).mc.text()), "家");
+        EXPECT_EQ(text(m.work(row).info.mc.text()), "家");
     EXPECT_EQ(text(m.albums().last()), "旅行");
     EXPECT_EQ(m.batch(Model::BatchField::Album, Gbk("旅行")), Gbk("旅行"));
     EXPECT_EQ(m.albums().count(Gbk("旅行")), 1);
@@ -320,8 +320,8 @@ TEST(PicEditorReorder, SortKeys) {
     };
     for (const Case& c : cases) {
         TPicEditRec r;
-        r.mc.set(c.album);
-        r.fl.set(c.category);
+        r.info.mc.set(c.album);
+        r.info.fl.set(c.category);
         r.xh = c.xh;
         EXPECT_EQ(PicEditorModel::SortKey(r), c.key) << c.xh;
     }
@@ -350,14 +350,14 @@ TEST(PicEditorReorder, ShorterAlbumFirstThenNumbersWithNegatives) {
     EXPECT_EQ(ids(m), expected);
     // Loaded and working copies move together; numbers are not renumbered.
     for (int row = 0; row < m.count(); ++row) {
-        EXPECT_EQ(m.loaded(row).fileId.text(), m.work(row).fileId.text());
+        EXPECT_EQ(m.loaded(row).info.fileId.text(), m.work(row).info.fileId.text());
         EXPECT_FALSE(m.ticked(row));
     }
     EXPECT_EQ(m.cell(5, Model::ColOrder), "3");
-    EXPECT_EQ(text(m.work(2).tm.text()), "改过");
+    EXPECT_EQ(text(m.work(2).info.tm.text()), "改过");
     // Restore after re-ordering gives the position of the last load.
     m.restore(2);
-    EXPECT_EQ(text(m.work(2).tm.text()), "七");
+    EXPECT_EQ(text(m.work(2).info.tm.text()), "七");
     EXPECT_EQ(m.work(2).xh, 7);
     EXPECT_EQ(m.cell(2, Model::ColOrder), "7");
     m.reorder();
@@ -385,7 +385,7 @@ TEST(PicEditorReorder, SameOrderAsBubbleSort) {
 
     std::vector<std::pair<QByteArray, QString>> bubble;
     for (int row = 0; row < m.count(); ++row)
-        bubble.emplace_back(Model::SortKey(m.work(row)), text(m.work(row).fileId.text()));
+        bubble.emplace_back(Model::SortKey(m.work(row)), text(m.work(row).info.fileId.text()));
     for (size_t last = bubble.size(); last >= 2; --last)
         for (size_t p = 0; p + 1 < last; ++p)
             if (bubble[p].first > bubble[p + 1].first)

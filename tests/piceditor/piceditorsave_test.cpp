@@ -132,7 +132,7 @@ TEST(PicEditorSave, FailedSaveDeletesNothingAndCanBeRepeated) {
         }
     }
     EXPECT_EQ(m.work(0).sc, 1);
-    EXPECT_EQ(FromGbk(m.work(2).tm.text()), "改名");
+    EXPECT_EQ(FromGbk(m.work(2).info.tm.text()), "改名");
     EXPECT_EQ(m.remainingCount(), 3);
 
     ASSERT_TRUE(QDir(lib.description("A1")).removeRecursively());

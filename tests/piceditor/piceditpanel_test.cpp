@@ -430,36 +430,43 @@ TEST(PicEditorWindow, CurrentRowIsScrolledIntoView) {
     EXPECT_TRUE(e.prompts.messages.isEmpty());
 }
 
-// Tick all, mark all and batch entry tell the list once for their column: a
+// Tick all, mark all and batch entry tell the list once for all its rows: a
 // catalogue of 100 000 pictures must not send 100 000 notices.
 TEST(PicEditorWindow, WholeColumnChangesAreOneNotice) {
     Editor e;
     e.open();
     auto* model = e.list()->model();
     QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
-    struct Case {
-        const char* action;
-        int column;
+    const auto rows = [&](const QList<QVariant>& notice) {
+        return std::pair(notice[0].value<QModelIndex>().row(),
+                         notice[1].value<QModelIndex>().row());
     };
-    for (const Case& c : {Case{"EPAllChecked", 0}, Case{"EPDelAllFile", 1}}) {
+    for (const char* action : {"EPAllChecked", "EPDelAllFile"}) {
         changed.clear();
-        e.trigger(c.action);
-        const auto column = [&](const QList<QVariant>& notice) {
-            const auto from = notice[0].value<QModelIndex>();
-            const auto to = notice[1].value<QModelIndex>();
-            return std::tuple(from.row(), to.row(), from.column(), to.column());
-        };
-        ASSERT_FALSE(changed.isEmpty()) << c.action;
-        EXPECT_EQ(column(changed.first()), std::tuple(0, 2, c.column, c.column)) << c.action;
-        // The delete box of the current row follows, and may tell its own row.
-        for (const QList<QVariant>& notice : changed.mid(1))
-            EXPECT_EQ(notice[0].value<QModelIndex>().row(), notice[1].value<QModelIndex>().row());
+        e.trigger(action);
+        ASSERT_EQ(changed.size(), 1) << action;
+        EXPECT_EQ(rows(changed.first()), std::pair(0, 2)) << action;
     }
     changed.clear();
     e.child<QPushButton>("EPInputtyBtn")->click();
     ASSERT_EQ(changed.size(), 1);
-    EXPECT_EQ(changed[0][0].value<QModelIndex>().column(), 3);
-    EXPECT_EQ(changed[0][1].value<QModelIndex>().column(), 3);
+    EXPECT_EQ(rows(changed.first()), std::pair(0, 2));
+}
+
+// Filling the form as another row becomes current writes nothing back: the
+// delete box follows the row without telling the list of a change.
+TEST(PicEditorWindow, MovingThroughTheListChangesNothing) {
+    Editor e;
+    e.open();
+    e.select(1);
+    e.child<QCheckBox>("EPscChk")->click();
+    QSignalSpy changed(e.list()->model(), &QAbstractItemModel::dataChanged);
+    for (int row : {0, 1, 2, 1})
+        e.select(row);
+    EXPECT_TRUE(changed.isEmpty());
+    EXPECT_TRUE(e.child<QCheckBox>("EPscChk")->isChecked());
+    EXPECT_EQ(e.cell(1, 1), "√");
+    EXPECT_EQ(e.cell(0, 1), "");
 }
 
 // A missing description file and a picture that does not decode: the editor
