@@ -2,11 +2,11 @@
 
 #include "album/gaugesteps.h"
 #include "store/catalogue.h"
+#include "store/choices.h"
 #include "store/error.h"
 #include "store/textfield.h"
 
 #include <QDir>
-#include <QSet>
 
 int AlbumComposer::entryMaximum() const {
     const qint64 p = CatalogueFile::countRecords(library_.picInfoPath(), sizeof(TPicInfoRec));
@@ -28,15 +28,13 @@ void AlbumComposer::load(const Progress& progress) {
     gauge.phaseEnd(p);
 
     pictures_ = std::move(pictures);
-    QSet<QByteArray> listed;
+    // Album names differ in any byte here, blanks included: they are not trimmed.
+    ChoiceList names;
     for (int i = 0; i < p; ++i) {
-        const QByteArray name = pictures_[size_t(i)].mc.text();
-        if (!listed.contains(name)) {
-            listed.insert(name);
-            albums_ << name;
-        }
+        names.addExact(pictures_[size_t(i)].mc.text());
         gauge.step(p + i + 1);
     }
+    albums_ = names.items();
     gauge.phaseEnd(2 * p);
     choose(0);
 

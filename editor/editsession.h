@@ -43,6 +43,8 @@ class EditObserver {
 public:
     virtual ~EditObserver() = default;
     virtual void rowsChanged(int first, int last) = 0;
+    // Only the ticks of these rows changed.
+    virtual void ticksChanged(int first, int last) = 0;
     virtual void rowsReset() = 0;
 };
 
@@ -65,7 +67,8 @@ public:
     bool ticked(int row) const { return ticks_[row] != 0; }
     void setTicked(int row, bool on) {
         ticks_[row] = on;
-        rowChanged(row);
+        if (observer_)
+            observer_->ticksChanged(row, row);
     }
     void setAllTicked(bool on, const EditProgress& progress = {}) {
         EditGauge gauge(progress, count());
@@ -73,7 +76,8 @@ public:
             ticks_[row] = on;
             gauge.at(row + 1);
         }
-        allChanged();
+        if (observer_ && count() > 0)
+            observer_->ticksChanged(0, count() - 1);
         gauge.done(count());
     }
     bool valid(int row) const { return row >= 0 && row < count(); }

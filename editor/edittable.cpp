@@ -64,6 +64,10 @@ void EditTable::rowsChanged(int first, int last) {
     emit dataChanged(index(first, 0), index(last, int(columns_.size())));
 }
 
+void EditTable::ticksChanged(int first, int last) {
+    emit dataChanged(index(first, 0), index(last, 0), {Qt::CheckStateRole});
+}
+
 void EditTable::rowsReset() {
     beginResetModel();
     endResetModel();

@@ -39,6 +39,7 @@ public:
 
 private:
     void rowsChanged(int first, int last) override;
+    void ticksChanged(int first, int last) override;
     void rowsReset() override;
 
     EditRows& rows_;

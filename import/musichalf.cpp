@@ -90,21 +90,10 @@ MusicImportHalf::MusicImportHalf(AppContext& context, QWidget* parent)
 }
 
 void MusicImportHalf::enter() {
-    ChoiceList types({ToGbk(QStringLiteral("歌曲")), ToGbk(QStringLiteral("音乐")),
-                      ToGbk(QStringLiteral("戏剧"))});
-    ChoiceList styles({ToGbk(QStringLiteral("美声")), ToGbk(QStringLiteral("民族")),
-                       ToGbk(QStringLiteral("通俗")), ToGbk(QStringLiteral("交响乐")),
-                       ToGbk(QStringLiteral("轻音乐")), ToGbk(QStringLiteral("京剧"))});
-    ChoiceList regions({ToGbk(QStringLiteral("中国内地")), ToGbk(QStringLiteral("港澳台地区")),
-                        ToGbk(QStringLiteral("国外"))});
-    for (const TMusicInfoRec& rec : context_.library.music().readAll()) {
-        types.add(rec.fl.text());
-        styles.add(rec.fg.text());
-        regions.add(rec.ly.text());
-    }
-    FillChoices(AMflCmb, types);
-    FillChoices(AMfgCmb, styles);
-    FillChoices(AMlyCmb, regions);
+    const MusicChoices choices = MusicChoicesOf(context_.library.music().readAll());
+    FillChoices(AMflCmb, choices.types);
+    FillChoices(AMfgCmb, choices.styles);
+    FillChoices(AMlyCmb, choices.regions);
     P_MusicListEmpty();
 }
 

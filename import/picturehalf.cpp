@@ -80,14 +80,9 @@ PictureImportHalf::PictureImportHalf(AppContext& context, QWidget* parent)
 }
 
 void PictureImportHalf::enter() {
-    ChoiceList albums({Placeholder::pending()});
-    ChoiceList categories({Placeholder::notEntered()});
-    for (const TPicInfoRec& rec : context_.library.pictures().readAll()) {
-        albums.add(rec.mc.text());
-        categories.add(rec.fl.text());
-    }
-    FillChoices(APmcCmb, albums);
-    FillChoices(APflCmb, categories);
+    const PictureChoices choices = PictureChoicesOf(context_.library.pictures().readAll());
+    FillChoices(APmcCmb, choices.albums);
+    FillChoices(APflCmb, choices.categories);
     P_PictureListEmpty();
 }
 

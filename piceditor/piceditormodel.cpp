@@ -106,20 +106,19 @@ void PicEditorModel::load(const Progress& progress) {
     gauge.at(3 * n);
 
     ChoiceList searchAlbums({allAlbumsText()});
-    ChoiceList albums({Placeholder::pending()});
-    ChoiceList categories({Placeholder::notEntered()});
+    PictureChoices choices;
     for (int i = 0; i < n; ++i) {
         searchAlbums.add(loaded(i).info.mc.text());
-        albums.add(loaded(i).info.mc.text());
+        choices.albums.add(loaded(i).info.mc.text());
         gauge.at(3 * n + i + 1);
     }
     for (int i = 0; i < n; ++i) {
-        categories.add(loaded(i).info.fl.text());
+        choices.categories.add(loaded(i).info.fl.text());
         gauge.at(4 * n + i + 1);
     }
     searchAlbums_ = searchAlbums.items();
-    albums_ = PickList(albums);
-    categories_ = PickList(categories);
+    albums_ = PickList(choices.albums);
+    categories_ = PickList(choices.categories);
     gauge.done(5 * n);
 }
 

@@ -60,6 +60,7 @@ public:
     // PicInfo cannot be read. A description that cannot be read loads as empty;
     // unreadableDescriptions() then names the pictures.
     void load(const Progress& progress = {});
+    int loadSteps() const { return 5 * library_.pictures().count(); }
     void clear();
     const QList<QByteArray>& unreadableDescriptions() const { return unreadable_; }
 

@@ -13,7 +13,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileInfo>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -310,9 +309,8 @@ void PicEditPanel::enter() {
 }
 
 void PicEditPanel::load() {
-    const int expected = int(QFileInfo(context_.library.picInfoPath()).size() / 121);
     {
-        BusyScope busy(context_.busy, 5 * expected);
+        BusyScope busy(context_.busy, model_.loadSteps());
         model_.load([&](int p) { busy.progress(p); });
         undecodable_.clear();
         EListTSPnl->setText(listCaption(model_.count()));

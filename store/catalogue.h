@@ -51,6 +51,8 @@ public:
 
     const QString& path() const { return path_; }
     bool exists() const { return CatalogueFile::exists(path_); }
+    // The number of whole records.
+    int count() const { return int(CatalogueFile::countRecords(path_, sizeof(Rec))); }
 
     // All records; none when the catalogue does not exist.
     std::vector<Rec> readAll() const {

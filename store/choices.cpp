@@ -12,11 +12,53 @@ ChoiceList::ChoiceList(const QList<QByteArray>& fixed) {
 }
 
 void ChoiceList::add(const QByteArray& text) {
-    const QByteArray trimmed = TrimText(text);
-    if (seen_.contains(trimmed))
+    addExact(TrimText(text));
+}
+
+void ChoiceList::addExact(const QByteArray& text) {
+    if (seen_.contains(text))
         return;
-    seen_.insert(trimmed);
-    items_.append(trimmed);
+    seen_.insert(text);
+    items_.append(text);
+}
+
+namespace {
+
+QList<QByteArray> gbkList(std::initializer_list<const char*> texts) {
+    QList<QByteArray> out;
+    for (const char* text : texts)
+        out << ToGbk(QString::fromUtf8(text));
+    return out;
+}
+
+} // namespace
+
+PictureChoices::PictureChoices()
+    : albums({Placeholder::pending()}), categories({Placeholder::notEntered()}) {}
+
+PictureChoices PictureChoicesOf(const std::vector<TPicInfoRec>& records) {
+    PictureChoices c;
+    for (const TPicInfoRec& rec : records)
+        c.albums.add(rec.mc.text());
+    for (const TPicInfoRec& rec : records)
+        c.categories.add(rec.fl.text());
+    return c;
+}
+
+MusicChoices::MusicChoices()
+    : types(gbkList({"歌曲", "音乐", "戏剧"})),
+      styles(gbkList({"美声", "民族", "通俗", "交响乐", "轻音乐", "京剧"})),
+      regions(gbkList({"中国内地", "港澳台地区", "国外"})) {}
+
+MusicChoices MusicChoicesOf(const std::vector<TMusicInfoRec>& records) {
+    MusicChoices c;
+    for (const TMusicInfoRec& rec : records) {
+        c.types.add(rec.fl.text());
+        c.singers.add(rec.yc.text());
+        c.styles.add(rec.fg.text());
+        c.regions.add(rec.ly.text());
+    }
+    return c;
 }
 
 namespace {

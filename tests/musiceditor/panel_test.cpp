@@ -1,0 +1,246 @@
+#include "app/kestrixfrm.h"
+#include "common/playback.h"
+#include "common/scriptedprompts.h"
+#include "musiclibrary.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QTest>
+
+namespace {
+
+const std::vector<TestMusic> kMusic = {
+    {"M1.wav", "春", "甲"},
+    {"M2.wav", "夏", "乙"},
+    {"M3.wav", "秋", "甲"},
+};
+
+struct Editor {
+    MusicLibraryDir lib;
+    ScriptedPrompts prompts;
+    std::unique_ptr<TKestrixFrm> frm;
+
+    void open(const std::vector<TestMusic>& items = kMusic) {
+        lib.write(items);
+        frm = std::make_unique<TKestrixFrm>(lib.dir.path(), prompts);
+        frm->show();
+        QApplication::setActiveWindow(frm.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frm.get()));
+        child<QPushButton>("IntoMusicEditBtn")->click();
+    }
+    template <class W> W* child(const char* name) const {
+        W* w = frm->findChild<W*>(QLatin1String(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    QLineEdit* edit(const char* name) const { return child<QLineEdit>(name); }
+    QTableView* list() const { return child<QTableView>("EMLst"); }
+    QString shown() const {
+        return frm->findChild<QStackedWidget*>()->currentWidget()->objectName();
+    }
+    int rows() const { return list()->model()->rowCount(); }
+    QString cell(int row, int column) const {
+        return list()->model()->index(row, column).data().toString();
+    }
+    int current() const { return list()->currentIndex().row(); }
+    void select(int row) const {
+        const QRect at = list()->visualRect(list()->model()->index(row, 3));
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, at.center());
+    }
+    void tick(int row) const {
+        list()->model()->setData(list()->model()->index(row, 0), Qt::Checked, Qt::CheckStateRole);
+    }
+    void type(QLineEdit* edit, const QString& text) const {
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+    }
+    // Text committed at once, as an input method or a paste does.
+    void typeChinese(QLineEdit* edit, const QString& text) const {
+        edit->setFocus();
+        edit->setText(text);
+        emit edit->textEdited(text);
+    }
+    QString play() const { return child<QPushButton>("EMPlayBtn")->text(); }
+    QString title() const { return child<QLabel>("EMNowTSPnl")->text(); }
+};
+
+// The main road on the real window and the real player: edit a name, a year and
+// a number, mark an item, re-order, preview with Next and Previous, save, and
+// see the files and the reloaded list.
+TEST(MusicEditorWindow, EditMarkReorderPreviewAndSave) {
+    Editor e;
+    e.open();
+    ASSERT_EQ(e.shown(), "MusicEditPnl");
+    EXPECT_EQ(e.child<QLabel>("NowDoPnl")->text(), "编辑音乐信息");
+    EXPECT_EQ(e.child<QLabel>("EMListTSPnl")->text(), "系统音乐库全部曲目列表( 共3首 )");
+    EXPECT_EQ(e.title(), "编辑当前曲目信息( 第1首 )");
+    ASSERT_EQ(e.rows(), 3);
+    const QStringList header = {"选",       "待删",     "序号",     "曲目名称", "曲目类型",
+                                "曲目演唱", "曲目风格", "曲目年代", "来源地区"};
+    for (int c = 0; c < header.size(); ++c)
+        EXPECT_EQ(e.list()->model()->headerData(c, Qt::Horizontal).toString(), header[c]);
+    EXPECT_TRUE(e.child<QRadioButton>("EMSelectFLBtn")->isChecked());
+    EXPECT_EQ(e.child<QComboBox>("EMycCmb")->count(), 2);
+
+    // Row 1: a new name, a cleared singer, a year and a number.
+    e.typeChinese(e.edit("EMmcEdt"), "新春");
+    e.typeChinese(e.edit("EMycEdt"), "");
+    e.edit("EMsjEdt")->setFocus();
+    e.edit("EMsjEdt")->setCursorPosition(0);
+    QTest::keyClicks(e.edit("EMsjEdt"), "19");
+    e.type(e.edit("EMxhEdt"), "0012");
+    EXPECT_EQ(e.edit("EMxhEdt")->text(), "12");
+    EXPECT_EQ(e.edit("EMsjEdt")->text(), "1900年");
+    EXPECT_EQ(e.edit("EMycEdt")->text(), "");
+    EXPECT_EQ(e.cell(0, 3), "新春");
+    EXPECT_EQ(e.cell(0, 5), "未输入");
+    EXPECT_EQ(e.cell(0, 7), "1900年");
+    EXPECT_EQ(e.cell(0, 2), "12");
+    // A number that is no whole number is refused and changes nothing.
+    e.typeChinese(e.edit("EMxhEdt"), "1.5");
+    ASSERT_EQ(e.prompts.messages.size(), 1);
+    EXPECT_EQ(e.cell(0, 2), "12");
+    e.prompts.messages.clear();
+
+    // Row 2 is marked for deletion.
+    e.select(1);
+    EXPECT_EQ(e.title(), "编辑当前曲目信息( 第2首 )");
+    EXPECT_EQ(e.edit("EMmcEdt")->text(), "夏");
+    e.child<QCheckBox>("EMscChk")->click();
+    EXPECT_EQ(e.cell(1, 1), "√");
+
+    // Re-ordering by number moves the first item (12) to the end.
+    e.child<QPushButton>("EMShortBtn")->click();
+    EXPECT_EQ(e.cell(0, 3), "夏");
+    EXPECT_EQ(e.cell(2, 3), "新春");
+    EXPECT_EQ(e.current(), 0);
+
+    // Preview through the real player: Next and Previous move the row and play on.
+    e.child<QPushButton>("EMPlayBtn")->click();
+    EXPECT_EQ(e.play(), "<");
+    e.child<QPushButton>("EMNextBtn")->click();
+    EXPECT_EQ(e.current(), 1);
+    EXPECT_EQ(e.play(), "<");
+    e.child<QPushButton>("EMPrevBtn")->click();
+    EXPECT_EQ(e.current(), 0);
+    EXPECT_EQ(e.play(), "<");
+    EXPECT_TRUE(WaitFor([&] { return e.play() == "4"; }));
+    EXPECT_TRUE(e.prompts.errors.isEmpty()) << e.prompts.errors.join('\n').toStdString();
+
+    e.prompts.answers = {true};
+    e.child<QPushButton>("EMSaveBtn")->click();
+    EXPECT_EQ(e.prompts.questions,
+              QStringList({"根据你的编辑，有1首曲目将从系统音乐库中删除，确定吗？"}));
+    EXPECT_EQ(e.prompts.messages, QStringList({"系统音乐库编辑信息已保存完毕！"}));
+    const std::vector<TMusicInfoRec> saved = e.lib.catalogue();
+    ASSERT_EQ(saved.size(), 2u);
+    EXPECT_EQ(saved[0].fileName.text(), "M3.wav");
+    EXPECT_EQ(saved[1].mc.text(), Gbk("新春"));
+    EXPECT_EQ(saved[1].sj.text(), Gbk("1900年"));
+    EXPECT_FALSE(QFile::exists(e.lib.libFile("M2.wav")));
+    // Reloaded from what was written: the deleted item is gone from the list.
+    EXPECT_EQ(e.rows(), 2);
+    EXPECT_EQ(e.child<QLabel>("EMListTSPnl")->text(), "系统音乐库全部曲目列表( 共2首 )");
+    EXPECT_EQ(e.cell(1, 2), "2");
+}
+
+// Deleting every item: the question, the message, the start panel with the
+// music editor's button disabled.
+TEST(MusicEditorWindow, DeletingEverythingReturnsToTheStartPanel) {
+    Editor e;
+    e.open();
+    e.child<QAction>("EMDelAllFile")->trigger();
+    EXPECT_TRUE(e.child<QCheckBox>("EMscChk")->isChecked());
+    // No answers No first: nothing happens.
+    e.prompts.answers = {false};
+    e.child<QPushButton>("EMSaveBtn")->click();
+    EXPECT_TRUE(QFile::exists(e.lib.dir.file("MusicInfo")));
+    EXPECT_EQ(e.shown(), "MusicEditPnl");
+    e.prompts.answers = {true};
+    e.child<QPushButton>("EMSaveBtn")->click();
+    EXPECT_EQ(e.prompts.questions.last(), "根据你的编辑，将删除系统音乐库中的全部曲目，确定吗？");
+    EXPECT_EQ(e.prompts.messages, QStringList({"系统音乐库中的全部曲目已被删除,即将返回主界面！"}));
+    EXPECT_FALSE(QFile::exists(e.lib.dir.file("MusicInfo")));
+    EXPECT_FALSE(QFile::exists(e.lib.libFile("M1.wav")));
+    EXPECT_EQ(e.shown(), "MainPnl");
+    EXPECT_FALSE(e.child<QPushButton>("IntoMusicEditBtn")->isEnabled());
+}
+
+// Switching a tick is a change of the list: a playing preview stops and the form
+// shows the current row again, dropping what the program's fill would not show.
+TEST(MusicEditorWindow, TickingARowStopsThePreviewAndRefillsTheForm) {
+    Editor e;
+    std::vector<TestMusic> items = kMusic;
+    e.open(items);
+    WriteWav(e.lib.libFile("M1.wav"), 3000, 8000);
+    e.child<QPushButton>("EMPlayBtn")->click();
+    ASSERT_EQ(e.play(), "<");
+    e.typeChinese(e.edit("EMmcEdt"), "");
+    EXPECT_EQ(e.edit("EMmcEdt")->text(), "");
+    e.tick(2);
+    EXPECT_EQ(e.play(), "4");
+    EXPECT_EQ(e.edit("EMmcEdt")->text(), "未输入");
+    // Batch entry into the ticked rows reaches the form only for a ticked current row.
+    e.tick(0);
+    e.child<QRadioButton>("EMSelectYCBtn")->click();
+    e.edit("EMyctyEdt")->setText("合唱团");
+    e.child<QPushButton>("EMInputtyBtn")->click();
+    EXPECT_EQ(e.edit("EMycEdt")->text(), "合唱团");
+    EXPECT_EQ(e.cell(1, 5), "乙");
+    EXPECT_EQ(e.cell(2, 5), "合唱团");
+    EXPECT_GE(e.child<QComboBox>("EMycCmb")->findText("合唱团"), 0);
+    // Leaving drops the edits; entering again shows the file.
+    e.child<QPushButton>("EMExitBtn")->click();
+    EXPECT_EQ(e.shown(), "MainPnl");
+    e.child<QPushButton>("IntoMusicEditBtn")->click();
+    EXPECT_EQ(e.cell(0, 5), "甲");
+    EXPECT_EQ(e.cell(0, 3), "春");
+}
+
+// A library file that is gone is told when it is previewed, and the preview is
+// idle again; a name pointing outside the library is never opened.
+TEST(MusicEditorWindow, MissingOrForeignFileIsToldAndThePreviewStaysIdle) {
+    Editor e;
+    e.open({{"gone.wav", "一"}, {"../../etc/passwd", "二"}});
+    QFile::remove(e.lib.libFile("gone.wav"));
+    for (int row : {0, 1}) {
+        e.select(row);
+        e.prompts.errors.clear();
+        e.child<QPushButton>("EMPlayBtn")->click();
+        EXPECT_EQ(e.play(), "4") << row;
+        EXPECT_EQ(e.prompts.errors.size(), 1) << row;
+    }
+    EXPECT_TRUE(e.frm->isEnabled());
+}
+
+// A catalogue with no whole record opens an empty editor that can be left.
+TEST(MusicEditorWindow, EmptyCatalogueOpensEmpty) {
+    Editor e;
+    e.open({});
+    WriteAll(e.lib.dir.file("MusicInfo"), QByteArray(50, 'x'));
+    e.child<QPushButton>("EMExitBtn")->click();
+    e.child<QPushButton>("IntoMusicEditBtn")->click();
+    EXPECT_EQ(e.shown(), "MusicEditPnl");
+    EXPECT_EQ(e.rows(), 0);
+    EXPECT_EQ(e.child<QLabel>("EMListTSPnl")->text(), "系统音乐库全部曲目列表( 共0首 )");
+    e.child<QAction>("EMRestoreNowData")->trigger();
+    e.child<QPushButton>("EMPlayBtn")->click();
+    EXPECT_EQ(e.play(), "4");
+    EXPECT_TRUE(e.frm->isEnabled());
+    e.child<QPushButton>("EMExitBtn")->click();
+    EXPECT_EQ(e.shown(), "MainPnl");
+}
+
+} // namespace
