@@ -20,7 +20,7 @@ if [ "$mode" = start ]; then
 fi
 
 folders=()
-for d in app store import piceditor musiceditor album viewer tests bench; do
+for d in store media toolkit editor import piceditor musiceditor album app viewer tests bench; do
   [ -d "$d" ] && folders+=("$d")
 done
 sources=$(find "${folders[@]}" \( -name '*.cpp' -o -name '*.h' \))
