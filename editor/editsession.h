@@ -6,9 +6,11 @@
 #include <QByteArray>
 #include <QList>
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <numeric>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -112,29 +114,30 @@ enum class OrderCell { AsTyped, Decimal };
 // copy being edited, side by side at the same (0-based) row, with the list's
 // ticks. Row is the editor's record: a delete mark `sc`, an order number `xh`
 // and whatever the catalogue holds. Only the working copy changes by editing;
-// restoring copies from the loaded one; re-ordering permutes both together.
+// restoring copies from the loaded one; re-ordering moves both together.
 template <class Row> class EditSession : public EditRows {
 public:
     explicit EditSession(OrderCell orderCell) : orderCell_(orderCell) {}
 
-    const Row& work(int row) const { return work_[row]; }
-    const Row& loaded(int row) const { return loaded_[row]; }
+    const Row& work(int row) const { return at(row).work; }
+    const Row& loaded(int row) const { return at(row).loaded; }
 
     void setMark(int row, bool on) {
-        work_[row].sc = on;
+        at(row).work.sc = on;
         rowChanged(row);
     }
     void setAllMarked(bool on, const EditProgress& progress = {}) {
         EditGauge gauge(progress, count());
         for (int row = 0; row < count(); ++row) {
-            work_[row].sc = on;
+            at(row).work.sc = on;
             gauge.at(row + 1);
         }
         allChanged();
         gauge.done(count());
     }
     int remainingCount() const {
-        return int(std::count_if(work_.begin(), work_.end(), [](const Row& r) { return !r.sc; }));
+        return int(std::count_if(records_.begin(), records_.end(),
+                                 [](const Both& r) { return !r.work.sc; }));
     }
 
     // The user's typing in the order-number edit: the text trimmed, "0" when
@@ -147,7 +150,7 @@ public:
         const int value = text.toInt(&ok);
         if (!ok)
             return false;
-        work_[row].xh = value;
+        at(row).work.xh = value;
         if (orderCell_ == OrderCell::AsTyped)
             typedOrder_[row] = text;
         rowChanged(row);
@@ -155,7 +158,7 @@ public:
     }
     QByteArray orderCell(int row) const {
         const auto typed = typedOrder_.find(row);
-        return typed != typedOrder_.end() ? typed->second : QByteArray::number(work_[row].xh);
+        return typed != typedOrder_.end() ? typed->second : QByteArray::number(at(row).work.xh);
     }
 
     // Puts the loaded record back into the working copy, delete mark and order
@@ -163,7 +166,7 @@ public:
     void restore(int row) {
         if (!valid(row))
             return;
-        work_[row] = loaded_[row];
+        at(row).work = at(row).loaded;
         typedOrder_.erase(row);
         rowChanged(row);
     }
@@ -171,7 +174,7 @@ public:
         const int n = count();
         EditGauge gauge(progress, 2 * n);
         for (int row = 0; row < n; ++row) {
-            work_[row] = loaded_[row];
+            at(row).work = at(row).loaded;
             gauge.at(row + 1);
         }
         ticks_.assign(n, 0);
@@ -187,7 +190,7 @@ public:
     enum class Ticks { Stay, Clear };
     template <class KeyOf>
     void reorder(KeyOf keyOf, Ticks ticks, const EditProgress& progress = {}) {
-        using Key = decltype(keyOf(work_[0]));
+        using Key = decltype(keyOf(at(0).work));
         const int n = count();
         EditGauge gauge(progress, 3 * n);
         struct Handle {
@@ -197,21 +200,46 @@ public:
         std::vector<Handle> handles;
         handles.reserve(n);
         for (int row = 0; row < n; ++row) {
-            handles.push_back({keyOf(work_[row]), row});
+            handles.push_back({keyOf(at(row).work), row});
             gauge.at(row + 1);
         }
-        std::stable_sort(handles.begin(), handles.end(),
-                         [](const Handle& a, const Handle& b) { return a.key < b.key; });
-        gauge.at(2 * n);
-        std::vector<Row> work, loaded;
-        work.reserve(n);
-        loaded.reserve(n);
-        for (const Handle& h : handles) {
-            work.push_back(std::move(work_[h.row]));
-            loaded.push_back(std::move(loaded_[h.row]));
+        if constexpr (std::is_integral_v<Key> && sizeof(Key) == 4) {
+            // Whole numbers go by a stable radix sort, a byte at a time from the
+            // lowest and only over the bytes in which they differ: linear in the
+            // number of rows.
+            std::int64_t low = 0, high = 0;
+            if (n > 0) {
+                const auto [least, most] = std::minmax_element(
+                    handles.begin(), handles.end(),
+                    [](const Handle& a, const Handle& b) { return a.key < b.key; });
+                low = least->key;
+                high = most->key;
+            }
+            const std::uint32_t span = std::uint32_t(high - low);
+            std::vector<Handle> other(handles.size());
+            for (int shift = 0; shift < 32 && (span >> shift) != 0; shift += 8) {
+                auto digit = [&](const Handle& h) {
+                    return (std::uint32_t(std::int64_t(h.key) - low) >> shift) & 0xFFu;
+                };
+                std::array<int, 257> start{};
+                for (const Handle& h : handles)
+                    ++start[digit(h) + 1];
+                for (int d = 0; d < 256; ++d)
+                    start[d + 1] += start[d];
+                for (const Handle& h : handles)
+                    other[start[digit(h)]++] = h;
+                handles.swap(other);
+            }
+        } else {
+            std::stable_sort(handles.begin(), handles.end(),
+                             [](const Handle& a, const Handle& b) { return a.key < b.key; });
         }
-        work_.swap(work);
-        loaded_.swap(loaded);
+        gauge.at(2 * n);
+        // Only the row order changes: the records stay where they are.
+        for (int i = 0; i < n; ++i)
+            handles[i].row = order_[handles[i].row];
+        for (int i = 0; i < n; ++i)
+            order_[i] = handles[i].row;
         if (ticks == Ticks::Clear)
             ticks_.assign(n, 0);
         typedOrder_.clear();
@@ -237,21 +265,25 @@ public:
     template <class Set> void batch(Set set) {
         for (int row = 0; row < count(); ++row)
             if (ticks_[row])
-                set(work_[row]);
+                set(at(row).work);
         allChanged();
     }
 
     // Changes one working record and tells the list.
     template <class Change> void change(int row, Change change) {
-        change(work_[row]);
+        change(at(row).work);
         rowChanged(row);
     }
 
 protected:
     void start(std::vector<Row> rows) {
-        loaded_ = std::move(rows);
-        work_ = loaded_;
-        ticks_.assign(loaded_.size(), 0);
+        records_.clear();
+        records_.reserve(rows.size());
+        for (Row& row : rows)
+            records_.push_back({row, std::move(row)});
+        order_.resize(records_.size());
+        std::iota(order_.begin(), order_.end(), 0);
+        ticks_.assign(records_.size(), 0);
         typedOrder_.clear();
         reset();
     }
@@ -259,7 +291,15 @@ protected:
 
 private:
     OrderCell orderCell_;
-    std::vector<Row> loaded_, work_;
+    // A record's working and loaded copies, side by side in catalogue order; the
+    // list shows them in `order_`, which is all that re-ordering permutes.
+    struct Both {
+        Row work, loaded;
+    };
+    Both& at(int row) { return records_[order_[row]]; }
+    const Both& at(int row) const { return records_[order_[row]]; }
+    std::vector<Both> records_;
+    std::vector<int> order_;
     // The order-number cell shows the text as typed until the row is refilled.
     std::unordered_map<int, QByteArray> typedOrder_;
 };

@@ -7,6 +7,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <algorithm>
+#include <climits>
+#include <random>
 
 namespace {
 
@@ -186,6 +189,37 @@ TEST(MusicEditorReorder, StableByNumberWithTicksOnTheirRows) {
     EXPECT_FALSE(e.model.ticked(0));
     e.model.reorder();
     EXPECT_EQ(files(e.model), QStringList({"A", "B", "C", "D"}));
+}
+
+// Any whole numbers, negative and extreme ones too, end in the order of a stable
+// sort by number: equal numbers keep their rows' order.
+TEST(MusicEditorReorder, AgreesWithAStableSortForAnyNumbers) {
+    std::vector<TestMusic> items(600, TestMusic{"x"});
+    std::vector<QByteArray> names;
+    for (size_t i = 0; i < items.size(); ++i)
+        names.push_back("F" + QByteArray::number(qulonglong(i)));
+    for (size_t i = 0; i < items.size(); ++i)
+        items[i].fileName = names[i].constData();
+    for (const int spread : {7, 70000, 0}) {
+        Editor e(items);
+        std::mt19937 random(spread);
+        std::vector<std::pair<int, QString>> expected;
+        for (int row = 0; row < e.model.count(); ++row) {
+            int number = spread ? int(random() % spread) - spread / 2 : 0;
+            if (spread == 0)
+                number = (row % 3 == 0) ? INT_MIN : (row % 3 == 1 ? INT_MAX : -1);
+            ASSERT_TRUE(e.model.editOrderNumber(row, QByteArray::number(number)));
+            expected.emplace_back(number, text(e.model.work(row).info.fileName.text()));
+        }
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        e.model.reorder();
+        for (int row = 0; row < e.model.count(); ++row) {
+            EXPECT_EQ(e.model.work(row).xh, expected[row].first) << spread << " " << row;
+            EXPECT_EQ(text(e.model.work(row).info.fileName.text()), expected[row].second)
+                << spread << " " << row;
+        }
+    }
 }
 
 TEST(MusicEditorRestore, CurrentItemGetsItsLoadedValuesAndLosesItsTick) {
