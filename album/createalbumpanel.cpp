@@ -11,7 +11,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QEvent>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -40,16 +39,6 @@ QLabel* value(QWidget* parent, const char* name, const QRect& where) {
     QLabel* label = MakeCaption(parent, name, QString(), where);
     label->setStyleSheet(QStringLiteral("color: rgb(40, 70, 130); font-weight: bold;"));
     return label;
-}
-
-SymbolButton* symbol(QWidget* parent, const char* name, const QString& caption, const QString& hint,
-                     const QRect& where) {
-    auto* button = new SymbolButton(caption, parent);
-    button->setObjectName(QLatin1String(name));
-    button->setToolTip(hint);
-    button->setGeometry(where);
-    button->setFocusPolicy(Qt::NoFocus);
-    return button;
 }
 
 QString outputFolderAtStart() {
@@ -115,13 +104,13 @@ void CreateAlbumPanel::buildAlbumStep() {
     browse->setGeometry(0, 176, 462, 26);
     browse->setFrameStyle(QFrame::StyledPanel | QFrame::Plain);
     text(browse, QStringLiteral("  查看已选像册的图片"), QRect(2, 2, 150, 22));
-    CPSeePrevBtn = symbol(browse, "CPSeePrevBtn", QStringLiteral("3"),
-                          QStringLiteral("查看上张图片"), QRect(300, 3, 40, 20));
+    CPSeePrevBtn = MakeSymbolButton(browse, "CPSeePrevBtn", QStringLiteral("3"),
+                                    QStringLiteral("查看上张图片"), QRect(300, 3, 40, 20));
     CNowPicTSPnl = MakeCaption(browse, "CNowPicTSPnl", QStringLiteral("0"), QRect(344, 3, 60, 20));
     CNowPicTSPnl->setAlignment(Qt::AlignCenter);
     CNowPicTSPnl->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    CPSeeNextBtn = symbol(browse, "CPSeeNextBtn", QStringLiteral("4"),
-                          QStringLiteral("查看下张图片"), QRect(408, 3, 40, 20));
+    CPSeeNextBtn = MakeSymbolButton(browse, "CPSeeNextBtn", QStringLiteral("4"),
+                                    QStringLiteral("查看下张图片"), QRect(408, 3, 40, 20));
     connect(CPSeePrevBtn, &QPushButton::clicked, this, &CreateAlbumPanel::CPSeePrevBtnClick);
     connect(CPSeeNextBtn, &QPushButton::clicked, this, &CreateAlbumPanel::CPSeeNextBtnClick);
 
@@ -135,39 +124,20 @@ void CreateAlbumPanel::buildMusicStep() {
     CMPlayTSShape = new IndicatorShape(this);
     CMPlayTSShape->setObjectName(QStringLiteral("CMPlayTSShape"));
     CMPlayTSShape->move(368, 215);
-    CMPrevBtn = symbol(this, "CMPrevBtn", QStringLiteral("9"), QStringLiteral("播放上一首音乐"),
-                       QRect(386, 208, 24, 18));
-    CMPlayBtn = symbol(this, "CMPlayBtn", QStringLiteral("4"), QString(), QRect(411, 208, 24, 18));
-    CMNextBtn = symbol(this, "CMNextBtn", QStringLiteral(":"), QStringLiteral("播放下一首音乐"),
-                       QRect(436, 208, 24, 18));
+    CMPrevBtn = MakeSymbolButton(this, "CMPrevBtn", QStringLiteral("9"),
+                                 QStringLiteral("播放上一首音乐"), QRect(386, 208, 24, 18));
+    CMPlayBtn = MakeSymbolButton(this, "CMPlayBtn", QStringLiteral("4"), QString(),
+                                 QRect(411, 208, 24, 18));
+    CMNextBtn = MakeSymbolButton(this, "CMNextBtn", QStringLiteral(":"),
+                                 QStringLiteral("播放下一首音乐"), QRect(436, 208, 24, 18));
 
     table_ = new AlbumMusicTable(composer_, this);
     CMLst = new QTableView(this);
     CMLst->setObjectName(QStringLiteral("CMLst"));
     CMLst->setGeometry(0, 228, 462, 149);
     CMLst->setModel(table_);
-    CMLst->setSelectionBehavior(QAbstractItemView::SelectRows);
-    CMLst->setSelectionMode(QAbstractItemView::SingleSelection);
-    CMLst->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    CMLst->setShowGrid(true);
-    CMLst->setWordWrap(false);
-    CMLst->setTabKeyNavigation(false);
-    CMLst->verticalHeader()->hide();
-    CMLst->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    CMLst->verticalHeader()->setDefaultSectionSize(19);
-    QHeaderView* header = CMLst->horizontalHeader();
-    header->setSectionsClickable(false);
-    header->setHighlightSections(false);
-    header->setMinimumSectionSize(24);
-    header->setSectionResizeMode(QHeaderView::Fixed);
     // The name column also takes the list's spare width beside the scroll bar.
-    const int widths[] = {24, 36, 82, 60, 60, 60, 60, 60};
-    for (int c = 0; c < AlbumMusicTable::ColumnCount; ++c)
-        CMLst->setColumnWidth(c, widths[c]);
-    QPalette keep = CMLst->palette();
-    for (auto role : {QPalette::Highlight, QPalette::HighlightedText})
-        keep.setColor(QPalette::Inactive, role, keep.color(QPalette::Active, role));
-    CMLst->setPalette(keep);
+    SetUpReportList(CMLst, {24, 36, 82, 60, 60, 60, 60, 60});
     CMLst->installEventFilter(this);
     CMLst->viewport()->installEventFilter(this);
     connect(CMLst->selectionModel(), &QItemSelectionModel::selectionChanged, this,

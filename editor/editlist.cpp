@@ -1,8 +1,8 @@
 #include "editor/editlist.h"
 
 #include "editor/edittable.h"
+#include "toolkit/widgets.h"
 
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -10,27 +10,10 @@ EditList::EditList(const char* name, EditTable* table, QWidget* parent) : QTable
     setObjectName(QLatin1String(name));
     setModel(table);
     table->setParent(this);
-    setSelectionBehavior(QAbstractItemView::SelectRows);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setShowGrid(true);
-    setWordWrap(false);
-    setTabKeyNavigation(false);
-    verticalHeader()->hide();
-    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    verticalHeader()->setDefaultSectionSize(19);
-    QHeaderView* header = horizontalHeader();
-    header->setSectionsClickable(false);
-    header->setHighlightSections(false);
-    header->setMinimumSectionSize(24);
-    header->setSectionResizeMode(QHeaderView::Fixed);
+    std::vector<int> widths;
     for (int c = 0; c < table->columnCount(); ++c)
-        setColumnWidth(c, table->width(c));
-    // The current row stays marked while the form has the focus.
-    QPalette keep = palette();
-    for (auto role : {QPalette::Highlight, QPalette::HighlightedText})
-        keep.setColor(QPalette::Inactive, role, keep.color(QPalette::Active, role));
-    setPalette(keep);
+        widths.push_back(table->width(c));
+    SetUpReportList(this, widths);
     // A mouse press makes its row current before selecting it: the form follows
     // the selection, which is the current row.
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,

@@ -45,15 +45,6 @@ void fillChoices(QComboBox* combo, const QList<QByteArray>& items) {
     combo->setCurrentIndex(-1);
 }
 
-SymbolButton* symbol(QWidget* parent, const char* name, const QString& caption, const QString& hint,
-                     const QRect& where) {
-    auto* button = new SymbolButton(caption, parent);
-    button->setObjectName(QLatin1String(name));
-    button->setToolTip(hint);
-    button->setGeometry(where);
-    return button;
-}
-
 } // namespace
 
 MusicEditPanel::MusicEditPanel(AppContext& context, QWidget* parent)
@@ -155,11 +146,12 @@ void MusicEditPanel::buildList() {
     EMPlayTSShape = new IndicatorShape(this);
     EMPlayTSShape->setObjectName(QStringLiteral("EMPlayTSShape"));
     EMPlayTSShape->move(480, 180);
-    EMPrevBtn = symbol(this, "EMPrevBtn", QStringLiteral("9"), QStringLiteral("播放上首曲目"),
-                       QRect(498, 172, 26, 20));
-    EMPlayBtn = symbol(this, "EMPlayBtn", QStringLiteral("4"), QString(), QRect(526, 172, 26, 20));
-    EMNextBtn = symbol(this, "EMNextBtn", QStringLiteral(":"), QStringLiteral("播放下首曲目"),
-                       QRect(554, 172, 26, 20));
+    EMPrevBtn = MakeSymbolButton(this, "EMPrevBtn", QStringLiteral("9"),
+                                 QStringLiteral("播放上首曲目"), QRect(498, 172, 26, 20));
+    EMPlayBtn = MakeSymbolButton(this, "EMPlayBtn", QStringLiteral("4"), QString(),
+                                 QRect(526, 172, 26, 20));
+    EMNextBtn = MakeSymbolButton(this, "EMNextBtn", QStringLiteral(":"),
+                                 QStringLiteral("播放下首曲目"), QRect(554, 172, 26, 20));
     EMShortBtn = MakeButton(this, "EMShortBtn", QStringLiteral("按序号重新排序"));
     EMShortBtn->setGeometry(588, 172, 114, 20);
     EMShortBtn->setToolTip(QStringLiteral("按每首曲目的序号从小到大重新排列"));

@@ -75,6 +75,15 @@ void SymbolButton::focusInEvent(QFocusEvent* event) {
         QToolTip::showText(mapToGlobal(QPoint(0, height())), toolTip(), this);
 }
 
+SymbolButton* MakeSymbolButton(QWidget* parent, const char* name, const QString& caption,
+                               const QString& hint, const QRect& where) {
+    auto* button = new SymbolButton(caption, parent);
+    button->setObjectName(QLatin1String(name));
+    button->setToolTip(hint);
+    button->setGeometry(where);
+    return button;
+}
+
 IndicatorShape::IndicatorShape(QWidget* parent) : QWidget(parent), colour_(MusicPreview::kIdle) {
     setFixedSize(14, 5);
 }

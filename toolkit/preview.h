@@ -24,6 +24,11 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
 };
 
+// A symbol button with its name, caption, hint and place; like every button it
+// is reached with Tab.
+SymbolButton* MakeSymbolButton(QWidget* parent, const char* name, const QString& caption,
+                               const QString& hint, const QRect& where);
+
 // The small lamp of a preview that blinks while the music plays.
 class IndicatorShape : public QWidget {
     Q_OBJECT

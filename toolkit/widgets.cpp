@@ -8,11 +8,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QHeaderView>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPixmap>
+#include <QTableView>
 
 namespace {
 
@@ -119,6 +121,29 @@ void FillChoices(QComboBox* combo, const ChoiceList& choices) {
     combo->clear();
     for (const QByteArray& item : choices.items())
         combo->addItem(FromGbk(item));
+}
+
+void SetUpReportList(QTableView* list, const std::vector<int>& widths) {
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setShowGrid(true);
+    list->setWordWrap(false);
+    list->setTabKeyNavigation(false);
+    list->verticalHeader()->hide();
+    list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    list->verticalHeader()->setDefaultSectionSize(19);
+    QHeaderView* header = list->horizontalHeader();
+    header->setSectionsClickable(false);
+    header->setHighlightSections(false);
+    header->setMinimumSectionSize(24);
+    header->setSectionResizeMode(QHeaderView::Fixed);
+    for (int c = 0; c < int(widths.size()); ++c)
+        list->setColumnWidth(c, widths[c]);
+    QPalette keep = list->palette();
+    for (auto role : {QPalette::Highlight, QPalette::HighlightedText})
+        keep.setColor(QPalette::Inactive, role, keep.color(QPalette::Active, role));
+    list->setPalette(keep);
 }
 
 void ReplaceKeepingCursor(QLineEdit* box, const QString& text) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "media/picture.h"
 
 #include <QFrame>
@@ -15,6 +17,7 @@ class QComboBox;
 class QImage;
 class QLineEdit;
 class QMenu;
+class QTableView;
 
 // Controls carry their names as object names, so tests and the window find them.
 QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption);
@@ -37,6 +40,10 @@ QLineEdit* MakeMaskedBox(QWidget* parent, const char* name, const QString& mask,
 QComboBox* MakeDropDown(QWidget* parent, const char* name, QLineEdit* over, bool editable);
 QAction* MakeMenuItem(QMenu* menu, const char* name, const QString& text);
 void FillChoices(QComboBox* combo, const ChoiceList& choices);
+// A report-style list: whole-row selection of one row at most, grid lines, no
+// editing in place, no sorting, rows of one height, columns of fixed widths; the
+// selected row keeps its colour while another control has the focus.
+void SetUpReportList(QTableView* list, const std::vector<int>& widths);
 // Replaces a box's text, keeping the user's cursor where it was.
 void ReplaceKeepingCursor(QLineEdit* box, const QString& text);
 
