@@ -143,7 +143,8 @@ QVariant AlbumMusicTable::data(const QModelIndex& index, int role) const {
         return role == Qt::CheckStateRole
                    ? QVariant(composer_.ticked(row) ? Qt::Checked : Qt::Unchecked)
                    : QVariant();
-    if (role != Qt::DisplayRole)
+    // The tool tip shows a text again that its narrow column may cut.
+    if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
         return {};
     const TMusicInfoRec& r = composer_.music()[size_t(row)];
     switch (index.column()) {

@@ -108,6 +108,8 @@ TEST(MusicEditorWindow, EditMarkReorderPreviewAndSave) {
     EXPECT_EQ(e.cell(0, 5), "未输入");
     EXPECT_EQ(e.cell(0, 7), "1900年");
     EXPECT_EQ(e.cell(0, 2), "12");
+    // A cell too narrow for its text shows it whole in its tool tip.
+    EXPECT_EQ(e.list()->model()->index(0, 3).data(Qt::ToolTipRole).toString(), "新春");
     // A number that is no whole number is refused and changes nothing.
     e.typeChinese(e.edit("EMxhEdt"), "1.5");
     ASSERT_EQ(e.prompts.messages.size(), 1);
