@@ -10,9 +10,11 @@
 #include <memory>
 #include <vector>
 
-// Importing 200 camera-sized JPEGs through the picture save against the work it
-// cannot avoid: the same file copies and thumbnails done alone. The save may
-// cost at most 1.3 times the bare work.
+// Importing 200 camera-sized JPEGs through the picture save: on one thread and on
+// one per core, against the work a save of one picture at a time cannot avoid:
+// the same file copies and thumbnails done alone, one after the other. The save
+// on one thread may cost at most 1.3 times the bare work; on two cores the save
+// should take at most 1 / 1.7 of the save on one thread.
 namespace {
 
 constexpr int kPhotos = 200;
@@ -39,14 +41,17 @@ const Sources& TheSources() {
     return sources;
 }
 
+// Argument: the number of threads making pictures (0: one per core).
 void BM_ImportSave(benchmark::State& state) {
+    const int workers = int(state.range(0));
     const Sources& s = TheSources();
     for (auto _ : state) {
         state.PauseTiming();
         auto program = std::make_unique<QTemporaryDir>();
         const Library library(program->path());
         state.ResumeTiming();
-        const ImportOutcome out = SavePictures(library, s.entries, {}, [](int) {});
+        const ImportOutcome out = SavePictures(
+            library, s.entries, {}, [](int) {}, workers);
         benchmark::DoNotOptimize(out.saved);
         state.PauseTiming();
         program.reset();
@@ -78,7 +83,12 @@ void BM_CopiesAndThumbnailsAlone(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_CopiesAndThumbnailsAlone)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_ImportSave)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ImportSave)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 BENCHMARK(BM_CopiesAndThumbnailsAlone)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -7,6 +7,9 @@
 #include "store/textfield.h"
 
 #include <QDir>
+#include <QThread>
+#include <algorithm>
+#include <future>
 
 namespace {
 
@@ -51,61 +54,131 @@ QString MusicLibraryName(const QString& sourcePath, const QString& id) {
     return QStringLiteral("M") + id + (dot < 0 ? QString() : fileName.mid(dot));
 }
 
+namespace {
+
+// What a worker made of one picture: its stored copy and thumbnail, or the
+// reason it could not (and then no file of it is left).
+struct MadePicture {
+    QString error;
+    bool damaged = false;
+};
+
+MadePicture MakePictureFiles(const QString& source, const QString& stored,
+                             const QString& thumbnail) {
+    MadePicture made;
+    try {
+        StorePicture(source, stored, 0);
+        made.damaged = MakeThumbnail(stored, thumbnail) == PictureData::Damaged;
+        return made;
+    } catch (const AppError& e) {
+        made.error = e.text();
+    } catch (const std::exception& e) {
+        made.error = QString::fromLocal8Bit(e.what());
+    }
+    DeleteFileQuietly(stored);
+    DeleteFileQuietly(thumbnail);
+    return made;
+}
+
+} // namespace
+
 ImportOutcome SavePictures(const Library& library, const std::vector<ImportEntry>& entries,
                            const PictureDefaults& defaults,
-                           const std::function<void(int)>& progress) {
+                           const std::function<void(int)>& progress, int workers) {
     ImportOutcome outcome;
     const int n = int(entries.size());
     if (std::none_of(entries.begin(), entries.end(), [](const ImportEntry& e) { return e.ticked; }))
         return {entries, {}, {}, 0, {}};
     // Also when PicInfo exists but its folder was removed outside the program.
     library.ensurePicLib();
-    UsedIds used(library, UsedIds::Pictures);
+
+    // Ids are given in list order before any work starts, so that they are the
+    // ones a save of one picture at a time gives for the same clock. An id that
+    // cannot be given stops the save at its entry.
+    struct Job {
+        int entry;
+        QString id, stored, thumbnail;
+        std::future<MadePicture> made;
+    };
+    std::vector<Job> jobs;
+    int stopAt = n;
+    {
+        UsedIds used(library, UsedIds::Pictures);
+        for (int i = 0; i < n; ++i) {
+            if (!entries[i].ticked)
+                continue;
+            try {
+                const QString id = MakeLibraryId(i, n, used);
+                jobs.push_back({i,
+                                id,
+                                library.storedPicturePath(ToGbk(id)),
+                                library.thumbnailPath(ToGbk(id)),
+                                {}});
+            } catch (const AppError& e) {
+                outcome.stopped = e.text();
+                stopAt = i;
+                break;
+            }
+        }
+    }
+
+    // The pictures are made on up to `workers` threads, a few entries ahead of
+    // the catalogue; records are appended here, in list order.
+    if (workers <= 0)
+        workers = std::max(1, QThread::idealThreadCount());
+    size_t launched = 0;
+    const auto launch = [&](size_t upTo) {
+        for (; launched < jobs.size() && launched <= upTo; ++launched) {
+            Job& job = jobs[launched];
+            job.made = std::async(std::launch::async, MakePictureFiles,
+                                  TrimmedPath(entries[job.entry].path), job.stored, job.thumbnail);
+        }
+    };
+    // On a stop, the pictures already made for later entries go again.
+    const auto dropLaterJobs = [&](size_t from) {
+        for (size_t j = from; j < launched; ++j) {
+            jobs[j].made.wait();
+            DeleteFileQuietly(jobs[j].stored);
+            DeleteFileQuietly(jobs[j].thumbnail);
+        }
+    };
+
     Catalogue<TPicInfoRec>::Appender appender(library.pictures());
-    for (int i = 0; i < n; ++i) {
+    size_t next = 0;
+    for (int i = 0; i < stopAt; ++i) {
         const ImportEntry& entry = entries[i];
         if (!entry.ticked) {
             outcome.left.push_back(entry);
         } else {
-            try {
-                const QString id = MakeLibraryId(i, n, used);
-                const QString stored = library.storedPicturePath(ToGbk(id));
-                const QString thumbnail = library.thumbnailPath(ToGbk(id));
-                const auto removeFiles = [&] {
-                    DeleteFileQuietly(stored);
-                    DeleteFileQuietly(thumbnail);
-                };
-                bool made = false;
+            Job& job = jobs[next];
+            launch(next + size_t(workers) - 1);
+            const MadePicture made = job.made.get();
+            ++next;
+            if (!made.error.isEmpty()) {
+                outcome.failures << failureLine(entry.path, made.error);
+                outcome.left.push_back(entry);
+            } else {
+                if (made.damaged)
+                    outcome.damaged << failureLine(
+                        entry.path, QStringLiteral("图片数据不完整或已损坏，缺少的部分显示为灰色"));
                 try {
-                    StorePicture(TrimmedPath(entry.path), stored, 0);
-                    if (MakeThumbnail(stored, thumbnail) == PictureData::Damaged)
-                        outcome.damaged << failureLine(
-                            entry.path,
-                            QStringLiteral("图片数据不完整或已损坏，缺少的部分显示为灰色"));
-                    made = true;
+                    appender.append(MakePictureRecord(defaults, job.id));
                 } catch (const AppError& e) {
-                    removeFiles();
-                    outcome.failures << failureLine(entry.path, e.text());
-                    outcome.left.push_back(entry);
+                    DeleteFileQuietly(job.stored);
+                    DeleteFileQuietly(job.thumbnail);
+                    dropLaterJobs(next);
+                    outcome.stopped = e.text();
+                    outcome.left.insert(outcome.left.end(), entries.begin() + i, entries.end());
+                    return outcome;
                 }
-                if (made) {
-                    try {
-                        appender.append(MakePictureRecord(defaults, id));
-                    } catch (...) {
-                        removeFiles();
-                        throw;
-                    }
-                    ++outcome.saved;
-                }
-            } catch (const AppError& e) {
-                outcome.stopped = e.text();
-                outcome.left.insert(outcome.left.end(), entries.begin() + i, entries.end());
-                return outcome;
+                ++outcome.saved;
             }
         }
         if (progress)
             progress(i);
     }
+    if (stopAt < n)
+        outcome.left.insert(outcome.left.end(), entries.begin() + stopAt, entries.end());
     return outcome;
 }
 

@@ -56,11 +56,13 @@ struct ImportOutcome {
 // Stores every ticked entry: stored picture and thumbnail first, then its record
 // appended to PicInfo. An entry whose files cannot be made gets no record and
 // leaves no files. An error on the catalogue itself stops the save after
-// removing that entry's files. Throws AppError only when nothing was saved.
-// progress(i) follows each list position.
+// removing that entry's files and those made ahead for later entries.
+// progress(i) follows each list position. The pictures are made on `workers`
+// threads (0: one per core); records, ids, files and failures are those of a
+// save of one picture at a time. Throws AppError only when nothing was saved.
 ImportOutcome SavePictures(const Library& library, const std::vector<ImportEntry>& entries,
                            const PictureDefaults& defaults,
-                           const std::function<void(int)>& progress);
+                           const std::function<void(int)>& progress, int workers = 0);
 
 // Copies every ticked entry into MusicLib, then appends its record; an entry
 // whose copy fails gets no record. Stops like SavePictures.

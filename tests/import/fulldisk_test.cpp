@@ -80,6 +80,32 @@ TEST_F(ImportOnFullDisk, AFailedAppendLeavesNoRecordAndNoFiles) {
               (QStringList{"p9D78224DD0.jpg", "s9D78224DD0.jpg"}));
 }
 
+// Pictures are made on other threads ahead of the catalogue. When the catalogue
+// stops the save, the pictures made ahead for later entries go too. Run under
+// the file size limit, so that only the catalogue can fail whatever the order
+// the threads write in.
+TEST_F(ImportOnFullDisk, PicturesMadeAheadGoWhenTheCatalogueStops) {
+    QTemporaryDir sources;
+    std::vector<ImportEntry> entries;
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg"}) {
+        entries.push_back({sources.filePath(name), true});
+        WritePictureFile(entries.back().path, 64, 48, "JPG");
+    }
+    qputenv("ZELVORA_FULLDISK", "fsize");
+    FullDisk disk;
+    qunsetenv("ZELVORA_FULLDISK");
+    const Library lib(disk.path());
+    lib.ensurePicLib();
+    WriteCatalogue(lib);
+    const QString report = disk.run({0, 4000}, [&] {
+        const ImportOutcome o = SavePictures(lib, entries, {}, {}, 4);
+        throw AppError(QStringLiteral("%1 saved, %2 left").arg(o.saved).arg(o.left.size()));
+    });
+    EXPECT_EQ(report, QStringLiteral("1 saved, 3 left"));
+    EXPECT_EQ(QDir(lib.picLibDir()).entryList(QDir::Files),
+              (QStringList{"p9D78224DD0.jpg", "s9D78224DD0.jpg"}));
+}
+
 // Ids repeat within a second; one that a record holds or whose files exist is
 // passed over, also when the record's files are gone.
 TEST_F(FixedClock, LibraryIdsAreNeverHandedOutTwice) {

@@ -1,14 +1,15 @@
-#include "media/picture.h"
 #include "common/audiofixtures.h"
 #include "common/programdir.h"
 #include "import/importsave.h"
 #include "importfixtures.h"
+#include "media/picture.h"
 #include "store/library.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFileInfo>
+#include <map>
 
 namespace {
 
@@ -183,6 +184,53 @@ TEST_F(SaveFixture, MusicThatCannotBeCopiedGetsNoRecord) {
     EXPECT_FALSE(out.left[1].ticked);
     EXPECT_EQ(out.failures.size(), 1);
     EXPECT_TRUE(out.failures[0].contains(QStringLiteral("gone.mp3")));
+}
+
+// Pictures made on several threads give the bytes of a save of one at a time:
+// the same catalogue, the same files under the same ids, the same failures and
+// entries left, also with failing and unticked entries between good ones.
+TEST_F(SaveFixture, ManyWorkersWriteWhatOneWorkerWrites) {
+    std::vector<ImportEntry> entries;
+    for (int i = 0; i < 12; ++i) {
+        const QString name = QStringLiteral("p%1.%2").arg(i).arg(i % 4 == 3 ? "bmp" : "jpg");
+        entries.push_back({source(name), i % 5 != 4});
+        if (i % 6 == 2)
+            WriteAll(entries.back().path, "not a picture");
+        else if (i != 7)
+            WritePictureFile(entries.back().path, 300 + 17 * i, 200 + 9 * i,
+                             i % 4 == 3 ? "BMP" : "JPG", QColor::fromHsv(i * 30, 200, 200));
+    }
+    struct Result {
+        QByteArray catalogue;
+        std::map<QString, QByteArray> files;
+        QStringList failures, left;
+        QList<int> steps;
+    };
+    auto save = [&](int workers) {
+        ProgramDir program;
+        const Library lib(program.path());
+        Result r;
+        const ImportOutcome out = SavePictures(
+            lib, entries, {}, [&](int i) { r.steps << i; }, workers);
+        r.catalogue = ReadAll(program.file("PicInfo"));
+        for (const QString& name : QDir(program.file("PicLib")).entryList(QDir::Files))
+            r.files[name] = ReadAll(program.file("PicLib/" + name));
+        r.failures = out.failures;
+        for (const ImportEntry& e : out.left)
+            r.left << e.path + (e.ticked ? "+" : "-");
+        return r;
+    };
+    const Result one = save(1);
+    EXPECT_EQ(one.catalogue.size(), 7 * 121);
+    EXPECT_EQ(one.failures.size(), 3);
+    for (int workers : {2, 4, 16}) {
+        const Result many = save(workers);
+        EXPECT_EQ(many.catalogue, one.catalogue) << workers;
+        EXPECT_EQ(many.files, one.files) << workers;
+        EXPECT_EQ(many.failures, one.failures) << workers;
+        EXPECT_EQ(many.left, one.left) << workers;
+        EXPECT_EQ(many.steps, one.steps) << workers;
+    }
 }
 
 TEST_F(SaveFixture, NothingTickedWritesNothing) {
