@@ -1,5 +1,5 @@
-#include "media/picture.h"
 #include "benchsupport.h"
+#include "media/picture.h"
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>

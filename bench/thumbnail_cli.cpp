@@ -1,7 +1,7 @@
 // Runs one thumbnail job in its own process, so that it can be timed beside
 // other programs and its peak memory read by /usr/bin/time.
-#include "media/picture.h"
 #include "benchsupport.h"
+#include "media/picture.h"
 #include "store/error.h"
 
 #include <QString>

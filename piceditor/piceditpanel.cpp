@@ -8,6 +8,7 @@
 #include "store/choices.h"
 #include "store/error.h"
 #include "toolkit/busy.h"
+#include "toolkit/previewloader.h"
 #include "toolkit/prompts.h"
 #include "toolkit/widgets.h"
 
@@ -152,6 +153,9 @@ void PicEditPanel::buildForm() {
     connect(EPsmEdt, &QPlainTextEdit::textChanged, this, &PicEditPanel::EPsmEdtChange);
 
     EPPnl = new PicturePreview(this, "EPPnl", "EPImg", QRect(473, 0, 231, 173), QColor(48, 52, 60));
+    loader_ = new PreviewLoader(this);
+    connect(loader_, &PreviewLoader::loaded, this, &PicEditPanel::previewLoaded);
+    connect(loader_, &PreviewLoader::failed, this, &PicEditPanel::previewFailed);
 }
 
 void PicEditPanel::buildSearchBar() {
@@ -373,6 +377,8 @@ void PicEditPanel::clearForm() {
     memoText_.clear();
     const QSignalBlocker quiet(EPsmEdt);
     EPsmEdt->clear();
+    loader_->cancel();
+    previewPath_.clear();
     EPPnl->clearPicture();
     ENowTSPnl->clear();
 }
@@ -381,16 +387,35 @@ void PicEditPanel::showPreview(int row) {
     EPPnl->clearPicture();
     const QByteArray id = model_.work(row).info.fileId.text();
     try {
-        EPPnl->showPicture(LoadPicture(context_.library.storedPicturePath(id), EPPnl->size()));
+        previewPath_ = context_.library.storedPicturePath(id);
     } catch (const AppError& e) {
-        // Told once per picture and visit: stepping through the list must not
-        // bring the same box up again and again.
-        if (!undecodable_.contains(id)) {
-            undecodable_.insert(id);
-            context_.prompts.message(
-                QStringLiteral("图片\"%1\"无法显示：\n%2").arg(FromGbk(TrimText(id)), e.text()));
-        }
+        previewPath_.clear();
+        loader_->cancel();
+        tellUndecodable(id, e.text());
+        return;
     }
+    loader_->request(previewPath_, EPPnl->size());
+}
+
+void PicEditPanel::previewLoaded(const QString& path, const PreviewPicture& picture) {
+    if (path == previewPath_)
+        EPPnl->showPicture(picture);
+}
+
+void PicEditPanel::previewFailed(const QString& path, const QString& reason) {
+    const int row = currentRow();
+    if (path == previewPath_ && row >= 0)
+        tellUndecodable(model_.work(row).info.fileId.text(), reason);
+}
+
+void PicEditPanel::tellUndecodable(const QByteArray& id, const QString& reason) {
+    // Told once per picture and visit: stepping through the list must not
+    // bring the same box up again and again.
+    if (undecodable_.contains(id))
+        return;
+    undecodable_.insert(id);
+    context_.prompts.message(
+        QStringLiteral("图片\"%1\"无法显示：\n%2").arg(FromGbk(TrimText(id)), reason));
 }
 
 void PicEditPanel::EPLstClick() {
@@ -598,6 +623,8 @@ void PicEditPanel::EPSaveBtnClick() {
 void PicEditPanel::EPExitBtnClick() {
     model_.clear();
     undecodable_.clear();
+    loader_->cancel();
+    previewPath_.clear();
     EPPnl->clearPicture();
     EPSearchMCCmb->clear();
     EPmcCmb->clear();

@@ -10,6 +10,8 @@ class FormBinder;
 class QCheckBox;
 class QComboBox;
 class PicturePreview;
+class PreviewLoader;
+struct PreviewPicture;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -70,12 +72,17 @@ private:
     void fillEdits(int row);
     void clearForm();
     void showPreview(int row);
+    void previewLoaded(const QString& path, const PreviewPicture& picture);
+    void previewFailed(const QString& path, const QString& reason);
+    void tellUndecodable(const QByteArray& id, const QString& reason);
     void search(bool upward);
     void setAllTicks(bool on);
     void setAllMarks(bool on);
 
     PicEditorModel model_;
     FormBinder* form_ = nullptr;
+    PreviewLoader* loader_ = nullptr;
+    QString previewPath_;          // of the current row's picture
     QSet<QByteArray> undecodable_; // pictures already reported this visit
     QString memoText_;             // the memo's last text within its limit
 

@@ -12,7 +12,7 @@
 class ChoiceList {
 public:
     explicit ChoiceList(const QList<QByteArray>& fixed = {});
-    void add(const QByteArray& text); // trims; an entry already there is skipped
+    void add(const QByteArray& text);      // trims; an entry already there is skipped
     void addExact(const QByteArray& text); // as add(), without trimming
     const QList<QByteArray>& items() const { return items_; }
 

@@ -172,6 +172,9 @@ TEST(JpegLimits, PreviewsDecodeAtTheSmallestScaleThatCoversTheBox) {
         {1600, 1200, {231, 173}, {400, 300}}, // 1/8 does not: 2/8
         {300, 200, {164, 123}, {188, 125}},   // 5/8
         {100, 80, {164, 123}, {100, 80}},     // smaller than the box: whole
+        {4000, 500, {164, 123}, {500, 63}},   // wide: 1/8 still covers the width
+        {500, 4000, {164, 123}, {63, 500}},   // tall
+        {8, 6, {231, 173}, {8, 6}},           // tiny
     };
     QTemporaryDir dir;
     for (const Case& c : cases) {

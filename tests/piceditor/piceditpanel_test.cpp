@@ -1,4 +1,5 @@
 #include "app/kestrixfrm.h"
+#include "common/playback.h"
 #include "common/scriptedprompts.h"
 #include "piclibrary.h"
 #include "store/records.h"
@@ -114,7 +115,7 @@ TEST(PicEditorWindow, EditMarkReorderAndSave) {
     EXPECT_EQ(e.edit("EPtmEdt")->text(), "早晨");
     EXPECT_EQ(e.child<QPlainTextEdit>("EPsmEdt")->toPlainText(), "第一张");
     auto* preview = e.child<QLabel>("EPImg");
-    EXPECT_TRUE(preview->isVisible());
+    EXPECT_TRUE(WaitFor([&] { return preview->isVisible(); }));
     EXPECT_EQ(preview->geometry(), QRect(0, 0, 230, 173)); // 64 x 48 fitted into 231 x 173
     EXPECT_TRUE(e.prompts.messages.isEmpty());
 
@@ -486,6 +487,10 @@ TEST(PicEditorWindow, DamagedLibraryOpensAndTellsOnce) {
     e.select(1);
     e.select(0);
     e.select(1);
+    ASSERT_TRUE(WaitFor([&] { return e.prompts.messages.size() == 2; }));
+    e.select(0);
+    e.select(1);
+    QTest::qWait(100);
     ASSERT_EQ(e.prompts.messages.size(), 2);
     EXPECT_TRUE(e.prompts.messages[1].contains("P1"));
     EXPECT_FALSE(e.child<QLabel>("EPImg")->isVisible());
