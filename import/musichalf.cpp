@@ -166,17 +166,19 @@ void MusicImportHalf::AMSaveBtnClick() {
     const MusicDefaults defaults{AMflChk->isChecked(), AMflEdt->text(),       AMfgChk->isChecked(),
                                  AMfgEdt->text(),      AMlyChk->isChecked(),  AMlyEdt->text(),
                                  AMsjChk->isChecked(), MaskedBoxText(AMsjEdt)};
-    RunGuarded(context_.prompts, [&] {
+    ImportOutcome outcome;
+    const bool ran = RunGuarded(context_.prompts, [&] {
         const int n = list_->count();
         BusyScope busy(context_.busy, n);
-        const ImportOutcome outcome = SaveMusic(context_.library, list_->entries(), defaults,
-                                                [&](int p) { busy.progress(p + 1); });
+        outcome = SaveMusic(context_.library, list_->entries(), defaults,
+                            [&](int p) { busy.progress(p + 1); });
         busy.progress(n);
-        if (outcome.left.empty()) {
-            P_MusicListEmpty();
-            context_.prompts.message(QStringLiteral("列表中的曲目已全部保存到系统音乐库！"));
-            return;
-        }
+    });
+    // The list and its heading first, then the message, out of the busy state.
+    if (ran && outcome.left.empty()) {
+        P_MusicListEmpty();
+        context_.prompts.message(QStringLiteral("列表中的曲目已全部保存到系统音乐库！"));
+    } else if (ran) {
         showLeft(outcome, -1);
         if (!outcome.stopped.isEmpty())
             context_.prompts.error(stoppedMessage(outcome));
@@ -187,7 +189,7 @@ void MusicImportHalf::AMSaveBtnClick() {
                     : failureMessage(
                           QStringLiteral("已保存 %1 个音乐文件。以下音乐未能保存，仍留在列表中："),
                           outcome));
-    });
+    }
     // The busy state took the focus away from the save button, which a complete
     // save has disabled.
     (saveButton_->isEnabled() ? saveButton_ : loadButton_)->setFocus();

@@ -31,11 +31,11 @@
 
 namespace {
 
-// Scripted dialogs that also note, for each error box, whether the window was
-// busy (disabled, with the hourglass) when it opened.
+// Scripted dialogs that also note, for each error and message box, whether the
+// window was busy (disabled, with the hourglass) when it opened.
 struct NotingPrompts : ScriptedPrompts {
     std::function<bool()> busy;
-    QList<bool> busyAtError;
+    QList<bool> busyAtError, busyAtMessage;
     std::function<QString()> heading; // noted at every message box
     QStringList headingAtMessage;
     void error(const QString& text) override {
@@ -44,6 +44,7 @@ struct NotingPrompts : ScriptedPrompts {
     }
     void message(const QString& text) override {
         ScriptedPrompts::message(text);
+        busyAtMessage << (busy && busy());
         if (heading)
             headingAtMessage << heading();
     }
@@ -393,6 +394,7 @@ TEST_F(ImportWindow, MusicHalfPreviewsSavesAndResets) {
     EXPECT_EQ(gauge()->maximum(), 3);
     EXPECT_EQ(*std::max_element(gaugeSteps.begin(), gaugeSteps.end()), 3);
     EXPECT_EQ(prompts.messages.last(), QStringLiteral("你选择的音乐已保存到系统音乐库！"));
+    EXPECT_FALSE(prompts.busyAtMessage.last()) << "the message waits for the busy state";
     EXPECT_EQ(entries("AMLst"), QStringList{"b.mid-"});
     EXPECT_EQ(current("AMLst"), -1);
     EXPECT_EQ(text("AMListTSPnl"), QStringLiteral("音乐文件列表(共1个)"));
@@ -410,6 +412,7 @@ TEST_F(ImportWindow, MusicHalfPreviewsSavesAndResets) {
     trigger("AMAllChecked");
     button("AMSaveBtn")->click();
     EXPECT_EQ(prompts.messages.last(), QStringLiteral("列表中的曲目已全部保存到系统音乐库！"));
+    EXPECT_FALSE(prompts.busyAtMessage.last()) << "the message waits for the busy state";
     EXPECT_TRUE(entries("AMLst").isEmpty());
     EXPECT_FALSE(button("AMSaveBtn")->isEnabled());
     EXPECT_FALSE(check("AMflChk")->isChecked());
@@ -441,6 +444,7 @@ TEST_F(ImportWindow, MusicPreviewOfAMissingFileStaysIdleAndRemovalsWithoutCurren
 
     button("AMSaveBtn")->click(); // a.wav is saved, gone.wav stays unticked
     EXPECT_EQ(prompts.messages.last(), QStringLiteral("你选择的音乐已保存到系统音乐库！"));
+    EXPECT_FALSE(prompts.busyAtMessage.last()) << "the message waits for the busy state";
     EXPECT_EQ(entries("AMLst"), QStringList{"gone.wav-"});
     EXPECT_EQ(current("AMLst"), -1);
     load("AMLoadBtn", {"gone.wav"});
