@@ -145,6 +145,42 @@ void WriteFileWhole(const QString& path, const QByteArray& bytes, Durability dur
     StagedFile(path, bytes, durability).commit();
 }
 
+namespace {
+
+// Copies the whole file inside the kernel, as the system's own copy tools do,
+// where the file systems allow it. Returns false, having copied nothing, where
+// they do not; the caller then copies through the program.
+bool copyInKernel(QFile& in, QFile& out, const QString& source, const QString& target) {
+#ifdef Q_OS_LINUX
+    bool any = false;
+    for (;;) {
+        const ssize_t n =
+            ::copy_file_range(in.handle(), nullptr, out.handle(), nullptr, 1 << 30, 0);
+        if (n == 0)
+            return true;
+        if (n > 0) {
+            any = true;
+            continue;
+        }
+        const int error = errno;
+        if (!any && (error == EXDEV || error == ENOSYS || error == EINVAL || error == EOPNOTSUPP ||
+                     error == EPERM))
+            return false;
+        const bool writing = error == ENOSPC || error == EDQUOT || error == EFBIG;
+        fail(QStringLiteral("无法复制文件"), writing ? target : source,
+             QString::fromLocal8Bit(std::strerror(error)));
+    }
+#else
+    Q_UNUSED(in);
+    Q_UNUSED(out);
+    Q_UNUSED(source);
+    Q_UNUSED(target);
+    return false;
+#endif
+}
+
+} // namespace
+
 void CopyFileReplacing(const QString& source, const QString& target) {
     QFile in(source);
     if (!QFileInfo(source).isFile() || !in.open(QIODevice::ReadOnly))
@@ -153,25 +189,27 @@ void CopyFileReplacing(const QString& source, const QString& target) {
              : QFileInfo(source).isFile() ? in.errorString()
                                           : QStringLiteral("不是文件"));
     Temporary temporary(temporaryBeside(target));
-    // A copy loop of our own: the library's copy reports a short write on a full
-    // disk as a bare input/output error.
+    // A copy of our own: the library's copy reports a short write on a full disk
+    // as a bare input/output error.
     QFile out(temporary.path());
     if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
         fail(QStringLiteral("无法复制文件"), target, out.errorString());
-    constexpr qint64 kBlock = 1 << 20;
-    QByteArray block(kBlock, Qt::Uninitialized);
-    for (;;) {
-        const qint64 got = in.read(block.data(), kBlock);
-        if (got < 0)
-            fail(QStringLiteral("无法复制文件"), source, in.errorString());
-        if (got == 0)
-            break;
-        qint64 done = 0;
-        while (done < got) {
-            const qint64 n = out.write(block.constData() + done, got - done);
-            if (n <= 0)
-                fail(QStringLiteral("无法复制文件"), target, out.errorString());
-            done += n;
+    if (!copyInKernel(in, out, source, target)) {
+        constexpr qint64 kBlock = 1 << 20;
+        QByteArray block(kBlock, Qt::Uninitialized);
+        for (;;) {
+            const qint64 got = in.read(block.data(), kBlock);
+            if (got < 0)
+                fail(QStringLiteral("无法复制文件"), source, in.errorString());
+            if (got == 0)
+                break;
+            qint64 done = 0;
+            while (done < got) {
+                const qint64 n = out.write(block.constData() + done, got - done);
+                if (n <= 0)
+                    fail(QStringLiteral("无法复制文件"), target, out.errorString());
+                done += n;
+            }
         }
     }
     out.close();
