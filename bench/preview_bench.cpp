@@ -57,8 +57,8 @@ void BM_FullDecodePreview(benchmark::State& state) {
 BENCHMARK(BM_FullDecodePreview)->Unit(benchmark::kMillisecond);
 
 // The editor on 100 such photos: the time each Down key spends on the window's
-// thread, with the previews loading meanwhile. Reports the longest and the
-// median step.
+// thread, with the previews loading meanwhile. Reports the longest step, which
+// one it was, and the median step.
 void BM_EditorKeyStepsOverPhotos(benchmark::State& state) {
     QTemporaryDir dir;
     const Library lib(dir.path());
@@ -86,6 +86,7 @@ void BM_EditorKeyStepsOverPhotos(benchmark::State& state) {
     std::vector<double> steps;
     for (auto _ : state) {
         list->setCurrentIndex(list->model()->index(0, 3));
+        QApplication::processEvents(); // the start's own repaint is no step
         for (int row = 1; row < 100; ++row) {
             QElapsedTimer clock;
             clock.start();
@@ -95,6 +96,8 @@ void BM_EditorKeyStepsOverPhotos(benchmark::State& state) {
             QTest::qWait(2); // a held key repeats about every 30 ms
         }
     }
+    state.counters["longest_step"] =
+        double(std::max_element(steps.begin(), steps.end()) - steps.begin() + 1);
     std::sort(steps.begin(), steps.end());
     state.counters["longest_ms"] = steps.back();
     state.counters["median_ms"] = steps[steps.size() / 2];
