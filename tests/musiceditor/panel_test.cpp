@@ -1,4 +1,5 @@
 #include "app/kestrixfrm.h"
+#include "common/editorwindow.h"
 #include "common/playback.h"
 #include "common/scriptedprompts.h"
 #include "musiclibrary.h"
@@ -26,51 +27,18 @@ const std::vector<TestMusic> kMusic = {
     {"M3.wav", "秋", "甲"},
 };
 
-struct Editor {
+struct Editor : EditorWindow {
     MusicLibraryDir lib;
-    ScriptedPrompts prompts;
-    std::unique_ptr<TKestrixFrm> frm;
 
+    Editor() : EditorWindow("EMLst") {}
+    // The window goes before its program folder.
+    ~Editor() { frm.reset(); }
     void open(const std::vector<TestMusic>& items = kMusic) {
         lib.write(items);
-        frm = std::make_unique<TKestrixFrm>(lib.dir.path(), prompts);
-        frm->show();
-        QApplication::setActiveWindow(frm.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(frm.get()));
-        child<QPushButton>("IntoMusicEditBtn")->click();
-    }
-    template <class W> W* child(const char* name) const {
-        W* w = frm->findChild<W*>(QLatin1String(name));
-        EXPECT_NE(w, nullptr) << name;
-        return w;
-    }
-    QLineEdit* edit(const char* name) const { return child<QLineEdit>(name); }
-    QTableView* list() const { return child<QTableView>("EMLst"); }
-    QString shown() const {
-        return frm->findChild<QStackedWidget*>()->currentWidget()->objectName();
-    }
-    int rows() const { return list()->model()->rowCount(); }
-    QString cell(int row, int column) const {
-        return list()->model()->index(row, column).data().toString();
-    }
-    int current() const { return list()->currentIndex().row(); }
-    void select(int row) const {
-        const QRect at = list()->visualRect(list()->model()->index(row, 3));
-        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, at.center());
+        show(lib.dir.path(), "IntoMusicEditBtn");
     }
     void tick(int row) const {
         list()->model()->setData(list()->model()->index(row, 0), Qt::Checked, Qt::CheckStateRole);
-    }
-    void type(QLineEdit* edit, const QString& text) const {
-        edit->setFocus();
-        edit->selectAll();
-        QTest::keyClicks(edit, text);
-    }
-    // Text committed at once, as an input method or a paste does.
-    void typeChinese(QLineEdit* edit, const QString& text) const {
-        edit->setFocus();
-        edit->setText(text);
-        emit edit->textEdited(text);
     }
     QString play() const { return child<QPushButton>("EMPlayBtn")->text(); }
     QString title() const { return child<QLabel>("EMNowTSPnl")->text(); }

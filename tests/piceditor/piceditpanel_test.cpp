@@ -1,4 +1,5 @@
 #include "app/kestrixfrm.h"
+#include "common/editorwindow.h"
 #include "common/playback.h"
 #include "common/scriptedprompts.h"
 #include "piclibrary.h"
@@ -34,53 +35,15 @@ const std::vector<TestPic> kPictures = {
     {"P2", "游", "海边", "风景", "青岛", "2005年07月02日", "海边的说明"},
 };
 
-struct Editor {
+struct Editor : EditorWindow {
     PicLibraryDir lib;
-    ScriptedPrompts prompts;
-    std::unique_ptr<TKestrixFrm> frm;
 
+    Editor() : EditorWindow("EPLst") {}
+    // The window goes before its program folder.
+    ~Editor() { frm.reset(); }
     void open(const std::vector<TestPic>& pics = kPictures) {
         lib.write(pics);
-        frm = std::make_unique<TKestrixFrm>(lib.dir.path(), prompts);
-        frm->show();
-        QApplication::setActiveWindow(frm.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(frm.get()));
-        child<QPushButton>("IntoPicEditBtn")->click();
-    }
-    template <class W> W* child(const char* name) const {
-        W* w = frm->findChild<W*>(QLatin1String(name));
-        EXPECT_NE(w, nullptr) << name;
-        return w;
-    }
-    QLineEdit* edit(const char* name) const { return child<QLineEdit>(name); }
-    QTableView* list() const { return child<QTableView>("EPLst"); }
-    QString shown() const {
-        return frm->findChild<QStackedWidget*>()->currentWidget()->objectName();
-    }
-    int rows() const { return list()->model()->rowCount(); }
-    QString cell(int row, int column) const {
-        return list()->model()->index(row, column).data().toString();
-    }
-    int current() const { return list()->currentIndex().row(); }
-    void select(int row) const {
-        const QRect at = list()->visualRect(list()->model()->index(row, 3));
-        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, at.center());
-    }
-    void trigger(const char* action) const { child<QAction>(action)->trigger(); }
-    // The user's own typing: focus, select all, type.
-    void type(QWidget* w, const QString& text) const {
-        w->setFocus();
-        if (auto* line = qobject_cast<QLineEdit*>(w))
-            line->selectAll();
-        if (auto* memo = qobject_cast<QPlainTextEdit*>(w))
-            memo->selectAll();
-        QTest::keyClicks(w, text);
-    }
-    // Typing a Chinese text: as an input method commits it, through textEdited.
-    void typeChinese(QLineEdit* edit, const QString& text) const {
-        edit->setFocus();
-        edit->setText(text);
-        emit edit->textEdited(text);
+        show(lib.dir.path(), "IntoPicEditBtn");
     }
 };
 
