@@ -3,13 +3,27 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+// One converter per thread, made once: making one looks the codec up by name,
+// which costs more than converting a catalogue text. ASCII is the same in GBK.
 QByteArray ToGbk(const QString& text) {
-    QStringEncoder encoder("GBK");
+    bool ascii = true;
+    for (QChar c : text)
+        ascii = ascii && c.unicode() < 0x80;
+    if (ascii)
+        return text.toLatin1();
+    thread_local QStringEncoder encoder("GBK");
+    encoder.resetState();
     return encoder.encode(text);
 }
 
 QString FromGbk(const QByteArray& bytes) {
-    QStringDecoder decoder("GBK");
+    bool ascii = true;
+    for (char c : bytes)
+        ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    if (ascii)
+        return QString::fromLatin1(bytes);
+    thread_local QStringDecoder decoder("GBK");
+    decoder.resetState();
     return decoder.decode(bytes);
 }
 

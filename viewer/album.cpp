@@ -82,10 +82,16 @@ void Album::readMusic() {
         notices_ << QStringLiteral("音乐目录（music 文件）已损坏：只播放其中完整的 %1 首乐曲。")
                         .arg(count);
     tracks_.reserve(count);
+    const QString notEntered = FromGbk(Placeholder::notEntered());
     for (int i = 0; i < count; ++i) {
         const auto record = RecordAt<TAlbumMusicRec>(bytes, i);
-        tracks_.append({Text(record.mc), Text(record.fl), Text(record.yc), Text(record.fg),
-                        Text(record.sj), Text(record.ly), TrimText(record.fileName.text())});
+        // A track nobody named goes by its place in the album, so that a fresh
+        // album's list does not read "未输入" row after row.
+        QString name = Text(record.mc);
+        if (name.isEmpty() || name == notEntered)
+            name = QStringLiteral("第%1首").arg(i + 1);
+        tracks_.append({name, Text(record.fl), Text(record.yc), Text(record.fg), Text(record.sj),
+                        Text(record.ly), TrimText(record.fileName.text())});
     }
 }
 

@@ -63,13 +63,6 @@ QLabel* Label(QWidget* parent, const char* name, bool field = false) {
     return label;
 }
 
-// Texts the catalogue holds for "not entered" read as a dash.
-QString Shown(const QString& text) {
-    static const QString notEntered = FromGbk(Placeholder::notEntered());
-    static const QString noDate = FromGbk(Placeholder::noDate());
-    return text.isEmpty() || text == notEntered || text == noDate ? QStringLiteral("—") : text;
-}
-
 // Pictures are fitted once to the whole screen, so the window's size and full
 // screen change nothing but the painting.
 QSize ScreenBox(const QScreen* screen) {

@@ -455,7 +455,7 @@ void TSee2Frm::MTimerTimer() {
 
 void TSee2Frm::showCurrentTexts(int index) {
     PPosTSPnl->setText(QStringLiteral("%1 / %2").arg(index + 1).arg(browser_.count()));
-    PtmTSPnl->setText(album_.picture(index).title);
+    PtmTSPnl->setText(Shown(album_.picture(index).title));
     if (!browser_.isReady())
         PImg->showText(QStringLiteral("正在打开图片…"));
 }

@@ -1,5 +1,6 @@
 #include "viewer/viewerwidgets.h"
 
+#include "store/textfield.h"
 #include "viewer/notices.h"
 
 #include <QApplication>
@@ -214,4 +215,10 @@ QString AlbumFolderFromArguments(const QStringList& arguments) {
     if (arguments.size() > 1)
         return arguments.at(1);
     return QCoreApplication::applicationDirPath();
+}
+
+QString Shown(const QString& text) {
+    static const QString notEntered = FromGbk(Placeholder::notEntered());
+    static const QString noDate = FromGbk(Placeholder::noDate());
+    return text.isEmpty() || text == notEntered || text == noDate ? QStringLiteral("—") : text;
 }

@@ -81,6 +81,8 @@ private:
 
 // The window's texts are Chinese: the setup's CJK font, where it is installed.
 void UseChineseFont();
+// Texts the catalogue holds for "not entered" read as a dash.
+QString Shown(const QString& text);
 
 // The album folder: the first argument, or the folder the program lies in.
 QString AlbumFolderFromArguments(const QStringList& arguments);

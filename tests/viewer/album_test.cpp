@@ -2,6 +2,7 @@
 
 #include "store/error.h"
 #include "viewer/album.h"
+#include "viewer/viewerwidgets.h"
 
 #include <gtest/gtest.h>
 
@@ -62,6 +63,23 @@ TEST(Album, ReadsMusicCollectionRecords) {
     EXPECT_EQ(album.picture(1).title, QStringLiteral("雪景"));
     EXPECT_EQ(album.picturePath(1), folder.data(QStringLiteral("p2.jpg")));
     EXPECT_TRUE(album.tracks().isEmpty()) << "an album without music has no music index";
+}
+
+// A track nobody named goes by its place; "未输入" elsewhere reads as a dash.
+TEST(Album, UnnamedTracksGoByTheirPlaceAndPlaceholdersReadAsADash) {
+    AlbumFolder folder;
+    folder.writePic(LiteRecord(QStringLiteral("未输入"), "1"));
+    folder.writeMusic(MusicRecord(QStringLiteral("春"), "", "", "", "", "", "m1.wav") +
+                      MusicRecord(QStringLiteral("未输入"), "", "", "", "", "", "m2.wav") +
+                      MusicRecord(QString(), "", "", "", "", "", "m3.wav"));
+    const Album album(folder.path(), AlbumKind::MusicCollection);
+    ASSERT_EQ(album.tracks().size(), 3);
+    EXPECT_EQ(album.tracks()[0].name, QStringLiteral("春"));
+    EXPECT_EQ(album.tracks()[1].name, QStringLiteral("第2首"));
+    EXPECT_EQ(album.tracks()[2].name, QStringLiteral("第3首"));
+    EXPECT_EQ(Shown(album.picture(0).title), QStringLiteral("—"));
+    EXPECT_EQ(Shown(QStringLiteral("0000年00月00日")), QStringLiteral("—"));
+    EXPECT_EQ(Shown(QStringLiteral("海边")), QStringLiteral("海边"));
 }
 
 TEST(Album, LengthBytePastTheCapacityReadsAsTheCapacity) {
