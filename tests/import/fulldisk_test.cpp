@@ -106,6 +106,36 @@ TEST_F(ImportOnFullDisk, PicturesMadeAheadGoWhenTheCatalogueStops) {
               (QStringList{"p9D78224DD0.jpg", "s9D78224DD0.jpg"}));
 }
 
+// The music import the same way: two copies fit the disk, the second record
+// does not fit the catalogue. The first stays saved; the second leaves neither
+// record nor copy.
+TEST_F(ImportOnFullDisk, AFailedMusicAppendLeavesNoRecordAndNoCopy) {
+    QTemporaryDir sources;
+    const QString a = sources.filePath("a.mp3"), b = sources.filePath("b.mp3");
+    WriteAll(a, QByteArray(1000, 'a'));
+    WriteAll(b, QByteArray(1000, 'b'));
+    FullDisk disk;
+    const Library lib(disk.path());
+    lib.ensureMusicLib();
+    // 35 records: one more fits the catalogue's first page, the one after does not.
+    lib.music().rewrite(std::vector<TMusicInfoRec>(35));
+    const QByteArray before = ReadAll(lib.musicInfoPath());
+    const QString report = disk.run({2 * 4096, 4090}, [&] {
+        const ImportOutcome o = SaveMusic(lib, {{a, true}, {b, true}}, {}, {});
+        throw AppError(QStringLiteral("%1 saved, %2 left, stopped: %3")
+                           .arg(o.saved)
+                           .arg(o.left.size())
+                           .arg(o.stopped));
+    });
+    EXPECT_TRUE(report.startsWith(QStringLiteral("1 saved, 1 left, stopped: ")))
+        << report.toStdString();
+    EXPECT_TRUE(report.contains(disk.reason())) << report.toStdString();
+    const QByteArray after = ReadAll(lib.musicInfoPath());
+    ASSERT_EQ(after.size(), 36 * int(sizeof(TMusicInfoRec)));
+    EXPECT_EQ(after.left(before.size()), before);
+    EXPECT_EQ(QDir(lib.musicLibDir()).entryList(QDir::Files), QStringList{"M9D78224DD0.mp3"});
+}
+
 // Ids repeat within a second; one that a record holds or whose files exist is
 // passed over, also when the record's files are gone.
 TEST_F(FixedClock, LibraryIdsAreNeverHandedOutTwice) {
