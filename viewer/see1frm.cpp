@@ -214,7 +214,7 @@ QWidget* TSee1Frm::buildControlBar() {
 
     const auto button = [&](const char* name, const QString& caption, Symbol symbol,
                             const QString& hint) {
-        auto* b = new SymbolButton(bar, name, caption, symbol, hint);
+        auto* b = new ViewerButton(bar, name, caption, symbol, hint);
         b->setFixedSize(40, 32);
         row->addWidget(b);
         return b;

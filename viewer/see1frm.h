@@ -15,7 +15,7 @@ class PictureView;
 class QLabel;
 class QListView;
 class QPlainTextEdit;
-class SymbolButton;
+class ViewerButton;
 
 // The standard album: each picture large with its title, date, place, category
 // and description, a strip of thumbnails to jump by, a slideshow, full screen and
@@ -68,8 +68,8 @@ private:
     QPlainTextEdit* description_ = nullptr;
     QListView* strip_ = nullptr;
     QWidget* controls_ = nullptr;
-    SymbolButton* slideshowBtn_ = nullptr;
-    SymbolButton* musicPlayBtn_ = nullptr;
-    SymbolButton* musicNextBtn_ = nullptr;
+    ViewerButton* slideshowBtn_ = nullptr;
+    ViewerButton* musicPlayBtn_ = nullptr;
+    ViewerButton* musicNextBtn_ = nullptr;
     QLabel* musicName_ = nullptr;
 };

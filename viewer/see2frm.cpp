@@ -148,11 +148,11 @@ TSee2Frm::TSee2Frm(const QString& albumFolder, MusicPlayer& player, QWidget* par
 void TSee2Frm::buildFace() {
     BTPnl = Caption(this, "BTPnl", QStringLiteral("我的音乐像册"), QRect(0, 0, kFace.width(), 28));
     BTPnl->installEventFilter(this);
-    auto* minimise = new SymbolButton(this, "FlatButton6", QStringLiteral("0"), Symbol::Minimise,
+    auto* minimise = new ViewerButton(this, "FlatButton6", QStringLiteral("0"), Symbol::Minimise,
                                       QStringLiteral("最小化"));
     minimise->setGeometry(kFace.width() - 58, 2, 26, 24);
     connect(minimise, &QPushButton::clicked, this, &TSee2Frm::FlatButton6Click);
-    auto* close = new SymbolButton(this, "FlatButton1", QStringLiteral("r"), Symbol::Close,
+    auto* close = new ViewerButton(this, "FlatButton1", QStringLiteral("r"), Symbol::Close,
                                    QStringLiteral("关闭"));
     close->setGeometry(kFace.width() - 30, 2, 26, 24);
     connect(close, &QPushButton::clicked, this, &TSee2Frm::FlatButton1Click);
@@ -185,23 +185,23 @@ void TSee2Frm::buildMusicBar() {
 
     const int bw = 32, gap = (w - 12 - 5 * bw) / 4, by = 112;
     int bx = x + 6;
-    const auto place = [&](SymbolButton* b) {
+    const auto place = [&](ViewerButton* b) {
         b->setGeometry(bx, by, bw, 30);
         bx += bw + gap;
     };
-    MPrevBtn = new SymbolButton(this, "MPrevBtn", QStringLiteral("9"), Symbol::Previous,
+    MPrevBtn = new ViewerButton(this, "MPrevBtn", QStringLiteral("9"), Symbol::Previous,
                                 QStringLiteral("上一首"));
     place(MPrevBtn);
-    MPlayBtn = new SymbolButton(this, "MPlayBtn", QStringLiteral("4"), Symbol::Play,
+    MPlayBtn = new ViewerButton(this, "MPlayBtn", QStringLiteral("4"), Symbol::Play,
                                 QStringLiteral("播放"));
     place(MPlayBtn);
-    MNextBtn = new SymbolButton(this, "MNextBtn", QStringLiteral(":"), Symbol::Next,
+    MNextBtn = new ViewerButton(this, "MNextBtn", QStringLiteral(":"), Symbol::Next,
                                 QStringLiteral("下一首"));
     place(MNextBtn);
-    MOneRotateBtn = new SymbolButton(this, "MOneRotateBtn", QStringLiteral("q"), Symbol::RepeatOne,
+    MOneRotateBtn = new ViewerButton(this, "MOneRotateBtn", QStringLiteral("q"), Symbol::RepeatOne,
                                      QStringLiteral("单曲循环"));
     place(MOneRotateBtn);
-    MAllRotateBtn = new SymbolButton(this, "MAllRotateBtn", QStringLiteral("q"), Symbol::RepeatAll,
+    MAllRotateBtn = new ViewerButton(this, "MAllRotateBtn", QStringLiteral("q"), Symbol::RepeatAll,
                                      QStringLiteral("全部循环"));
     place(MAllRotateBtn);
     MOneRotateBtn->setCheckable(true);
@@ -256,7 +256,7 @@ void TSee2Frm::buildSelectPart() {
     SelectPnl->setGeometry(0, 28, kFace.width(), kFace.height() - 28);
     Caption(SelectPnl, "SelectTitleLab", QStringLiteral("点播放自己喜欢的曲目"),
             QRect(12, 6, 400, 24));
-    auto* close = new SymbolButton(SelectPnl, "FlatButton2", QStringLiteral("r"), Symbol::Close,
+    auto* close = new ViewerButton(SelectPnl, "FlatButton2", QStringLiteral("r"), Symbol::Close,
                                    QStringLiteral("关闭点播"));
     close->setGeometry(kFace.width() - 34, 6, 24, 24);
     connect(close, &QPushButton::clicked, this, &TSee2Frm::FlatButton2Click);

@@ -18,7 +18,7 @@ class QFrame;
 class QLabel;
 class QListView;
 class QPushButton;
-class SymbolButton;
+class ViewerButton;
 
 // The music-collection album: the picture with its title beside the music and
 // its controls, and a part for choosing tracks on demand.
@@ -84,11 +84,11 @@ private:
     QLabel* MPosTSPnl = nullptr;
     QLabel* MmcTSPnl = nullptr;
     QLabel* MRotateTSPnl = nullptr;
-    SymbolButton* MPlayBtn = nullptr;
-    SymbolButton* MPrevBtn = nullptr;
-    SymbolButton* MNextBtn = nullptr;
-    SymbolButton* MOneRotateBtn = nullptr;
-    SymbolButton* MAllRotateBtn = nullptr;
+    ViewerButton* MPlayBtn = nullptr;
+    ViewerButton* MPrevBtn = nullptr;
+    ViewerButton* MNextBtn = nullptr;
+    ViewerButton* MOneRotateBtn = nullptr;
+    ViewerButton* MAllRotateBtn = nullptr;
     QPushButton* MSelectBtn = nullptr;
     QLabel* PPosTSPnl = nullptr;
     QLabel* PtmTSPnl = nullptr;

@@ -41,7 +41,7 @@ void Ring(QPainter& p, const QRectF& r, const QColor& colour) {
 
 } // namespace
 
-SymbolButton::SymbolButton(QWidget* parent, const char* name, const QString& caption, Symbol symbol,
+ViewerButton::ViewerButton(QWidget* parent, const char* name, const QString& caption, Symbol symbol,
                            const QString& hint)
     : QPushButton(caption, parent), symbol_(symbol) {
     setObjectName(QLatin1String(name));
@@ -50,12 +50,12 @@ SymbolButton::SymbolButton(QWidget* parent, const char* name, const QString& cap
     setCursor(Qt::PointingHandCursor);
 }
 
-void SymbolButton::setSymbol(Symbol symbol) {
+void ViewerButton::setSymbol(Symbol symbol) {
     symbol_ = symbol;
     update();
 }
 
-void SymbolButton::paintEvent(QPaintEvent*) {
+void ViewerButton::paintEvent(QPaintEvent*) {
     QStylePainter sp(this);
     QStyleOptionButton option;
     initStyleOption(&option);

@@ -23,9 +23,9 @@ enum class Symbol {
     FullScreen
 };
 
-class SymbolButton : public QPushButton {
+class ViewerButton : public QPushButton {
 public:
-    SymbolButton(QWidget* parent, const char* name, const QString& caption, Symbol symbol,
+    ViewerButton(QWidget* parent, const char* name, const QString& caption, Symbol symbol,
                  const QString& hint);
     void setSymbol(Symbol symbol);
 
