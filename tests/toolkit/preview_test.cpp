@@ -84,7 +84,9 @@ TEST(MusicPreview, RealPlayerDoesNotStopBeforeTheTrackIsHeard) {
         p.preview->Start();
         ASSERT_TRUE(p.playing());
         ASSERT_TRUE(WaitFor([&] { return p.idle(); }, 8000));
-        EXPECT_GE(clock.elapsed(), c.heardMs - 60);
+        // The dummy device keeps time only to within about two of its 46 ms
+        // buffers; stopping at the decoder's end would come some 500 ms early.
+        EXPECT_GE(clock.elapsed(), c.heardMs - 120);
     }
 }
 
