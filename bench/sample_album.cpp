@@ -1,7 +1,9 @@
+#include "album/albumwriter.h"
 #include "common/audiofixtures.h"
 #include "media/jpegcodec.h"
 #include "media/picture.h"
-#include "store/albumrecords.h"
+#include "store/library.h"
+#include "store/safefile.h"
 #include "store/textfield.h"
 
 #include <QCoreApplication>
@@ -13,11 +15,12 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <cstdio>
 
-// Writes two album folders as the album program lays them out, with photos
-// painted here: <folder>/standard (for data1) and <folder>/music (for data2).
-// For trying the viewers and for their screenshots.
+// Generates two albums from a sample family library with photos painted here, as
+// the album panel does: <folder>/standard (for data1) and <folder>/music (for
+// data2). For trying the viewers and for their screenshots.
 namespace {
 
 constexpr QSize kPhoto(1600, 1200);
@@ -248,60 +251,66 @@ QByteArray Gbk(const char* utf8) {
     return ToGbk(QString::fromUtf8(utf8));
 }
 
-template <typename Record> QByteArray Bytes(const Record& record) {
-    return QByteArray(reinterpret_cast<const char*>(&record), sizeof(Record));
-}
-
-bool WriteFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-void WriteAlbum(const QString& album, bool standard) {
-    QDir().mkpath(album + QStringLiteral("/Data"));
-    QByteArray pic;
+// A family's libraries as the program keeps them: the painted photos stored and
+// catalogued as an import stores them, with thumbnails and descriptions, and the
+// music; the viewers beside the program, taken from beside this tool.
+void WriteLibrary(const Library& lib) {
+    lib.ensurePicLib();
+    lib.ensureMusicLib();
+    const QString tools = QCoreApplication::applicationDirPath();
+    for (const char* viewer : {"data1", "data2"})
+        QFile::copy(tools + QLatin1Char('/') + QLatin1String(viewer),
+                    lib.programDir() + QLatin1String(viewer));
+    std::vector<TPicInfoRec> pictures;
     for (int i = 0; i < int(std::size(kPictures)); ++i) {
         const Picture& source = kPictures[i];
-        const QByteArray no = QByteArray::number(i + 1);
-        const QString photo = album + QStringLiteral("/Data/p%1.jpg").arg(i + 1);
-        WriteFile(photo, EncodeJpeg(source.paint(), photo));
-        if (standard) {
-            MakeThumbnail(photo, album + QStringLiteral("/Data/s%1.jpg").arg(i + 1));
-            TAlbumPicRec record;
-            record.tm.set(Gbk(source.title));
-            record.sj.set(Gbk(source.date));
-            record.dd.set(Gbk(source.place));
-            record.fl.set(Gbk(source.category));
-            record.hasSm = source.description ? 1 : 0;
-            record.no.set(no);
-            if (source.description)
-                WriteFile(album + QStringLiteral("/Data/w%1").arg(i + 1), Gbk(source.description));
-            pic += Bytes(record);
-        } else {
-            TAlbumPicLiteRec record;
-            record.tm.set(Gbk(source.title));
-            record.no.set(no);
-            pic += Bytes(record);
-        }
+        const QByteArray id = "1B4E2A" + QByteArray::number(i + 1);
+        const QString camera = lib.programDir() + QStringLiteral("camera.jpg");
+        WriteFileWhole(camera, EncodeJpeg(source.paint(), camera), Durability::Cached);
+        StorePicture(camera, lib.storedPicturePath(id), 0);
+        MakeThumbnail(lib.storedPicturePath(id), lib.thumbnailPath(id));
+        TPicInfoRec& r = pictures.emplace_back();
+        r.mc.set(Gbk("我们家"));
+        r.tm.set(Gbk(source.title));
+        r.sj.set(Gbk(source.date));
+        r.dd.set(Gbk(source.place));
+        r.fl.set(Gbk(source.category));
+        r.hasSm = source.description ? 1 : 0;
+        r.fileId.set(id);
+        if (source.description)
+            WriteFileWhole(lib.descriptionPath(id), Gbk(source.description));
     }
-    WriteFile(album + QStringLiteral("/pic"), pic);
-
-    QByteArray music;
+    lib.pictures().rewrite(pictures);
+    std::vector<TMusicInfoRec> music;
     for (int i = 0; i < int(std::size(kTracks)); ++i) {
         const Track& t = kTracks[i];
-        const QByteArray name = "m" + QByteArray::number(i + 1) + ".wav";
-        WriteWav(album + QStringLiteral("/Data/") + QString::fromLatin1(name), 90000);
-        TAlbumMusicRec record;
-        record.mc.set(Gbk(t.name));
-        record.fl.set(Gbk(t.type));
-        record.yc.set(Gbk(t.singer));
-        record.fg.set(Gbk(t.style));
-        record.sj.set(Gbk(t.year));
-        record.ly.set(Gbk(t.region));
-        record.fileName.set(name);
-        music += Bytes(record);
+        const QByteArray name = "M1B4E2B" + QByteArray::number(i + 1) + ".wav";
+        WriteWav(lib.musicFilePath(name), 90000);
+        TMusicInfoRec& r = music.emplace_back();
+        r.mc.set(Gbk(t.name));
+        r.fl.set(Gbk(t.type));
+        r.yc.set(Gbk(t.singer));
+        r.fg.set(Gbk(t.style));
+        r.sj.set(Gbk(t.year));
+        r.ly.set(Gbk(t.region));
+        r.fileName.set(name);
     }
-    WriteFile(album + QStringLiteral("/music"), music);
+    lib.music().rewrite(music);
+}
+
+// Generates an album of the given type from the libraries, as the album panel
+// does, and gives its folder the name asked for.
+bool WriteAlbum(const Library& lib, AlbumType type, const QString& album) {
+    const std::vector<TPicInfoRec> pictures = lib.pictures().readAll();
+    const std::vector<TMusicInfoRec> music = lib.music().readAll();
+    const std::vector<char> ticked(music.size(), 1);
+    QTemporaryDir out;
+    const AlbumOrder order{pictures, music, ticked, Gbk("我们家"), type, out.path()};
+    const AlbumResult result = AlbumWriter(lib, order).write();
+    for (const AlbumGap& gap : result.gaps)
+        std::fprintf(stderr, "missing %s: %s\n", qPrintable(gap.file), qPrintable(gap.reason));
+    QDir(album).removeRecursively();
+    return QDir().rename(result.folder, album);
 }
 
 } // namespace
@@ -313,7 +322,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     const QString folder = QString::fromLocal8Bit(argv[1]);
-    WriteAlbum(folder + QStringLiteral("/standard"), true);
-    WriteAlbum(folder + QStringLiteral("/music"), false);
-    return 0;
+    QTemporaryDir program;
+    const Library lib(program.path());
+    WriteLibrary(lib);
+    QDir().mkpath(folder);
+    const bool written =
+        WriteAlbum(lib, AlbumType::Standard, folder + QStringLiteral("/standard")) &&
+        WriteAlbum(lib, AlbumType::MusicCollection, folder + QStringLiteral("/music"));
+    return written ? 0 : 1;
 }
