@@ -75,6 +75,25 @@ void BM_ReorderMusic(benchmark::State& state) {
 }
 BENCHMARK(BM_ReorderMusic)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+// The same from a cold cache, as a click finds the catalogue after other work:
+// a larger buffer is walked through before each run.
+void BM_ReorderMusicCold(benchmark::State& state) {
+    const int n = int(state.range(0));
+    const MusicEditorModel original = numberedModel(n);
+    std::vector<char> other(64 << 20, 1);
+    for (auto _ : state) {
+        state.PauseTiming();
+        MusicEditorModel model = original;
+        for (size_t i = 0; i < other.size(); i += 64)
+            other[i] = char(other[i] + 1);
+        benchmark::ClobberMemory();
+        state.ResumeTiming();
+        model.reorder();
+        benchmark::DoNotOptimize(model.work(0).xh);
+    }
+}
+BENCHMARK(BM_ReorderMusicCold)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 // The floor: the same numbers, sorted by std::stable_sort alone.
 void BM_BareStableSortOfNumbers(benchmark::State& state) {
     const int n = int(state.range(0));
