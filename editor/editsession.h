@@ -310,12 +310,9 @@ public:
     PickList() = default;
     explicit PickList(const ChoiceList& filled) : items_(filled.items()) {}
     const QList<QByteArray>& items() const { return items_; }
-    // Returns whether the value was new.
-    bool offer(const QByteArray& value) {
-        if (items_.contains(value))
-            return false;
-        items_.append(value);
-        return true;
+    void offer(const QByteArray& value) {
+        if (!items_.contains(value))
+            items_.append(value);
     }
 
 private:

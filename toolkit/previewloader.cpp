@@ -21,7 +21,7 @@ void PreviewLoader::request(const QString& path, QSize box) {
 
 void PreviewLoader::cancel() {
     waiting_ = false;
-    answered_ = ++newest_;
+    ++newest_;
 }
 
 void PreviewLoader::start() {
@@ -57,7 +57,6 @@ void PreviewLoader::finish(quint64 request, const QString& path, const PreviewPi
         start();
     if (request != newest_)
         return;
-    answered_ = request;
     if (error.isEmpty())
         emit loaded(path, picture);
     else

@@ -20,8 +20,6 @@ public:
     void request(const QString& path, QSize box);
     // The newest request no longer counts.
     void cancel();
-    // Whether the newest request is still loading or waiting.
-    bool pending() const { return waiting_ || answered_ != newest_; }
 
 signals:
     void loaded(const QString& path, const PreviewPicture& picture);
@@ -38,5 +36,4 @@ private:
     QString path_;
     QSize box_;
     quint64 newest_ = 0;
-    quint64 answered_ = 0;
 };
