@@ -91,9 +91,9 @@ MusicImportHalf::MusicImportHalf(AppContext& context, QWidget* parent)
 
 void MusicImportHalf::enter() {
     const MusicChoices choices = MusicChoicesOf(context_.library.music().readAll());
-    FillChoices(AMflCmb, choices.types);
-    FillChoices(AMfgCmb, choices.styles);
-    FillChoices(AMlyCmb, choices.regions);
+    FillChoices(AMflCmb, choices.types.items());
+    FillChoices(AMfgCmb, choices.styles.items());
+    FillChoices(AMlyCmb, choices.regions.items());
     P_MusicListEmpty();
 }
 

@@ -81,8 +81,8 @@ PictureImportHalf::PictureImportHalf(AppContext& context, QWidget* parent)
 
 void PictureImportHalf::enter() {
     const PictureChoices choices = PictureChoicesOf(context_.library.pictures().readAll());
-    FillChoices(APmcCmb, choices.albums);
-    FillChoices(APflCmb, choices.categories);
+    FillChoices(APmcCmb, choices.albums.items());
+    FillChoices(APflCmb, choices.categories.items());
     P_PictureListEmpty();
 }
 

@@ -38,13 +38,6 @@ QString formCaption(int row) {
            QStringLiteral("首 )");
 }
 
-void fillChoices(QComboBox* combo, const QList<QByteArray>& items) {
-    combo->clear();
-    for (const QByteArray& item : items)
-        combo->addItem(FromGbk(item));
-    combo->setCurrentIndex(-1);
-}
-
 } // namespace
 
 MusicEditPanel::MusicEditPanel(AppContext& context, QWidget* parent)
@@ -264,10 +257,10 @@ void MusicEditPanel::load() {
 }
 
 void MusicEditPanel::refillChoices() {
-    fillChoices(EMflCmb, model_.choices(M::Batch::Type));
-    fillChoices(EMycCmb, model_.choices(M::Batch::Singer));
-    fillChoices(EMfgCmb, model_.choices(M::Batch::Style));
-    fillChoices(EMlyCmb, model_.choices(M::Batch::Region));
+    FillChoices(EMflCmb, model_.choices(M::Batch::Type), -1);
+    FillChoices(EMycCmb, model_.choices(M::Batch::Singer), -1);
+    FillChoices(EMfgCmb, model_.choices(M::Batch::Style), -1);
+    FillChoices(EMlyCmb, model_.choices(M::Batch::Region), -1);
 }
 
 int MusicEditPanel::currentRow() const {

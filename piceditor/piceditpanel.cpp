@@ -318,15 +318,9 @@ void PicEditPanel::load() {
         model_.load([&](int p) { busy.progress(p); });
         undecodable_.clear();
         EListTSPnl->setText(listCaption(model_.count()));
-        auto refill = [](QComboBox* combo, const QList<QByteArray>& items, int selected) {
-            combo->clear();
-            for (const QByteArray& item : items)
-                combo->addItem(FromGbk(item));
-            combo->setCurrentIndex(selected);
-        };
-        refill(EPSearchMCCmb, model_.searchAlbums(), 0);
-        refill(EPmcCmb, model_.albums(), -1);
-        refill(EPflCmb, model_.categories(), -1);
+        FillChoices(EPSearchMCCmb, model_.searchAlbums());
+        FillChoices(EPmcCmb, model_.albums(), -1);
+        FillChoices(EPflCmb, model_.categories(), -1);
     }
     // Out of the busy state: a picture that cannot be shown is told in a box the
     // user can answer.

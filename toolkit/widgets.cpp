@@ -1,7 +1,6 @@
 #include "toolkit/widgets.h"
 
 #include "media/picture.h"
-#include "store/choices.h"
 #include "store/textfield.h"
 
 #include <QAction>
@@ -117,10 +116,11 @@ QAction* MakeMenuItem(QMenu* menu, const char* name, const QString& text) {
     return action;
 }
 
-void FillChoices(QComboBox* combo, const ChoiceList& choices) {
+void FillChoices(QComboBox* combo, const QList<QByteArray>& items, int selected) {
     combo->clear();
-    for (const QByteArray& item : choices.items())
+    for (const QByteArray& item : items)
         combo->addItem(FromGbk(item));
+    combo->setCurrentIndex(selected);
 }
 
 void SetUpReportList(QTableView* list, const std::vector<int>& widths) {

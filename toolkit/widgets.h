@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <vector>
 
 #include "media/picture.h"
@@ -10,7 +12,6 @@
 #include <QString>
 #include <QValidator>
 
-class ChoiceList;
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -39,7 +40,8 @@ QLineEdit* MakeMaskedBox(QWidget* parent, const char* name, const QString& mask,
 // A drop-down whose own text part lies under an edit: only its arrow shows.
 QComboBox* MakeDropDown(QWidget* parent, const char* name, QLineEdit* over, bool editable);
 QAction* MakeMenuItem(QMenu* menu, const char* name, const QString& text);
-void FillChoices(QComboBox* combo, const ChoiceList& choices);
+// Fills a drop-down with GBK entries; `selected` -1 leaves none chosen.
+void FillChoices(QComboBox* combo, const QList<QByteArray>& items, int selected = 0);
 // A report-style list: whole-row selection of one row at most, grid lines, no
 // editing in place, no sorting, rows of one height, columns of fixed widths; the
 // selected row keeps its colour while another control has the focus.
