@@ -1,6 +1,7 @@
 #include "app/kestrixfrm.h"
 #include "media/jpegcodec.h"
 #include "media/picture.h"
+#include "samplemusic.h"
 #include "store/library.h"
 #include "store/records.h"
 #include "store/safefile.h"
@@ -105,32 +106,7 @@ int main(int argc, char** argv) {
         nullptr, landscape(QColor(150, 150, 200), QColor(60, 80, 110), 300, 2));
     writeCatalogue(lib.picInfoPath(), pictures);
 
-    struct Song {
-        const char *name, *type, *singer, *style, *year, *region;
-    };
-    const Song songs[] = {
-        {"茉莉花", "音乐", "未输入", "民族", "1998年", "中国内地"},
-        {"大海啊故乡", "歌曲", "合唱团", "通俗", "1983年", "中国内地"},
-        {"月光", "音乐", "钢琴独奏", "轻音乐", "2001年", "国外"},
-        {"外婆的澎湖湾", "歌曲", "校园歌手", "通俗", "1979年", "港澳台地区"},
-        {"春江花月夜", "音乐", "民乐团", "民族", "0000年", "中国内地"},
-        {"送别", "歌曲", "未输入", "通俗", "0000年", "中国内地"},
-        {"天鹅湖", "音乐", "交响乐团", "交响乐", "1995年", "国外"},
-        {"贵妃醉酒", "戏剧", "未输入", "京剧", "0000年", "中国内地"},
-    };
-    std::vector<TMusicInfoRec> music;
-    int n = 0;
-    for (const Song& s : songs) {
-        TMusicInfoRec r;
-        r.mc.set(gbk(s.name));
-        r.fl.set(gbk(s.type));
-        r.yc.set(gbk(s.singer));
-        r.fg.set(gbk(s.style));
-        r.sj.set(gbk(s.year));
-        r.ly.set(gbk(s.region));
-        r.fileName.set("1B4E2B" + QByteArray::number(++n) + ".mp3");
-        music.push_back(r);
-    }
+    const std::vector<TMusicInfoRec> music = SampleMusic(8, ".mp3");
     writeCatalogue(lib.musicInfoPath(), music);
 
     DialogPrompts prompts;

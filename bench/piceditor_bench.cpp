@@ -4,6 +4,8 @@
 #include "piceditor/piceditormodel.h"
 #include "store/records.h"
 
+#include "guibenchmain.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -164,11 +166,5 @@ BENCHMARK(BM_TickAllShown)->Arg(100000)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunWidgetBenchmarks(argc, argv);
 }

@@ -7,6 +7,7 @@
 #include "toolkit/prompts.h"
 #include "toolkit/widgets.h"
 
+#include "guibenchmain.h"
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -16,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+
 #include <benchmark/benchmark.h>
 
 // The picture editor's preview of a 12-megapixel photo in its 231 x 173 box: the
@@ -107,11 +109,5 @@ BENCHMARK(BM_EditorKeyStepsOverPhotos)->Iterations(1)->Unit(benchmark::kMillisec
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunWidgetBenchmarks(argc, argv);
 }

@@ -5,12 +5,14 @@
 #include "viewer/see1frm.h"
 #include "viewer/viewerwidgets.h"
 
+#include "guibenchmain.h"
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImageReader>
 #include <QTemporaryDir>
+
 #include <benchmark/benchmark.h>
 
 // Opening an album of 1 000 pictures may take at most 1.5 times as long as one of
@@ -92,11 +94,5 @@ BENCHMARK(BM_FullDecodeAndSmoothScale)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunWidgetBenchmarks(argc, argv);
 }
