@@ -31,6 +31,15 @@ void WriteCatalogue(const Library& lib, int count = 32) {
     lib.pictures().rewrite(records);
 }
 
+// A save's outcome as the text of an error, which is what comes back from a
+// child process under the file size limit.
+[[noreturn]] void ThrowOutcome(const ImportOutcome& o) {
+    throw AppError(QStringLiteral("%1 saved, %2 left, stopped: %3")
+                       .arg(o.saved)
+                       .arg(o.left.size())
+                       .arg(o.stopped));
+}
+
 std::vector<QByteArray> Ids(const Library& lib) {
     std::vector<QByteArray> ids;
     for (const TPicInfoRec& r : lib.pictures().readAll())
@@ -65,10 +74,7 @@ TEST_F(ImportOnFullDisk, AFailedAppendLeavesNoRecordAndNoFiles) {
     // save runs in a child process.
     const QString report = disk.run({4 * 4096, 4000}, [&] {
         const ImportOutcome o = SavePictures(lib, {{a, true}, {b, true}}, {}, {});
-        throw AppError(QStringLiteral("%1 saved, %2 left, stopped: %3")
-                           .arg(o.saved)
-                           .arg(o.left.size())
-                           .arg(o.stopped));
+        ThrowOutcome(o);
     });
     EXPECT_TRUE(report.startsWith(QStringLiteral("1 saved, 1 left, stopped: ")))
         << report.toStdString();
@@ -99,9 +105,10 @@ TEST_F(ImportOnFullDisk, PicturesMadeAheadGoWhenTheCatalogueStops) {
     WriteCatalogue(lib);
     const QString report = disk.run({0, 4000}, [&] {
         const ImportOutcome o = SavePictures(lib, entries, {}, {}, 4);
-        throw AppError(QStringLiteral("%1 saved, %2 left").arg(o.saved).arg(o.left.size()));
+        ThrowOutcome(o);
     });
-    EXPECT_EQ(report, QStringLiteral("1 saved, 3 left"));
+    EXPECT_TRUE(report.startsWith(QStringLiteral("1 saved, 3 left, stopped: ")))
+        << report.toStdString();
     EXPECT_EQ(QDir(lib.picLibDir()).entryList(QDir::Files),
               (QStringList{"p9D78224DD0.jpg", "s9D78224DD0.jpg"}));
 }
@@ -122,10 +129,7 @@ TEST_F(ImportOnFullDisk, AFailedMusicAppendLeavesNoRecordAndNoCopy) {
     const QByteArray before = ReadAll(lib.musicInfoPath());
     const QString report = disk.run({2 * 4096, 4090}, [&] {
         const ImportOutcome o = SaveMusic(lib, {{a, true}, {b, true}}, {}, {});
-        throw AppError(QStringLiteral("%1 saved, %2 left, stopped: %3")
-                           .arg(o.saved)
-                           .arg(o.left.size())
-                           .arg(o.stopped));
+        ThrowOutcome(o);
     });
     EXPECT_TRUE(report.startsWith(QStringLiteral("1 saved, 1 left, stopped: ")))
         << report.toStdString();
@@ -202,10 +206,17 @@ TEST_F(ImportPanelOnFullDisk, SavedEntriesLeaveTheListAndIdsStayUnique) {
     button("APLoadBtn")->click();
 
     disk.run({4 * 4096, 0}, [&] { button("APSaveBtn")->click(); });
-    ASSERT_EQ(prompts.errors.size(), 1);
-    EXPECT_TRUE(prompts.errors[0].contains(disk.reason())) << prompts.errors[0].toStdString();
-    EXPECT_EQ(entries(), (QStringList{"b.jpg+", "c.jpg+"}));
-    EXPECT_EQ(Ids(lib).size(), 33u);
+    // The disk fills during the save. Pictures are made ahead on other threads,
+    // so either the catalogue stops the save (an error box) or a picture made
+    // ahead meets the full disk first (named in the summary): the reason is told
+    // either way, and what was saved has left the list.
+    const QString told = (prompts.errors + prompts.messages).join(QLatin1Char('\n'));
+    EXPECT_TRUE(told.contains(disk.reason())) << told.toStdString();
+    const size_t saved = Ids(lib).size() - 32;
+    EXPECT_LT(saved, 3u);
+    EXPECT_EQ(entries().size(), 3 - int(saved));
+    EXPECT_EQ(QDir(lib.picLibDir()).entryList(QDir::Files).size(), 2 * int(saved))
+        << "every saved picture has its two files, and no other file is left";
 
     button("APSaveBtn")->click();
     EXPECT_TRUE(entries().isEmpty());
