@@ -4,6 +4,7 @@
 #include "store/catalogue.h"
 #include "store/choices.h"
 #include "store/error.h"
+#include "store/savejournal.h"
 #include "store/textfield.h"
 
 #include <QDir>
@@ -16,6 +17,7 @@ int AlbumComposer::entryMaximum() const {
 
 void AlbumComposer::load(const Progress& progress) {
     clear();
+    FinishSaves(library_.programDir(), false);
     std::vector<TPicInfoRec> pictures = library_.pictures().readAll();
     if (pictures.empty())
         throw AppError(QStringLiteral("图片目录\"%1\"中没有完整的图片记录，无法生成像册。")

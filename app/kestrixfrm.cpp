@@ -5,6 +5,9 @@
 #include "media/musicplayer.h"
 #include "musiceditor/musiceditpanel.h"
 #include "piceditor/piceditpanel.h"
+#include "store/error.h"
+#include "store/savejournal.h"
+#include "toolkit/busy.h"
 #include "toolkit/prompts.h"
 #include "toolkit/widgets.h"
 
@@ -226,8 +229,28 @@ WorkPanel* TKestrixFrm::addWorkPanel(WorkPanel* panel, const QString& objectName
 void TKestrixFrm::FormCreate() {
     setFixedSize(kClientWidth, kTopHeight + kWorkHeight + kBottomHeight);
     work_->setCurrentWidget(MainPnl);
+    finishInterruptedSave();
     RefreshStartButtons();
     NowDoPnl->clear();
+}
+
+// A save that the last run committed but could not finish is finished before
+// anything reads the libraries, and the files of saves that never committed go.
+void TKestrixFrm::finishInterruptedSave() {
+    RunGuarded(context_.prompts, [this] {
+        SaveRecovery recovery;
+        try {
+            recovery = FinishSaves(context_.library.programDir(), true);
+        } catch (const AppError& e) {
+            throw AppError(e.text() + QStringLiteral("\n上次没有完成的保存仍然没有完成，"
+                                                     "下次启动程序时会再试。"));
+        }
+        QStringList lines = recovery.notes;
+        if (recovery.finished)
+            lines.prepend(QStringLiteral("上次没有完成的保存已经完成。"));
+        if (!lines.isEmpty())
+            context_.prompts.message(lines.join(QLatin1Char('\n')));
+    });
 }
 
 void TKestrixFrm::RefreshStartButtons() {

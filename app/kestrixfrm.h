@@ -44,6 +44,7 @@ private slots:
 
 private:
     void FormCreate();
+    void finishInterruptedSave();
     QWidget* makeTopBar();
     QWidget* makeStartPanel();
     QWidget* makeBottomBar();

@@ -4,6 +4,7 @@
 #include "store/error.h"
 #include "store/library.h"
 #include "store/safefile.h"
+#include "store/savejournal.h"
 #include "store/textfield.h"
 
 #include <QDir>
@@ -56,28 +57,65 @@ QString MusicLibraryName(const QString& sourcePath, const QString& id) {
 
 namespace {
 
-// What a worker made of one picture: its stored copy and thumbnail, or the
-// reason it could not (and then no file of it is left).
+// What a worker made of one picture: its stored copy and thumbnail, staged
+// beside their places, or the reason it could not (and then no file of it is
+// left).
 struct MadePicture {
     QString error;
     bool damaged = false;
+    QString stored, thumbnail; // the staged files
 };
 
 MadePicture MakePictureFiles(const QString& source, const QString& stored,
                              const QString& thumbnail) {
-    MadePicture made;
+    MadePicture made{{}, false, StagedNameFor(stored), StagedNameFor(thumbnail)};
     try {
-        StorePicture(source, stored, 0);
-        made.damaged = MakeThumbnail(stored, thumbnail) == PictureData::Damaged;
+        StorePicture(source, made.stored, 0);
+        made.damaged = MakeThumbnail(made.stored, made.thumbnail) == PictureData::Damaged;
         return made;
     } catch (const AppError& e) {
         made.error = e.text();
     } catch (const std::exception& e) {
         made.error = QString::fromLocal8Bit(e.what());
     }
-    DeleteFileQuietly(stored);
-    DeleteFileQuietly(thumbnail);
+    DeleteFileQuietly(made.stored);
+    DeleteFileQuietly(made.thumbnail);
     return made;
+}
+
+enum class Committed { No, Yes, Unfinished };
+
+// Puts one entry in the library: its files take their places and its record
+// is appended, all in one journal. When the commit fails, nothing of the entry
+// is in the library; an unfinished commit stands and is finished at the next
+// start. Either way the save stops, with `stopped` saying why.
+template <class Rec>
+Committed CommitEntry(const Library& library, const QString& catalogue, qint64& offset,
+                      const QList<QPair<QString, QString>>& files, const Rec& record,
+                      const QString& finishedLater, ImportOutcome& outcome) {
+    SaveJournal journal(library.programDir());
+    for (const auto& [staged, target] : files)
+        journal.replace(staged, target);
+    journal.writeAt(catalogue, offset,
+                    QByteArray(reinterpret_cast<const char*>(&record), sizeof(Rec)));
+    try {
+        journal.commit();
+    } catch (const UnfinishedSave& e) {
+        outcome.stopped = e.text() + finishedLater;
+        ++outcome.saved;
+        return Committed::Unfinished;
+    } catch (const AppError& e) {
+        outcome.stopped = e.text();
+        return Committed::No;
+    }
+    offset += sizeof(Rec);
+    ++outcome.saved;
+    return Committed::Yes;
+}
+
+// Where the next record of a catalogue goes: after its last whole one.
+template <class Rec> qint64 NextRecordAt(const Catalogue<Rec>& catalogue) {
+    return qint64(catalogue.count()) * qint64(sizeof(Rec));
 }
 
 } // namespace
@@ -89,6 +127,7 @@ ImportOutcome SavePictures(const Library& library, const std::vector<ImportEntry
     const int n = int(entries.size());
     if (std::none_of(entries.begin(), entries.end(), [](const ImportEntry& e) { return e.ticked; }))
         return {entries, {}, {}, 0, {}};
+    FinishSaves(library.programDir(), false);
     // Also when PicInfo exists but its folder was removed outside the program.
     library.ensurePicLib();
 
@@ -137,13 +176,13 @@ ImportOutcome SavePictures(const Library& library, const std::vector<ImportEntry
     // On a stop, the pictures already made for later entries go again.
     const auto dropLaterJobs = [&](size_t from) {
         for (size_t j = from; j < launched; ++j) {
-            jobs[j].made.wait();
-            DeleteFileQuietly(jobs[j].stored);
-            DeleteFileQuietly(jobs[j].thumbnail);
+            const MadePicture made = jobs[j].made.get();
+            DeleteFileQuietly(made.stored);
+            DeleteFileQuietly(made.thumbnail);
         }
     };
 
-    Catalogue<TPicInfoRec>::Appender appender(library.pictures());
+    qint64 offset = NextRecordAt(library.pictures());
     size_t next = 0;
     for (int i = 0; i < stopAt; ++i) {
         const ImportEntry& entry = entries[i];
@@ -158,20 +197,22 @@ ImportOutcome SavePictures(const Library& library, const std::vector<ImportEntry
                 outcome.failures << failureLine(entry.path, made.error);
                 outcome.left.push_back(entry);
             } else {
-                if (made.damaged)
+                const Committed committed =
+                    CommitEntry(library, library.picInfoPath(), offset,
+                                {{made.stored, job.stored}, {made.thumbnail, job.thumbnail}},
+                                MakePictureRecord(defaults, job.id),
+                                QStringLiteral("\n这张图片已经保存，但还没有全部写进图片库；"
+                                               "下次启动程序时会自动完成。"),
+                                outcome);
+                if (committed != Committed::No && made.damaged)
                     outcome.damaged << failureLine(
                         entry.path, QStringLiteral("图片数据不完整或已损坏，缺少的部分显示为灰色"));
-                try {
-                    appender.append(MakePictureRecord(defaults, job.id));
-                } catch (const AppError& e) {
-                    DeleteFileQuietly(job.stored);
-                    DeleteFileQuietly(job.thumbnail);
+                if (committed != Committed::Yes) {
                     dropLaterJobs(next);
-                    outcome.stopped = e.text();
-                    outcome.left.insert(outcome.left.end(), entries.begin() + i, entries.end());
+                    const int from = committed == Committed::Unfinished ? i + 1 : i;
+                    outcome.left.insert(outcome.left.end(), entries.begin() + from, entries.end());
                     return outcome;
                 }
-                ++outcome.saved;
             }
         }
         if (progress)
@@ -188,38 +229,43 @@ ImportOutcome SaveMusic(const Library& library, const std::vector<ImportEntry>& 
     const int n = int(entries.size());
     if (std::none_of(entries.begin(), entries.end(), [](const ImportEntry& e) { return e.ticked; }))
         return {entries, {}, {}, 0, {}};
+    FinishSaves(library.programDir(), false);
     library.ensureMusicLib();
     UsedIds used(library, UsedIds::Music);
-    Catalogue<TMusicInfoRec>::Appender appender(library.music());
+    qint64 offset = NextRecordAt(library.music());
     for (int p = 0; p < n; ++p) {
         const ImportEntry& entry = entries[p];
         if (!entry.ticked) {
             outcome.left.push_back(entry);
         } else {
+            QString name, target;
             try {
-                const QString source = TrimmedPath(entry.path);
-                const QString name = MusicLibraryName(source, MakeLibraryId(p, n, used));
-                const QString target = library.musicLibDir() + QLatin1Char('/') + name;
-                bool copied = false;
-                try {
-                    CopyFileReplacing(source, target);
-                    copied = true;
-                } catch (const AppError& e) {
-                    outcome.failures << failureLine(entry.path, e.text());
-                    outcome.left.push_back(entry);
-                }
-                if (copied) {
-                    try {
-                        appender.append(MakeMusicRecord(defaults, name));
-                    } catch (...) {
-                        DeleteFileQuietly(target);
-                        throw;
-                    }
-                    ++outcome.saved;
-                }
+                name = MusicLibraryName(TrimmedPath(entry.path), MakeLibraryId(p, n, used));
+                target = library.musicLibDir() + QLatin1Char('/') + name;
             } catch (const AppError& e) {
                 outcome.stopped = e.text();
                 outcome.left.insert(outcome.left.end(), entries.begin() + p, entries.end());
+                return outcome;
+            }
+            const QString staged = StagedNameFor(target);
+            try {
+                CopyFileReplacing(TrimmedPath(entry.path), staged);
+            } catch (const AppError& e) {
+                outcome.failures << failureLine(entry.path, e.text());
+                outcome.left.push_back(entry);
+                if (progress)
+                    progress(p);
+                continue;
+            }
+            const Committed committed =
+                CommitEntry(library, library.musicInfoPath(), offset, {{staged, target}},
+                            MakeMusicRecord(defaults, name),
+                            QStringLiteral("\n这首曲目已经保存，但还没有全部写进音乐库；"
+                                           "下次启动程序时会自动完成。"),
+                            outcome);
+            if (committed != Committed::Yes) {
+                const int from = committed == Committed::Unfinished ? p + 1 : p;
+                outcome.left.insert(outcome.left.end(), entries.begin() + from, entries.end());
                 return outcome;
             }
         }

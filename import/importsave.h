@@ -53,10 +53,13 @@ struct ImportOutcome {
     QString stopped;
 };
 
-// Stores every ticked entry: stored picture and thumbnail first, then its record
-// appended to PicInfo. An entry whose files cannot be made gets no record and
-// leaves no files. An error on the catalogue itself stops the save after
-// removing that entry's files and those made ahead for later entries.
+// Stores every ticked entry: its stored picture and thumbnail are staged, then
+// one journal puts them in place and appends its record to PicInfo, so that a
+// stop at any moment leaves no file without its record and no record without
+// its files. An entry whose files cannot be made gets no record and leaves no
+// files. A failed commit stops the save after removing that entry's files and
+// those made ahead for later entries; a commit that stands but is unfinished
+// stops it too, with that entry saved.
 // progress(i) follows each list position. The pictures are made on `workers`
 // threads (0: one per core); records, ids, files and failures are those of a
 // save of one picture at a time. Throws AppError only when nothing was saved.
@@ -64,7 +67,8 @@ ImportOutcome SavePictures(const Library& library, const std::vector<ImportEntry
                            const PictureDefaults& defaults,
                            const std::function<void(int)>& progress, int workers = 0);
 
-// Copies every ticked entry into MusicLib, then appends its record; an entry
-// whose copy fails gets no record. Stops like SavePictures.
+// Copies every ticked entry into MusicLib and appends its record, in one
+// journal each, as SavePictures does; an entry whose copy fails gets no record.
+// Stops like SavePictures.
 ImportOutcome SaveMusic(const Library& library, const std::vector<ImportEntry>& entries,
                         const MusicDefaults& defaults, const std::function<void(int)>& progress);

@@ -2,6 +2,7 @@
 
 #include "store/choices.h"
 #include "store/error.h"
+#include "store/savejournal.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ void MusicEditorModel::clear() {
 }
 
 void MusicEditorModel::load(const Progress& progress) {
+    FinishSaves(library_.programDir(), false);
     const std::vector<TMusicInfoRec> records = library_.music().readAll();
     clear();
     const int n = int(records.size());
@@ -218,15 +220,21 @@ bool MusicEditorModel::save(const Progress& progress) const {
         gauge.at(row + 1);
     }
     try {
+        SaveJournal journal(library_.programDir());
         if (kept.empty())
-            library_.music().remove();
+            journal.remove(library_.musicInfoPath());
         else
-            library_.music().rewrite(kept);
+            journal.replace(library_.music().stage(kept));
+        for (const QString& path : FilesNotKept(dropped, keptFiles))
+            journal.drop(path);
+        journal.commit();
+    } catch (const UnfinishedSave& e) {
+        throw AppError(e.text() + QStringLiteral("\n音乐信息已经保存，但还没有全部写进音乐库；"
+                                                 "下次启动程序或打开编辑器时会自动完成。"));
     } catch (const AppError& e) {
         throw AppError(e.text() + QStringLiteral("\n音乐信息没有保存，库中的音乐都还在；"
                                                  "编辑的内容仍然保留，可以再次保存。"));
     }
-    DeleteFilesNotKept(dropped, keptFiles);
     gauge.done(n);
     return !kept.empty();
 }

@@ -71,11 +71,11 @@ public:
 
     // The question before saving; empty when nothing is deleted.
     QString saveQuestion() const;
-    // Writes the kept records as the new MusicInfo (whole, to a temporary file
-    // that then replaces the old one) and only then removes the library files of
-    // the marked items; a file that a kept record still names stays. With no
-    // record kept, MusicInfo is deleted. Throws AppError and changes nothing on
-    // disk when the catalogue cannot be written. Returns whether a record remains.
+    // Writes the kept records as the new MusicInfo and removes the library files
+    // of the marked items in one step through a save journal, as the picture
+    // editor does; a file that a kept record still names stays. With no record
+    // kept, MusicInfo is deleted. The error says whether the save stands.
+    // Returns whether a record remains.
     bool save(const Progress& progress = {}) const;
 
     // The library file of a row; throws AppError when its name is no plain file name.

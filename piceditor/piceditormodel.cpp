@@ -4,6 +4,7 @@
 #include "store/description.h"
 #include "store/error.h"
 #include "store/records.h"
+#include "store/savejournal.h"
 
 #include <algorithm>
 #include <charconv>
@@ -77,6 +78,7 @@ void PicEditorModel::clear() {
 }
 
 void PicEditorModel::load(const Progress& progress) {
+    FinishSaves(library_.programDir(), false);
     const std::vector<TPicInfoRec> records = library_.pictures().readAll();
     clear();
     const int n = int(records.size());
@@ -330,26 +332,26 @@ bool PicEditorModel::save(const Progress& progress) const {
     }
 
     EditGauge gauge(progress, n);
+    SaveJournal journal(library_.programDir());
     try {
-        // Every description is on disk before any replaces its file, and the
-        // catalogue before any description: a full disk leaves all of them old.
-        std::vector<StagedFile> staged;
-        staged.reserve(descriptions.size());
         for (const Description& d : descriptions) {
-            staged.push_back(StageDescription(d.path, *d.text));
+            journal.replace(StageDescription(d.path, *d.text));
             gauge.at(d.position);
         }
         if (kept.empty())
-            library_.pictures().remove();
+            journal.remove(library_.picInfoPath());
         else
-            library_.pictures().rewrite(kept);
-        for (StagedFile& file : staged)
-            file.commit();
+            journal.replace(library_.pictures().stage(kept));
+        for (const QString& path : FilesNotKept(dropped, keptFiles))
+            journal.drop(path);
+        journal.commit();
+    } catch (const UnfinishedSave& e) {
+        throw AppError(e.text() + QStringLiteral("\n图片信息已经保存，但还没有全部写进图片库；"
+                                                 "下次启动程序或打开编辑器时会自动完成。"));
     } catch (const AppError& e) {
         throw AppError(e.text() + QStringLiteral("\n图片信息没有保存，库中的图片都还在；"
                                                  "编辑的内容仍然保留，可以再次保存。"));
     }
-    DeleteFilesNotKept(dropped, keptFiles);
     gauge.done(n);
     return !kept.empty();
 }

@@ -89,11 +89,13 @@ public:
     const QList<QByteArray>& categories() const { return categories_.items(); }
 
     QString saveQuestion() const;
-    // Writes the working copy to the library: the kept pictures' descriptions and
-    // PicInfo first, and only then deletes what the save drops, so an interrupted
-    // save never leaves a record without its files; a file that a kept record
-    // still names is never deleted. Memory is not changed; on
-    // success the caller reloads. Returns false when no picture remains.
+    // Writes the working copy to the library in one step: the kept pictures'
+    // descriptions and PicInfo are staged, and one journal puts them in place and
+    // deletes what the save drops, so a save interrupted at any moment leaves the
+    // library wholly as before or, once the journal is committed, wholly as
+    // after. A file that a kept record still names is never deleted. Memory is
+    // not changed; on success the caller reloads. Returns false when no picture
+    // remains. The error says whether the save stands.
     bool save(const Progress& progress = {}) const;
 
     // 46-byte key of re-ordering: album and category right-aligned in 20 bytes,

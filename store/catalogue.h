@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/records.h"
+#include "store/safefile.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -24,30 +25,9 @@ void rewrite(const QString& path, const QByteArray& records);
 void remove(const QString& path);
 } // namespace CatalogueFile
 
-// Appends records after the last whole record of a catalogue. The first append
-// creates the library folder and the catalogue as needed, so an appender that
-// never appends leaves no empty catalogue behind. Each record is in the file as
-// soon as append() returns; a failed append throws and leaves the file as long
-// as it was. The file closes with the appender.
-class CatalogueAppender {
-public:
-    CatalogueAppender(const QString& path, const QString& libraryDir, int recordSize);
-    void append(const void* record);
-
-private:
-    void open();
-
-    QFile file_;
-    QString libraryDir_;
-    int recordSize_;
-    qint64 next_ = 0;
-    qint64 length_ = 0; // the file's length before the next append
-};
-
 template <class Rec> class Catalogue {
 public:
-    Catalogue(QString path, QString libraryDir)
-        : path_(std::move(path)), libraryDir_(std::move(libraryDir)) {}
+    explicit Catalogue(QString path) : path_(std::move(path)) {}
 
     const QString& path() const { return path_; }
     bool exists() const { return CatalogueFile::exists(path_); }
@@ -73,16 +53,15 @@ public:
 
     void remove() const { CatalogueFile::remove(path_); }
 
-    class Appender {
-    public:
-        explicit Appender(const Catalogue& c) : file_(c.path_, c.libraryDir_, sizeof(Rec)) {}
-        void append(const Rec& record) { file_.append(&record); }
-
-    private:
-        CatalogueAppender file_;
-    };
+    // The new catalogue written whole beside the old one, for a save to put in
+    // its place.
+    StagedFile stage(const std::vector<Rec>& records) const {
+        return StagedFile(path_,
+                          QByteArray::fromRawData(reinterpret_cast<const char*>(records.data()),
+                                                  qsizetype(records.size() * sizeof(Rec))),
+                          Durability::Synced);
+    }
 
 private:
     QString path_;
-    QString libraryDir_;
 };

@@ -60,9 +60,11 @@ void Library::ensureMusicLib() const {
     ensureFolder(musicLibDir());
 }
 
-void DeleteFilesNotKept(const QStringList& dropped, const QStringList& kept) {
+QStringList FilesNotKept(const QStringList& dropped, const QStringList& kept) {
     const QSet<QString> keep(kept.begin(), kept.end());
+    QStringList gone;
     for (const QString& path : dropped)
         if (!keep.contains(path))
-            DeleteFileQuietly(path);
+            gone << path;
+    return gone;
 }

@@ -24,8 +24,8 @@ public:
     QString musicInfoPath() const { return dir_ + QStringLiteral("MusicInfo"); }
     QString musicLibDir() const { return dir_ + QStringLiteral("MusicLib"); }
 
-    Catalogue<TPicInfoRec> pictures() const { return {picInfoPath(), picLibDir()}; }
-    Catalogue<TMusicInfoRec> music() const { return {musicInfoPath(), musicLibDir()}; }
+    Catalogue<TPicInfoRec> pictures() const { return Catalogue<TPicInfoRec>(picInfoPath()); }
+    Catalogue<TMusicInfoRec> music() const { return Catalogue<TMusicInfoRec>(musicInfoPath()); }
 
     // The files of a picture, from its fileId as read (trimmed here). Throw
     // AppError when the id is not a plain file name or does not decode as GBK
@@ -49,5 +49,5 @@ private:
 
 // What an editor's save removes: every file of `dropped` that is not also in
 // `kept`. Two records can name the same file (a repeated id), and the one kept
-// must not lose it with the one dropped. Refusals are not reported.
-void DeleteFilesNotKept(const QStringList& dropped, const QStringList& kept);
+// must not lose it with the one dropped.
+QStringList FilesNotKept(const QStringList& dropped, const QStringList& kept);

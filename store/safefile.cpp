@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <cstring>
@@ -30,11 +31,6 @@ namespace fs = std::filesystem;
 
 fs::path native(const QString& path) {
     return fs::path(path.toStdU16String());
-}
-
-QString temporaryBeside(const QString& target) {
-    return target + QStringLiteral(".%1.part")
-                        .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
 }
 
 // Removes the temporary file unless it was renamed into place.
@@ -71,8 +67,14 @@ bool syncToDisk(QFile& file) {
 #endif
 }
 
+QFileDevice::Permissions writableByOwner(QFileDevice::Permissions p) {
+    return p | QFileDevice::WriteOwner | QFileDevice::WriteUser;
+}
+
+} // namespace
+
 // A rename is itself only durable once the folder that holds the name is synced.
-void syncFolderOf(const QString& path) {
+void SyncFolderOf(const QString& path) {
 #ifndef Q_OS_WIN
     const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
     const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -88,11 +90,13 @@ void syncFolderOf(const QString& path) {
 #endif
 }
 
-QFileDevice::Permissions writableByOwner(QFileDevice::Permissions p) {
-    return p | QFileDevice::WriteOwner | QFileDevice::WriteUser;
+void SyncFileToDisk(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        fail(QStringLiteral("无法写入文件"), path, file.errorString());
+    if (!syncToDisk(file))
+        fail(QStringLiteral("无法写入文件"), path, QString::fromLocal8Bit(std::strerror(errno)));
 }
-
-} // namespace
 
 StagedFile::StagedFile(const QString& path, const QByteArray& bytes, Durability durability)
     : path_(path), durability_(durability) {
@@ -105,7 +109,7 @@ StagedFile::StagedFile(const QString& path, const QByteArray& bytes, Durability 
         old.exists() ? writableByOwner(old.permissions())
                      : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
                            QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::ReadOther;
-    Temporary temporary(temporaryBeside(path));
+    Temporary temporary(StagedNameFor(path));
     // Unbuffered, so that "no space" comes back from write() itself and not from a
     // later flush that a caller might not check.
     QFile file(temporary.path());
@@ -134,11 +138,25 @@ StagedFile::~StagedFile() {
         QFile::remove(temporary_);
 }
 
+QString StagedFile::release() {
+    return std::exchange(temporary_, QString());
+}
+
 void StagedFile::commit() {
     Temporary temporary(std::exchange(temporary_, QString()));
     temporary.renameOnto(path_);
     if (durability_ == Durability::Synced)
-        syncFolderOf(path_);
+        SyncFolderOf(path_);
+}
+
+QString StagedNameFor(const QString& target) {
+    return target + QStringLiteral(".%1.part")
+                        .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
+}
+
+bool IsStagedName(const QString& fileName) {
+    static const QRegularExpression pattern(QStringLiteral("\\.[0-9a-f]{16}\\.part$"));
+    return pattern.match(fileName).hasMatch();
 }
 
 void WriteFileWhole(const QString& path, const QByteArray& bytes, Durability durability) {
@@ -188,7 +206,7 @@ void CopyFileReplacing(const QString& source, const QString& target) {
              !QFileInfo::exists(source)   ? QString::fromLocal8Bit(std::strerror(ENOENT))
              : QFileInfo(source).isFile() ? in.errorString()
                                           : QStringLiteral("不是文件"));
-    Temporary temporary(temporaryBeside(target));
+    Temporary temporary(StagedNameFor(target));
     // A copy of our own: the library's copy reports a short write on a full disk
     // as a bare input/output error.
     QFile out(temporary.path());

@@ -31,11 +31,27 @@ public:
     ~StagedFile();
     void commit();
 
+    const QString& target() const { return path_; }
+    // Hands the written file over to the caller, who renames or removes it.
+    QString release();
+
 private:
     QString path_;
     QString temporary_;
     Durability durability_;
 };
+
+// A name beside `target` for a file that is written whole before it takes the
+// target's place: the target's name, a random part and ".part".
+QString StagedNameFor(const QString& target);
+// Whether a file name is one that StagedNameFor gives.
+bool IsStagedName(const QString& fileName);
+
+// Flushes a written file to the disk.
+void SyncFileToDisk(const QString& path);
+// Makes the names in the folder that holds `path` durable: a new, renamed or
+// removed name is only sure to survive a power cut once its folder is synced.
+void SyncFolderOf(const QString& path);
 
 // Copies `source` to `target`, replacing a file of that name (a read-only one
 // too). The copy keeps the source's permission bits.

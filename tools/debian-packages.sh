@@ -19,6 +19,7 @@ packages=(
   fonts-wqy-microhei
   libgtest-dev
   libbenchmark-dev
+  strace
 )
 if [ "${1:-}" = bench ]; then
   packages+=(libvips-tools imagemagick)

@@ -2,10 +2,14 @@
 #include "common/programdir.h"
 #include "common/scriptedprompts.h"
 #include "store/error.h"
+#include "store/library.h"
+#include "store/savejournal.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -114,6 +118,41 @@ TEST(MainWindow, EveryStartButtonEntersItsPanelAndReturns) {
         EXPECT_EQ(w.status(), QString());
     }
     EXPECT_TRUE(w.prompts.errors.isEmpty());
+}
+
+// A save that the last run committed but could not finish is finished when the
+// window opens, before any panel reads a catalogue, and the user is told; one
+// that still cannot be finished is named and left for the next start.
+TEST(MainWindow, StartFinishesTheLastRunsSave) {
+    for (const bool cleared : {true, false}) {
+        SCOPED_TRACE(cleared);
+        Window w;
+        const Library lib(w.dir.path());
+        const QString staged = lib.musicInfoPath() + QStringLiteral(".0123456789abcdef.part");
+        WriteAll(staged, QByteArray(2 * 113, 'n'));
+        // A folder in the catalogue's place stops the save right after its commit.
+        ASSERT_TRUE(QDir().mkpath(lib.musicInfoPath() + QStringLiteral("/x")));
+        SaveJournal journal(lib.programDir());
+        journal.replace(staged, lib.musicInfoPath());
+        EXPECT_THROW(journal.commit(), UnfinishedSave);
+        if (cleared) {
+            ASSERT_TRUE(QDir(lib.musicInfoPath()).removeRecursively());
+        }
+
+        w.open();
+        if (cleared) {
+            EXPECT_EQ(w.prompts.messages,
+                      QStringList{QStringLiteral("上次没有完成的保存已经完成。")});
+            EXPECT_TRUE(w.prompts.errors.isEmpty());
+            EXPECT_EQ(ReadAll(lib.musicInfoPath()), QByteArray(2 * 113, 'n'));
+            EXPECT_TRUE(w.button("IntoMusicEditBtn")->isEnabled());
+        } else {
+            ASSERT_EQ(w.prompts.errors.size(), 1);
+            EXPECT_TRUE(w.prompts.errors[0].contains(QStringLiteral("下次启动程序时会再试")));
+            EXPECT_TRUE(QFile::exists(staged));
+            EXPECT_TRUE(QFile::exists(SaveJournalPath(lib.programDir())));
+        }
+    }
 }
 
 TEST(MainWindow, ExitButtonClosesTheWindow) {

@@ -7,6 +7,7 @@
 #include "media/picture.h"
 #include "store/error.h"
 #include "store/library.h"
+#include "store/savejournal.h"
 
 #include <gtest/gtest.h>
 
@@ -34,10 +35,10 @@ void WriteCatalogue(const Library& lib, int count = 32) {
 // A save's outcome as the text of an error, which is what comes back from a
 // child process under the file size limit.
 [[noreturn]] void ThrowOutcome(const ImportOutcome& o) {
-    throw AppError(QStringLiteral("%1 saved, %2 left, stopped: %3")
+    throw AppError(QStringLiteral("%1 saved, %2 left, stopped: %3; failed: %4")
                        .arg(o.saved)
                        .arg(o.left.size())
-                       .arg(o.stopped));
+                       .arg(o.stopped, o.failures.join(QLatin1Char('\n'))));
 }
 
 std::vector<QByteArray> Ids(const Library& lib) {
@@ -56,40 +57,51 @@ struct FixedClock : ::testing::Test {
 
 using ImportOnFullDisk = FixedClock;
 
-// Two pictures fit the disk, but the second record does not fit the catalogue.
-// The first stays saved; the second leaves neither record nor files, also after
-// its files were deleted and the catalogue closed.
-TEST_F(ImportOnFullDisk, AFailedAppendLeavesNoRecordAndNoFiles) {
+// Whatever amount of room the disk has left, each entry is in the library
+// whole, files and record, or not at all, once the next start has finished
+// what the save committed; the outcome counts what is in it.
+TEST_F(ImportOnFullDisk, EachEntryIsWholeOrAbsent) {
     QTemporaryDir sources;
     const QString a = sources.filePath("a.jpg"), b = sources.filePath("b.jpg");
     WritePictureFile(a, 64, 48, "JPG");
     WritePictureFile(b, 64, 48, "JPG");
-    FullDisk disk;
-    const Library lib(disk.path());
-    lib.ensurePicLib();
-    WriteCatalogue(lib);
-    const QByteArray before = ReadAll(lib.picInfoPath());
-
-    // The outcome comes back as the error's text: under the file size limit the
-    // save runs in a child process.
-    const QString report = disk.run({4 * 4096, 4000}, [&] {
-        const ImportOutcome o = SavePictures(lib, {{a, true}, {b, true}}, {}, {});
-        ThrowOutcome(o);
-    });
-    EXPECT_TRUE(report.startsWith(QStringLiteral("1 saved, 1 left, stopped: ")))
-        << report.toStdString();
-    EXPECT_TRUE(report.contains(disk.reason())) << report.toStdString();
-    const QByteArray after = ReadAll(lib.picInfoPath());
-    ASSERT_EQ(after.size(), 33 * kRecord);
-    EXPECT_EQ(after.left(before.size()), before);
-    EXPECT_EQ(QDir(lib.picLibDir()).entryList(QDir::Files),
-              (QStringList{"p9D78224DD0.jpg", "s9D78224DD0.jpg"}));
+    const QStringList files = {"p9D78224DD0.jpg", "p9D78224DD1.jpg", "s9D78224DD0.jpg",
+                               "s9D78224DD1.jpg"};
+    for (int pages = 0; pages <= 6; ++pages) {
+        SCOPED_TRACE(pages);
+        FullDisk disk;
+        const Library lib(disk.path());
+        lib.ensurePicLib();
+        WriteCatalogue(lib);
+        const QByteArray before = ReadAll(lib.picInfoPath());
+        // The outcome comes back as the error's text: under the file size limit
+        // the save runs in a child process.
+        const QString report = disk.run({pages * 4096, 3900 + pages * 100}, [&] {
+            ThrowOutcome(SavePictures(lib, {{a, true}, {b, true}}, {}, {}));
+        });
+        const int saved = report.section(QLatin1Char(' '), 0, 0).toInt();
+        FinishSaves(lib.programDir(), true);
+        const QByteArray after = ReadAll(lib.picInfoPath());
+        ASSERT_EQ(after.size(), before.size() + saved * kRecord) << report.toStdString();
+        EXPECT_EQ(after.left(before.size()), before);
+        QStringList expected;
+        for (const QString& f : files)
+            if (f.mid(1, 10) < QStringLiteral("9D78224DD%1").arg(saved))
+                expected << f;
+        expected.sort();
+        EXPECT_EQ(QDir(lib.picLibDir()).entryList(QDir::Files, QDir::Name), expected)
+            << report.toStdString();
+        if (saved < 2) {
+            EXPECT_TRUE(report.contains(disk.reason())) << report.toStdString();
+        }
+    }
 }
 
 // Pictures are made on other threads ahead of the catalogue. When the catalogue
 // stops the save, the pictures made ahead for later entries go too. Run under
 // the file size limit, so that only the catalogue can fail whatever the order
-// the threads write in.
+// the threads write in: its second new record does not fit. That entry's
+// journal is committed, so it stands, and the next start finishes it.
 TEST_F(ImportOnFullDisk, PicturesMadeAheadGoWhenTheCatalogueStops) {
     QTemporaryDir sources;
     std::vector<ImportEntry> entries;
@@ -107,10 +119,14 @@ TEST_F(ImportOnFullDisk, PicturesMadeAheadGoWhenTheCatalogueStops) {
         const ImportOutcome o = SavePictures(lib, entries, {}, {}, 4);
         ThrowOutcome(o);
     });
-    EXPECT_TRUE(report.startsWith(QStringLiteral("1 saved, 3 left, stopped: ")))
+    EXPECT_TRUE(report.startsWith(QStringLiteral("2 saved, 2 left, stopped: ")))
         << report.toStdString();
-    EXPECT_EQ(QDir(lib.picLibDir()).entryList(QDir::Files),
-              (QStringList{"p9D78224DD0.jpg", "s9D78224DD0.jpg"}));
+    EXPECT_TRUE(report.contains(QStringLiteral("下次启动"))) << report.toStdString();
+    EXPECT_TRUE(FinishSaves(lib.programDir(), true).finished);
+    EXPECT_EQ(lib.pictures().count(), 34);
+    EXPECT_EQ(
+        QDir(lib.picLibDir()).entryList(QDir::Files, QDir::Name),
+        (QStringList{"p9D78224DD0.jpg", "p9D78224DD1.jpg", "s9D78224DD0.jpg", "s9D78224DD1.jpg"}));
 }
 
 // The music import the same way: two copies fit the disk, the second record

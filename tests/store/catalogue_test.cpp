@@ -1,11 +1,13 @@
 #include "common/programdir.h"
 #include "store/error.h"
 #include "store/library.h"
+#include "store/savejournal.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -31,6 +33,17 @@ QByteArray bytesOf(const TPicInfoRec& r) {
     return QByteArray(reinterpret_cast<const char*>(&r), sizeof r);
 }
 
+// Appends records after the last whole record, as an import does, each in a
+// journal of its own.
+template <class Rec> void Append(const Catalogue<Rec>& catalogue, const std::vector<Rec>& records) {
+    for (const Rec& r : records) {
+        SaveJournal journal(QFileInfo(catalogue.path()).path());
+        journal.writeAt(catalogue.path(), qint64(catalogue.count()) * qint64(sizeof(Rec)),
+                        QByteArray(reinterpret_cast<const char*>(&r), sizeof r));
+        journal.commit();
+    }
+}
+
 TEST(PictureCatalogue, MissingCatalogueIsAnEmptyLibrary) {
     ProgramDir dir;
     Library lib(dir.path());
@@ -38,24 +51,21 @@ TEST(PictureCatalogue, MissingCatalogueIsAnEmptyLibrary) {
     EXPECT_TRUE(lib.pictures().readAll().empty());
 }
 
-TEST(PictureCatalogue, FirstAppendCreatesLibraryFolderAndCatalogue) {
+TEST(PictureCatalogue, FirstAppendCreatesTheCatalogue) {
     ProgramDir dir;
     Library lib(dir.path());
-    { Catalogue<TPicInfoRec>::Appender unused(lib.pictures()); }
-    EXPECT_FALSE(QFile::exists(lib.picInfoPath()))
-        << "an appender that wrote nothing leaves no file";
+    Append(lib.pictures(), {});
+    EXPECT_FALSE(QFile::exists(lib.picInfoPath())) << "appending nothing leaves no file";
 
-    {
-        Catalogue<TPicInfoRec>::Appender appender(lib.pictures());
-        appender.append(picture("A1"));
-        EXPECT_EQ(QFile(lib.picInfoPath()).size(), 121) << "a record is in the file once written";
-        appender.append(picture("A2"));
-    }
-    EXPECT_TRUE(QDir(lib.picLibDir()).exists());
+    Append(lib.pictures(), {picture("A1")});
+    EXPECT_EQ(QFile(lib.picInfoPath()).size(), 121);
+    Append(lib.pictures(), {picture("A2")});
     const auto records = lib.pictures().readAll();
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].fileId.text(), QByteArray("A1"));
     EXPECT_EQ(records[1].fileId.text(), QByteArray("A2"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"PicInfo"})
+        << "no journal is left once the append is done";
 }
 
 TEST(PictureCatalogue, PartialLastRecordIsIgnoredAndOverwrittenByAppend) {
@@ -65,7 +75,7 @@ TEST(PictureCatalogue, PartialLastRecordIsIgnoredAndOverwrittenByAppend) {
     ASSERT_EQ(QFile(lib.picInfoPath()).size(), 250);
     EXPECT_EQ(lib.pictures().readAll().size(), 2u);
 
-    Catalogue<TPicInfoRec>::Appender(lib.pictures()).append(picture("A3"));
+    Append(lib.pictures(), {picture("A3")});
     const QByteArray file = ReadAll(lib.picInfoPath());
     EXPECT_EQ(file.size(), 363);
     EXPECT_EQ(file.mid(242), bytesOf(picture("A3")));
@@ -76,26 +86,17 @@ TEST(MusicCatalogue, RecordCountFollowsWholeRecords) {
     Library lib(dir.path());
     WriteAll(lib.musicInfoPath(), QByteArray(113, '\0') + "1234567");
     ASSERT_EQ(lib.music().readAll().size(), 1u);
-    {
-        Catalogue<TMusicInfoRec>::Appender appender(lib.music());
-        appender.append(music("M1.mp3"));
-        appender.append(music("M2.wav"));
-    }
+    Append(lib.music(), {music("M1.mp3"), music("M2.wav")});
     EXPECT_EQ(QFile(lib.musicInfoPath()).size(), 339);
     const auto records = lib.music().readAll();
     ASSERT_EQ(records.size(), 3u);
     EXPECT_EQ(records[2].fileName.text(), QByteArray("M2.wav"));
-    EXPECT_TRUE(QDir(lib.musicLibDir()).exists());
 }
 
 TEST(PictureCatalogue, RewriteReplacesWholeAndEmptyRewriteRemoves) {
     ProgramDir dir;
     Library lib(dir.path());
-    {
-        Catalogue<TPicInfoRec>::Appender appender(lib.pictures());
-        for (const char* id : {"A1", "A2", "A3"})
-            appender.append(picture(id));
-    }
+    Append(lib.pictures(), {picture("A1"), picture("A2"), picture("A3")});
     lib.pictures().rewrite({picture("A3"), picture("A1")});
     EXPECT_EQ(ReadAll(lib.picInfoPath()), bytesOf(picture("A3")) + bytesOf(picture("A1")));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"PicInfo"})
@@ -111,7 +112,7 @@ TEST(PictureCatalogue, UnreadableCatalogueIsAnErrorNamingTheFile) {
     Library lib(dir.path());
     ASSERT_TRUE(QDir().mkdir(lib.picInfoPath())); // a folder where the file should be
     try {
-        Catalogue<TPicInfoRec>::Appender(lib.pictures()).append(picture("A1"));
+        Append(lib.pictures(), {picture("A1")});
         FAIL() << "append into a folder succeeded";
     } catch (const AppError& e) {
         EXPECT_TRUE(e.text().contains(QStringLiteral("PicInfo"))) << e.text().toStdString();

@@ -3,6 +3,7 @@
 #include "store/description.h"
 #include "store/library.h"
 #include "store/safefile.h"
+#include "store/savejournal.h"
 
 #include <gtest/gtest.h>
 
@@ -69,24 +70,29 @@ TEST(FullDisk, ReplacingAFileKeepsTheOldOneWhole) {
     }
 }
 
-// A record that cannot be written leaves the catalogue as long as it was, also
-// once the appender has closed the file.
-TEST(FullDisk, FailedAppendLeavesTheCatalogueAsItWas) {
+// An append that meets the full disk either never commits, and leaves the
+// catalogue as it was, or commits and is finished whole once there is room.
+TEST(FullDisk, FailedAppendIsNothingOrFinishedWhole) {
     FullDisk disk;
     const Library lib(disk.path());
     // 33 records fill one page but for 103 bytes: the next record lands halfway.
     lib.pictures().rewrite(Pictures(33));
     const QByteArray before = ReadAll(lib.picInfoPath());
+    const QByteArray record(reinterpret_cast<const char*>(&Pictures(1)[0]), 121);
     const QString error = disk.run({0, 4000}, [&] {
-        Catalogue<TPicInfoRec>::Appender appender(lib.pictures());
-        appender.append(Pictures(1)[0]);
+        SaveJournal journal(lib.programDir());
+        journal.writeAt(lib.picInfoPath(), 33 * 121, record);
+        try {
+            journal.commit();
+        } catch (const UnfinishedSave& e) {
+            throw AppError(QStringLiteral("unfinished ") + e.text());
+        }
     });
     EXPECT_TRUE(error.contains(disk.reason())) << error.toStdString();
-    EXPECT_EQ(ReadAll(lib.picInfoPath()), before);
-
-    // With room again the same appender shape works and lands whole.
-    Catalogue<TPicInfoRec>::Appender(lib.pictures()).append(Pictures(1)[0]);
-    EXPECT_EQ(QFileInfo(lib.picInfoPath()).size(), 34 * 121);
+    const SaveRecovery recovery = FinishSaves(lib.programDir(), true);
+    EXPECT_EQ(recovery.finished, error.startsWith(QStringLiteral("unfinished")));
+    EXPECT_EQ(ReadAll(lib.picInfoPath()), recovery.finished ? before + record : before);
+    EXPECT_EQ(Names(disk), QStringList{QStringLiteral("PicInfo")});
 }
 
 } // namespace

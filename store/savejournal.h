@@ -1,0 +1,84 @@
+#pragma once
+
+#include "store/error.h"
+#include "store/safefile.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+// A save that changes several library files as one step. Every new file is
+// written whole and staged beside its target first; then a small journal naming
+// every change is written, synced and renamed into place, and that rename is the
+// moment the save happens. The journal is then carried out (renames, writes into
+// catalogues, then deletions) and removed. Whenever the program stops, the next
+// start finds either no journal, and removes the staged files, or a journal, and
+// carries it out to the end: the library is always wholly before or wholly after
+// the save.
+//
+// The journal lies in the program folder beside the catalogues; it names files
+// by their place in the program folder, and only the catalogues and the two
+// library folders' files are ever named.
+class SaveJournal {
+public:
+    explicit SaveJournal(const QString& programDir);
+    // Staged files not yet committed are removed.
+    ~SaveJournal();
+    SaveJournal(const SaveJournal&) = delete;
+    SaveJournal& operator=(const SaveJournal&) = delete;
+
+    // The staged file takes its target's place.
+    void replace(StagedFile&& file);
+    // A file already written whole at `staged` (a name StagedNameFor gave) takes
+    // the place of `target`. The journal removes it unless it is committed.
+    void replace(const QString& staged, const QString& target);
+    // Writes `bytes` at `offset` into `path`, which is made when missing: a
+    // record appended to a catalogue.
+    void writeAt(const QString& path, qint64 offset, const QByteArray& bytes);
+    // Deletes a catalogue; a missing file is no error.
+    void remove(const QString& path);
+    // Deletes a library file whatever its permission bits; a missing file is no
+    // error.
+    void drop(const QString& path);
+
+    bool empty() const;
+
+    // Writes the journal and carries it out. Before the commit every failure
+    // throws AppError and leaves every file as it was. A failure after it throws
+    // UnfinishedSave: the save stands and is finished by FinishSaves.
+    void commit();
+
+    struct Step;
+
+private:
+    QString relative(const QString& path) const;
+
+    QString dir_;
+    std::vector<Step> steps_;
+    bool committed_ = false;
+};
+
+// A save whose journal was committed but not carried out to the end: the files
+// are not yet all as the save left them, and the next FinishSaves finishes it.
+class UnfinishedSave : public AppError {
+public:
+    using AppError::AppError;
+};
+
+// What FinishSaves did.
+struct SaveRecovery {
+    bool finished = false; // a committed save was carried out to its end
+    QStringList notes;     // files a finished save could not delete, and why
+    int stagedRemoved = 0; // files of saves that never committed
+};
+
+// Carries out a journal that a save left behind. With `sweep`, also removes
+// staged files that no journal names, from the program folder and both library
+// folders. Throws AppError, leaving the journal for the next try, when a file
+// cannot be renamed or written; a file that cannot be deleted is named in the
+// notes and left.
+SaveRecovery FinishSaves(const QString& programDir, bool sweep);
+
+// The journal's name in the program folder.
+QString SaveJournalPath(const QString& programDir);
