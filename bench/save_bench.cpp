@@ -1,3 +1,4 @@
+#include "common/programdir.h"
 #include "piceditor/piceditormodel.h"
 #include "store/description.h"
 #include "store/library.h"
@@ -6,7 +7,6 @@
 #include "store/textfield.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -58,19 +58,6 @@ void makeLibrary(const Library& lib, int n) {
                            Durability::Cached);
     }
     lib.pictures().rewrite(records);
-}
-
-void copyTree(const QString& from, const QString& to) {
-    QDir().mkpath(to);
-    QDirIterator it(from, QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString target = to + path.mid(from.size());
-        if (it.fileInfo().isDir())
-            QDir().mkpath(target);
-        else
-            QFile::copy(path, target);
-    }
 }
 
 void edit(PicEditorModel& model) {
@@ -125,7 +112,7 @@ int main(int argc, char* argv[]) {
             const bool journalled = (k == 0) == (round % 2 == 0);
             const QString dir = work.path() + QStringLiteral("/run/");
             QDir(dir).removeRecursively();
-            copyTree(fixture, dir);
+            CopyTree(fixture, dir);
             const Library lib(dir);
             PicEditorModel model(lib);
             model.load();

@@ -1,5 +1,6 @@
 #include "musiceditor/musiceditormodel.h"
 
+#include "editor/editsave.h"
 #include "store/choices.h"
 #include "store/error.h"
 #include "store/savejournal.h"
@@ -219,22 +220,14 @@ bool MusicEditorModel::save(const Progress& progress) const {
         }
         gauge.at(row + 1);
     }
-    try {
-        SaveJournal journal(library_.programDir());
+    CommitEditorSave(library_.programDir(), QStringLiteral("音乐"), [&](SaveJournal& journal) {
         if (kept.empty())
             journal.remove(library_.musicInfoPath());
         else
             journal.replace(library_.music().stage(kept));
         for (const QString& path : FilesNotKept(dropped, keptFiles))
             journal.drop(path);
-        journal.commit();
-    } catch (const UnfinishedSave& e) {
-        throw AppError(e.text() + QStringLiteral("\n音乐信息已经保存，但还没有全部写进音乐库；"
-                                                 "下次启动程序或打开编辑器时会自动完成。"));
-    } catch (const AppError& e) {
-        throw AppError(e.text() + QStringLiteral("\n音乐信息没有保存，库中的音乐都还在；"
-                                                 "编辑的内容仍然保留，可以再次保存。"));
-    }
+    });
     gauge.done(n);
     return !kept.empty();
 }

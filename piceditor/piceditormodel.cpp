@@ -1,5 +1,6 @@
 #include "piceditor/piceditormodel.h"
 
+#include "editor/editsave.h"
 #include "store/choices.h"
 #include "store/description.h"
 #include "store/error.h"
@@ -332,8 +333,7 @@ bool PicEditorModel::save(const Progress& progress) const {
     }
 
     EditGauge gauge(progress, n);
-    SaveJournal journal(library_.programDir());
-    try {
+    CommitEditorSave(library_.programDir(), QStringLiteral("图片"), [&](SaveJournal& journal) {
         for (const Description& d : descriptions) {
             journal.replace(StageDescription(d.path, *d.text));
             gauge.at(d.position);
@@ -344,14 +344,7 @@ bool PicEditorModel::save(const Progress& progress) const {
             journal.replace(library_.pictures().stage(kept));
         for (const QString& path : FilesNotKept(dropped, keptFiles))
             journal.drop(path);
-        journal.commit();
-    } catch (const UnfinishedSave& e) {
-        throw AppError(e.text() + QStringLiteral("\n图片信息已经保存，但还没有全部写进图片库；"
-                                                 "下次启动程序或打开编辑器时会自动完成。"));
-    } catch (const AppError& e) {
-        throw AppError(e.text() + QStringLiteral("\n图片信息没有保存，库中的图片都还在；"
-                                                 "编辑的内容仍然保留，可以再次保存。"));
-    }
+    });
     gauge.done(n);
     return !kept.empty();
 }

@@ -18,3 +18,6 @@ private:
 // Whole-file helpers for checking what the program wrote.
 QByteArray ReadAll(const QString& path);
 void WriteAll(const QString& path, const QByteArray& bytes);
+// Copies a folder's files and folders into `to`, made when missing; both end
+// with a separator.
+void CopyTree(const QString& from, const QString& to);

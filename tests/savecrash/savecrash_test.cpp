@@ -61,19 +61,6 @@ Files Snapshot(const QString& dir) {
     return files;
 }
 
-void CopyTree(const QString& from, const QString& to) {
-    QDirIterator it(from, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString target = to + path.mid(from.size());
-        if (it.fileInfo().isDir())
-            QDir().mkpath(target);
-        else
-            WriteAll(target, ReadAll(path));
-    }
-}
-
 QString Describe(const Files& got, const Files& want) {
     QStringList lines;
     for (auto it = want.begin(); it != want.end(); ++it)
