@@ -8,6 +8,7 @@
 #include "store/textfield.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QThread>
 #include <algorithm>
 #include <future>
@@ -72,6 +73,10 @@ MadePicture MakePictureFiles(const QString& source, const QString& stored,
     try {
         StorePicture(source, made.stored, 0);
         made.damaged = MakeThumbnail(made.stored, made.thumbnail) == PictureData::Damaged;
+        // On the disk before the commit names them, and here, on every core,
+        // rather than one after the other in the commit.
+        SyncFileToDisk(made.stored);
+        SyncFileToDisk(made.thumbnail);
         return made;
     } catch (const AppError& e) {
         made.error = e.text();
@@ -83,34 +88,96 @@ MadePicture MakePictureFiles(const QString& source, const QString& stored,
     return made;
 }
 
-enum class Committed { No, Yes, Unfinished };
-
-// Puts one entry in the library: its files take their places and its record
-// is appended, all in one journal. When the commit fails, nothing of the entry
-// is in the library; an unfinished commit stands and is finished at the next
-// start. Either way the save stops, with `stopped` saying why.
-template <class Rec>
-Committed CommitEntry(const Library& library, const QString& catalogue, qint64& offset,
-                      const QList<QPair<QString, QString>>& files, const Rec& record,
-                      const QString& finishedLater, ImportOutcome& outcome) {
-    SaveJournal journal(library.programDir());
-    for (const auto& [staged, target] : files)
-        journal.replace(staged, target);
-    journal.writeAt(catalogue, offset,
-                    QByteArray(reinterpret_cast<const char*>(&record), sizeof(Rec)));
-    try {
-        journal.commit();
-    } catch (const UnfinishedSave& e) {
-        outcome.stopped = e.text() + finishedLater;
-        ++outcome.saved;
-        return Committed::Unfinished;
-    } catch (const AppError& e) {
-        outcome.stopped = e.text();
-        return Committed::No;
+// Entries whose files are made, put in the library together by one journal:
+// their files take their places and their records are appended. A number of
+// entries, or what one second has made, share a commit and its syncs; a stop
+// loses at most that much work, and never leaves part of an entry.
+class Batch {
+public:
+    Batch(const Library& library, QString catalogue, qint64 offset, int recordSize, int most,
+          QString finishedLater)
+        : library_(library), catalogue_(std::move(catalogue)), offset_(offset),
+          recordSize_(recordSize), most_(size_t(std::max(most, 1))),
+          finishedLater_(std::move(finishedLater)) {}
+    ~Batch() {
+        for (const Entry& e : entries_)
+            for (const auto& file : e.files)
+                DeleteFileQuietly(file.first);
     }
-    offset += sizeof(Rec);
-    ++outcome.saved;
-    return Committed::Yes;
+
+    // `files` are (staged, target) pairs; `damaged` a line for the user once the
+    // entry is saved.
+    void add(int entry, QList<QPair<QString, QString>> files, QByteArray record, QString damaged,
+             const ImportOutcome& outcome) {
+        if (entries_.empty()) {
+            leftMark_ = outcome.left.size();
+            since_.start();
+        }
+        entries_.push_back({entry, std::move(files), std::move(record), std::move(damaged)});
+    }
+    bool due() const {
+        return entries_.size() >= most_ || (!entries_.empty() && since_.hasExpired(1000));
+    }
+
+    // Commits what is pending, the list having been gone through up to `last`.
+    // Returns -1 when the save goes on, else the list position from which
+    // entries stay listed: the first of a batch that is not in the library, or
+    // the one after `last` when the commit stands but is unfinished.
+    int commit(int last, ImportOutcome& outcome) {
+        if (entries_.empty())
+            return -1;
+        std::vector<Entry> entries;
+        entries.swap(entries_);
+        SaveJournal journal(library_.programDir());
+        QByteArray records;
+        for (Entry& e : entries) {
+            for (const auto& [staged, target] : e.files)
+                journal.replace(staged, target);
+            records += e.record;
+        }
+        journal.writeAt(catalogue_, offset_, records);
+        const auto saved = [&] {
+            outcome.saved += int(entries.size());
+            for (const Entry& e : entries)
+                if (!e.damaged.isEmpty())
+                    outcome.damaged << e.damaged;
+        };
+        try {
+            journal.commit();
+        } catch (const UnfinishedSave& e) {
+            saved();
+            outcome.stopped = e.text() + finishedLater_;
+            return last + 1;
+        } catch (const AppError& e) {
+            outcome.stopped = e.text();
+            outcome.left.resize(leftMark_);
+            return entries.front().entry;
+        }
+        saved();
+        offset_ += qint64(entries.size()) * recordSize_;
+        return -1;
+    }
+
+private:
+    struct Entry {
+        int entry;
+        QList<QPair<QString, QString>> files;
+        QByteArray record;
+        QString damaged;
+    };
+    const Library& library_;
+    QString catalogue_;
+    qint64 offset_;
+    int recordSize_;
+    size_t most_;
+    QString finishedLater_;
+    std::vector<Entry> entries_;
+    size_t leftMark_ = 0;
+    QElapsedTimer since_;
+};
+
+template <class Rec> QByteArray RecordBytes(const Rec& record) {
+    return QByteArray(reinterpret_cast<const char*>(&record), sizeof(Rec));
 }
 
 // Where the next record of a catalogue goes: after its last whole one.
@@ -122,7 +189,8 @@ template <class Rec> qint64 NextRecordAt(const Catalogue<Rec>& catalogue) {
 
 ImportOutcome SavePictures(const Library& library, const std::vector<ImportEntry>& entries,
                            const PictureDefaults& defaults,
-                           const std::function<void(int)>& progress, int workers) {
+                           const std::function<void(int)>& progress, int workers,
+                           int batchEntries) {
     ImportOutcome outcome;
     const int n = int(entries.size());
     if (std::none_of(entries.begin(), entries.end(), [](const ImportEntry& e) { return e.ticked; }))
@@ -182,8 +250,16 @@ ImportOutcome SavePictures(const Library& library, const std::vector<ImportEntry
         }
     };
 
-    qint64 offset = NextRecordAt(library.pictures());
+    Batch batch(library, library.picInfoPath(), NextRecordAt(library.pictures()),
+                sizeof(TPicInfoRec), batchEntries,
+                QStringLiteral("\n这些图片已经保存，但还没有全部写进图片库；"
+                               "下次启动程序时会自动完成。"));
     size_t next = 0;
+    const auto stop = [&](int from) {
+        dropLaterJobs(next);
+        outcome.left.insert(outcome.left.end(), entries.begin() + from, entries.end());
+        return std::move(outcome);
+    };
     for (int i = 0; i < stopAt; ++i) {
         const ImportEntry& entry = entries[i];
         if (!entry.ticked) {
@@ -197,34 +273,31 @@ ImportOutcome SavePictures(const Library& library, const std::vector<ImportEntry
                 outcome.failures << failureLine(entry.path, made.error);
                 outcome.left.push_back(entry);
             } else {
-                const Committed committed =
-                    CommitEntry(library, library.picInfoPath(), offset,
-                                {{made.stored, job.stored}, {made.thumbnail, job.thumbnail}},
-                                MakePictureRecord(defaults, job.id),
-                                QStringLiteral("\n这张图片已经保存，但还没有全部写进图片库；"
-                                               "下次启动程序时会自动完成。"),
-                                outcome);
-                if (committed != Committed::No && made.damaged)
-                    outcome.damaged << failureLine(
-                        entry.path, QStringLiteral("图片数据不完整或已损坏，缺少的部分显示为灰色"));
-                if (committed != Committed::Yes) {
-                    dropLaterJobs(next);
-                    const int from = committed == Committed::Unfinished ? i + 1 : i;
-                    outcome.left.insert(outcome.left.end(), entries.begin() + from, entries.end());
-                    return outcome;
-                }
+                batch.add(i, {{made.stored, job.stored}, {made.thumbnail, job.thumbnail}},
+                          RecordBytes(MakePictureRecord(defaults, job.id)),
+                          made.damaged
+                              ? failureLine(entry.path, QStringLiteral("图片数据不完整或已损坏，"
+                                                                       "缺少的部分显示为灰色"))
+                              : QString(),
+                          outcome);
             }
         }
+        if (batch.due())
+            if (const int from = batch.commit(i, outcome); from >= 0)
+                return stop(from);
         if (progress)
             progress(i);
     }
+    if (const int from = batch.commit(stopAt - 1, outcome); from >= 0)
+        return stop(from);
     if (stopAt < n)
         outcome.left.insert(outcome.left.end(), entries.begin() + stopAt, entries.end());
     return outcome;
 }
 
 ImportOutcome SaveMusic(const Library& library, const std::vector<ImportEntry>& entries,
-                        const MusicDefaults& defaults, const std::function<void(int)>& progress) {
+                        const MusicDefaults& defaults, const std::function<void(int)>& progress,
+                        int batchEntries) {
     ImportOutcome outcome;
     const int n = int(entries.size());
     if (std::none_of(entries.begin(), entries.end(), [](const ImportEntry& e) { return e.ticked; }))
@@ -232,7 +305,14 @@ ImportOutcome SaveMusic(const Library& library, const std::vector<ImportEntry>& 
     FinishSaves(library.programDir(), false);
     library.ensureMusicLib();
     UsedIds used(library, UsedIds::Music);
-    qint64 offset = NextRecordAt(library.music());
+    Batch batch(library, library.musicInfoPath(), NextRecordAt(library.music()),
+                sizeof(TMusicInfoRec), batchEntries,
+                QStringLiteral("\n这些曲目已经保存，但还没有全部写进音乐库；"
+                               "下次启动程序时会自动完成。"));
+    const auto stop = [&](int from) {
+        outcome.left.insert(outcome.left.end(), entries.begin() + from, entries.end());
+        return std::move(outcome);
+    };
     for (int p = 0; p < n; ++p) {
         const ImportEntry& entry = entries[p];
         if (!entry.ticked) {
@@ -243,34 +323,28 @@ ImportOutcome SaveMusic(const Library& library, const std::vector<ImportEntry>& 
                 name = MusicLibraryName(TrimmedPath(entry.path), MakeLibraryId(p, n, used));
                 target = library.musicLibDir() + QLatin1Char('/') + name;
             } catch (const AppError& e) {
-                outcome.stopped = e.text();
-                outcome.left.insert(outcome.left.end(), entries.begin() + p, entries.end());
-                return outcome;
+                const int from = batch.commit(p - 1, outcome);
+                if (from < 0)
+                    outcome.stopped = e.text();
+                return stop(from >= 0 ? from : p);
             }
             const QString staged = StagedNameFor(target);
             try {
                 CopyFileReplacing(TrimmedPath(entry.path), staged);
+                batch.add(p, {{staged, target}}, RecordBytes(MakeMusicRecord(defaults, name)), {},
+                          outcome);
             } catch (const AppError& e) {
                 outcome.failures << failureLine(entry.path, e.text());
                 outcome.left.push_back(entry);
-                if (progress)
-                    progress(p);
-                continue;
-            }
-            const Committed committed =
-                CommitEntry(library, library.musicInfoPath(), offset, {{staged, target}},
-                            MakeMusicRecord(defaults, name),
-                            QStringLiteral("\n这首曲目已经保存，但还没有全部写进音乐库；"
-                                           "下次启动程序时会自动完成。"),
-                            outcome);
-            if (committed != Committed::Yes) {
-                const int from = committed == Committed::Unfinished ? p + 1 : p;
-                outcome.left.insert(outcome.left.end(), entries.begin() + from, entries.end());
-                return outcome;
             }
         }
+        if (batch.due())
+            if (const int from = batch.commit(p, outcome); from >= 0)
+                return stop(from);
         if (progress)
             progress(p);
     }
+    if (const int from = batch.commit(n - 1, outcome); from >= 0)
+        return stop(from);
     return outcome;
 }

@@ -54,21 +54,24 @@ struct ImportOutcome {
 };
 
 // Stores every ticked entry: its stored picture and thumbnail are staged, then
-// one journal puts them in place and appends its record to PicInfo, so that a
+// a journal puts them in place and appends its record to PicInfo, so that a
 // stop at any moment leaves no file without its record and no record without
-// its files. An entry whose files cannot be made gets no record and leaves no
-// files. A failed commit stops the save after removing that entry's files and
-// those made ahead for later entries; a commit that stands but is unfinished
-// stops it too, with that entry saved.
+// its files. Entries made one after another share a journal, up to
+// `batchEntries` of them or a second's work. An entry whose files cannot be made gets no record and
+// leaves no files. A failed commit stops the save after removing the files of
+// its entries and those made ahead for later entries, which all stay listed;
+// a commit that stands but is unfinished stops it too, with its entries saved.
 // progress(i) follows each list position. The pictures are made on `workers`
 // threads (0: one per core); records, ids, files and failures are those of a
 // save of one picture at a time. Throws AppError only when nothing was saved.
 ImportOutcome SavePictures(const Library& library, const std::vector<ImportEntry>& entries,
                            const PictureDefaults& defaults,
-                           const std::function<void(int)>& progress, int workers = 0);
+                           const std::function<void(int)>& progress, int workers = 0,
+                           int batchEntries = 32);
 
-// Copies every ticked entry into MusicLib and appends its record, in one
-// journal each, as SavePictures does; an entry whose copy fails gets no record.
+// Copies every ticked entry into MusicLib and appends its record through the
+// journal as SavePictures does; an entry whose copy fails gets no record.
 // Stops like SavePictures.
 ImportOutcome SaveMusic(const Library& library, const std::vector<ImportEntry>& entries,
-                        const MusicDefaults& defaults, const std::function<void(int)>& progress);
+                        const MusicDefaults& defaults, const std::function<void(int)>& progress,
+                        int batchEntries = 32);

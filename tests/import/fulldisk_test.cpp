@@ -100,8 +100,9 @@ TEST_F(ImportOnFullDisk, EachEntryIsWholeOrAbsent) {
 // Pictures are made on other threads ahead of the catalogue. When the catalogue
 // stops the save, the pictures made ahead for later entries go too. Run under
 // the file size limit, so that only the catalogue can fail whatever the order
-// the threads write in: its second new record does not fit. That entry's
-// journal is committed, so it stands, and the next start finishes it.
+// the threads write in: its second new record does not fit. Each entry has a
+// journal of its own here; the second one's is committed, so it stands, and
+// the next start finishes it.
 TEST_F(ImportOnFullDisk, PicturesMadeAheadGoWhenTheCatalogueStops) {
     QTemporaryDir sources;
     std::vector<ImportEntry> entries;
@@ -116,7 +117,7 @@ TEST_F(ImportOnFullDisk, PicturesMadeAheadGoWhenTheCatalogueStops) {
     lib.ensurePicLib();
     WriteCatalogue(lib);
     const QString report = disk.run({0, 4000}, [&] {
-        const ImportOutcome o = SavePictures(lib, entries, {}, {}, 4);
+        const ImportOutcome o = SavePictures(lib, entries, {}, {}, 4, 1);
         ThrowOutcome(o);
     });
     EXPECT_TRUE(report.startsWith(QStringLiteral("2 saved, 2 left, stopped: ")))
@@ -129,9 +130,9 @@ TEST_F(ImportOnFullDisk, PicturesMadeAheadGoWhenTheCatalogueStops) {
         (QStringList{"p9D78224DD0.jpg", "p9D78224DD1.jpg", "s9D78224DD0.jpg", "s9D78224DD1.jpg"}));
 }
 
-// The music import the same way: two copies fit the disk, the second record
-// does not fit the catalogue. The first stays saved; the second leaves neither
-// record nor copy.
+// The music import the same way, an entry to a journal: two copies fit the
+// disk, the second record does not fit the catalogue. The first stays saved; the second leaves
+// neither record nor copy.
 TEST_F(ImportOnFullDisk, AFailedMusicAppendLeavesNoRecordAndNoCopy) {
     QTemporaryDir sources;
     const QString a = sources.filePath("a.mp3"), b = sources.filePath("b.mp3");
@@ -144,7 +145,7 @@ TEST_F(ImportOnFullDisk, AFailedMusicAppendLeavesNoRecordAndNoCopy) {
     lib.music().rewrite(std::vector<TMusicInfoRec>(35));
     const QByteArray before = ReadAll(lib.musicInfoPath());
     const QString report = disk.run({2 * 4096, 4090}, [&] {
-        const ImportOutcome o = SaveMusic(lib, {{a, true}, {b, true}}, {}, {});
+        const ImportOutcome o = SaveMusic(lib, {{a, true}, {b, true}}, {}, {}, 1);
         ThrowOutcome(o);
     });
     EXPECT_TRUE(report.startsWith(QStringLiteral("1 saved, 1 left, stopped: ")))

@@ -145,7 +145,9 @@ int Import(const Library& lib, const QString& sources, bool pictures) {
     for (const QString& name : QDir(sources).entryList(QDir::Files, QDir::Name))
         entries.push_back({sources + QLatin1Char('/') + name, true});
     const ImportOutcome outcome =
-        pictures ? ::SavePictures(lib, entries, {}, {}, 2) : ::SaveMusic(lib, entries, {}, {});
+        // Two entries to a journal: the four make two commits.
+        pictures ? ::SavePictures(lib, entries, {}, {}, 2, 2)
+                 : ::SaveMusic(lib, entries, {}, {}, 2);
     Report(QStringLiteral("saved %1\n").arg(outcome.saved) + outcome.stopped);
     if (outcome.stopped.isEmpty())
         return 0;
