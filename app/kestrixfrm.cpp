@@ -136,7 +136,11 @@ TKestrixFrm::TKestrixFrm(const QString& programDir, Prompts& prompts,
     FormCreate();
 }
 
-TKestrixFrm::~TKestrixFrm() = default;
+// The panels and their music previews use the player, the context and this window
+// as their busy host, all of which go before ~QWidget deletes the children.
+TKestrixFrm::~TKestrixFrm() {
+    delete work_;
+}
 
 QWidget* TKestrixFrm::makeTopBar() {
     auto* top = new QWidget(this);

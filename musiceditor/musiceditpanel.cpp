@@ -64,6 +64,11 @@ MusicEditPanel::MusicEditPanel(AppContext& context, QWidget* parent)
         setTabOrder(order[i - 1], order[i]);
 }
 
+// The list's table observes model_, which goes before ~QWidget deletes the children.
+MusicEditPanel::~MusicEditPanel() {
+    delete EMLst->model();
+}
+
 void MusicEditPanel::buildForm() {
     EMNowTSPnl = MakeListCaption(this, "EMNowTSPnl", QRect(0, 0, 468, 22));
     EMNowTSPnl->setText(QStringLiteral("编辑当前曲目信息"));

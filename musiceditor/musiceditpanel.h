@@ -23,6 +23,7 @@ class MusicEditPanel : public WorkPanel {
     Q_OBJECT
 public:
     MusicEditPanel(AppContext& context, QWidget* parent = nullptr);
+    ~MusicEditPanel() override;
 
     void enter() override;
 

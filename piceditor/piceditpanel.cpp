@@ -106,6 +106,11 @@ PicEditPanel::PicEditPanel(AppContext& context, QWidget* parent)
     connect(EPExitBtn, &QPushButton::clicked, this, &PicEditPanel::EPExitBtnClick);
 }
 
+// The list's table observes model_, which goes before ~QWidget deletes the children.
+PicEditPanel::~PicEditPanel() {
+    delete EPLst->model();
+}
+
 void PicEditPanel::buildForm() {
     ENowTSPnl = captionBar(this, "ENowTSPnl", QRect(0, 0, 468, 20));
 

@@ -28,6 +28,7 @@ class PicEditPanel : public WorkPanel {
     Q_OBJECT
 public:
     PicEditPanel(AppContext& context, QWidget* parent = nullptr);
+    ~PicEditPanel() override;
 
     void enter() override;
 

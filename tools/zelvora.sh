@@ -2,6 +2,7 @@
 # Sets up a Debian 12 machine, builds Zelvora and then starts it or runs its tests.
 #   tools/zelvora.sh start   install what is missing, build, start the program
 #   tools/zelvora.sh test    install what is missing, build, check formatting, run the tests
+# ZELVORA_BUILD_DIR chooses the build folder (build), ZELVORA_CMAKE_ARGS adds CMake options.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,12 +12,13 @@ case "$mode" in
   *) echo "usage: $0 start|test" >&2; exit 2 ;;
 esac
 
+build=${ZELVORA_BUILD_DIR:-build}
 bash tools/debian-packages.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo ${ZELVORA_CMAKE_ARGS:-} >/dev/null
-cmake --build build -j"$(nproc)"
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo ${ZELVORA_CMAKE_ARGS:-} >/dev/null
+cmake --build "$build" -j"$(nproc)"
 
 if [ "$mode" = start ]; then
-  exec build/bin/zelvora
+  exec "$build/bin/zelvora"
 fi
 
 folders=()
@@ -25,4 +27,4 @@ for d in store media toolkit editor import piceditor musiceditor album app viewe
 done
 sources=$(find "${folders[@]}" \( -name '*.cpp' -o -name '*.h' \))
 clang-format --dry-run --Werror $sources
-ctest --test-dir build --output-on-failure -j"$(nproc)"
+ctest --test-dir "$build" --output-on-failure -j"$(nproc)"

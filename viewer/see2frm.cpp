@@ -303,14 +303,16 @@ void TSee2Frm::buildSelectPart() {
 
 bool TSee2Frm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == BTPnl) {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
+        // The title bar gets every kind of event; only the mouse ones are QMouseEvents.
         switch (event->type()) {
-        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonPress: {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
             if (mouse->button() == Qt::LeftButton)
                 BTPnlMouseDown(mouse->globalPosition().toPoint());
             return true;
+        }
         case QEvent::MouseMove:
-            BTPnlMouseMove(mouse->globalPosition().toPoint());
+            BTPnlMouseMove(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
             return true;
         case QEvent::MouseButtonRelease:
             BTPnlMouseUp();

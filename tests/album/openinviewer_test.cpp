@@ -45,9 +45,8 @@ TEST(GeneratedAlbum, OpensInItsViewer) {
         else
             window = std::make_unique<TSee2Frm>(result.folder, player);
         window->show();
-        auto* picture = static_cast<PictureView*>(window->findChild<QWidget*>("PImg"));
-        ASSERT_NE(picture, nullptr);
-        EXPECT_TRUE(WaitFor([&] { return !picture->picture().isNull(); }));
+        // What the window opens with is checked before the event loop runs: the
+        // first track lasts a fifth of a second, and the music moves on at its end.
         if (type == AlbumType::Standard) {
             EXPECT_EQ(Label(*window, "PtmLab"), QStringLiteral("海边"));
             EXPECT_EQ(Label(*window, "PddLab"), QStringLiteral("北戴河"));
@@ -60,6 +59,9 @@ TEST(GeneratedAlbum, OpensInItsViewer) {
             EXPECT_EQ(Label(*window, "PPosTSPnl"), QStringLiteral("1 / 2"));
             EXPECT_EQ(Label(*window, "MmcTSPnl"), QStringLiteral("春天"));
         }
+        auto* picture = static_cast<PictureView*>(window->findChild<QWidget*>("PImg"));
+        ASSERT_NE(picture, nullptr);
+        EXPECT_TRUE(WaitFor([&] { return !picture->picture().isNull(); }));
     }
 }
 

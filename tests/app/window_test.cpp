@@ -1,9 +1,11 @@
 #include "app/kestrixfrm.h"
 #include "common/programdir.h"
+#include "common/scriptedplayer.h"
 #include "common/scriptedprompts.h"
 #include "store/error.h"
 #include "store/library.h"
 #include "store/savejournal.h"
+#include "toolkit/preview.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +13,11 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <algorithm>
 
 namespace {
 
@@ -161,6 +165,32 @@ TEST(MainWindow, ExitButtonClosesTheWindow) {
     ASSERT_TRUE(w.frm->isVisible());
     w.button("FlatButton8")->click();
     EXPECT_FALSE(w.frm->isVisible());
+}
+
+// Counts, as it is destroyed, the previews that still refer to it.
+struct WatchedPlayer : ScriptedPlayer {
+    QList<QPointer<MusicPreview>> users;
+    int* usersLeft = nullptr;
+    ~WatchedPlayer() override {
+        *usersLeft =
+            int(std::count_if(users.begin(), users.end(),
+                              [](const QPointer<MusicPreview>& p) { return !p.isNull(); }));
+    }
+};
+
+TEST(MainWindow, EveryMusicPreviewGoesBeforeThePlayer) {
+    ProgramDir dir;
+    ScriptedPrompts prompts;
+    int usersLeft = -1;
+    auto player = std::make_unique<WatchedPlayer>();
+    player->usersLeft = &usersLeft;
+    WatchedPlayer& watched = *player;
+    auto frm = std::make_unique<TKestrixFrm>(dir.path(), prompts, std::move(player));
+    for (MusicPreview* preview : frm->findChildren<MusicPreview*>())
+        watched.users << preview;
+    EXPECT_EQ(watched.users.size(), 3) << "the import, music editor and album panels";
+    frm.reset();
+    EXPECT_EQ(usersLeft, 0);
 }
 
 TEST(BusyState, GaugeShowsPercentAndEverythingEndsOnError) {

@@ -6,9 +6,11 @@
 #include "viewer/see2frm.h"
 #include "viewer/viewerwidgets.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QListView>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -266,6 +268,37 @@ TEST(MusicViewer, OnDemandChoiceBecomesThePlaylist) {
     EXPECT_TRUE(Find(window, "SelectPnl")->isHidden());
     EXPECT_EQ(Text(window, "MCheckedCountTSLab"), QStringLiteral("已选择将播放的曲目：0首"));
     EXPECT_EQ(window.music().playlist().tracks(), (QList<int>{1, 3})) << "giving up plays on";
+}
+
+// The frameless window moves by its title bar, while the left button holds it.
+TEST(MusicViewer, TitleBarDragsTheWindow) {
+    AlbumFolder folder;
+    MusicCollection(folder);
+    SdlMusicPlayer player;
+    TSee2Frm window(folder.path(), player);
+    window.show();
+    QWidget* bar = Find(window, "BTPnl");
+    ASSERT_NE(bar, nullptr);
+    const auto mouse = [bar](QEvent::Type type, QPoint global, Qt::MouseButton button) {
+        QMouseEvent event(type, bar->mapFromGlobal(QPointF(global)), QPointF(global), button,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : button,
+                          Qt::NoModifier);
+        QApplication::sendEvent(bar, &event);
+    };
+    const QPoint start = window.pos();
+    const QPoint grip = bar->mapToGlobal(QPoint(40, 10));
+
+    mouse(QEvent::MouseButtonPress, grip, Qt::RightButton);
+    mouse(QEvent::MouseMove, grip + QPoint(30, 20), Qt::RightButton);
+    EXPECT_EQ(window.pos(), start) << "the right button does not hold the window";
+    mouse(QEvent::MouseButtonRelease, grip + QPoint(30, 20), Qt::RightButton);
+
+    mouse(QEvent::MouseButtonPress, grip, Qt::LeftButton);
+    mouse(QEvent::MouseMove, grip + QPoint(30, 20), Qt::LeftButton);
+    EXPECT_EQ(window.pos(), start + QPoint(30, 20));
+    mouse(QEvent::MouseButtonRelease, grip + QPoint(30, 20), Qt::LeftButton);
+    mouse(QEvent::MouseMove, grip + QPoint(90, 90), Qt::NoButton);
+    EXPECT_EQ(window.pos(), start + QPoint(30, 20)) << "released, it stays";
 }
 
 struct BadAlbum {
