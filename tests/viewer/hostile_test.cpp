@@ -7,13 +7,17 @@
 #include "viewer/see1frm.h"
 #include "viewer/see2frm.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QPlainTextEdit>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <memory>
+#include <sys/stat.h>
 
 // Albums are outside input: one unpacked from an archive or sent by someone else
 // may hold anything. Each case opens the real viewer window in a child process
@@ -188,3 +192,105 @@ TEST(HostileAlbums, ASlowThumbnailNeverHoldsTheWindow) {
     std::cout << "slow thumbnail: " << cost.megabytes << " MB, " << cost.seconds
               << " s, longest stall " << seen.longestStallMs << " ms" << std::endl;
 }
+
+namespace {
+
+struct Pointing {
+    const char* name;
+    const char* file; // in the album folder
+    const char*
+        target; // a path, "photo": a real JPEG outside the album, "fifo": no link but a pipe
+    bool pictureShown = false;
+};
+
+const QString kRefused = QStringLiteral("已拒绝打开");
+
+void PrintTo(const Pointing& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class AlbumLinks : public ::testing::TestWithParam<Pointing> {};
+
+} // namespace
+
+// An album unpacked from an archive may hold links. The viewer opens only regular
+// files that lie inside the album folder once links are resolved: a link to a
+// device, to the user's own files or to a photo elsewhere is refused and told, a
+// pipe is never waited on, and a link that stays inside the album still works.
+TEST_P(AlbumLinks, AreFollowedOnlyInsideTheAlbum) {
+    const Pointing& c = GetParam();
+    QTemporaryDir elsewhere;
+    const QString photo = elsewhere.filePath(QStringLiteral("photo.jpg"));
+    ASSERT_TRUE(WriteBytes(photo, MakeJpeg({.width = 320, .height = 240})));
+
+    AlbumFolder folder;
+    folder.writePic(PicRecord(QStringLiteral("一"), {}, {}, {}, true, "1") +
+                    PicRecord(QStringLiteral("二"), {}, {}, {}, false, "2"));
+    for (int n = 1; n <= 2; ++n) {
+        folder.writePicture(n);
+        folder.writeThumbnail(n);
+    }
+    folder.writeDescription(1, QStringLiteral("海边。"));
+    folder.writeMusic(MusicRecord(QStringLiteral("曲"), {}, {}, {}, {}, {}, "m1.wav"));
+    folder.writeTrack(1, 2000);
+
+    const QString name = QString::fromUtf8(c.file);
+    const QString path = name == QLatin1String("pic") || name == QLatin1String("music")
+                             ? folder.path() + name
+                             : folder.data(name);
+    ASSERT_TRUE(QFile::remove(path));
+    const QString target = QString::fromUtf8(c.target);
+    if (target == QLatin1String("fifo"))
+        ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else
+        ASSERT_TRUE(QFile::link(target == QLatin1String("photo") ? photo : target, path));
+
+    // Everything but the link inside the album is refused, and the viewer says which.
+    const bool inside = target == QLatin1String("p2.jpg");
+    const ChildCost cost = RunInChild(
+        [&] {
+            return Watch(AlbumKind::Standard, folder.path(),
+                         [&](QWidget& window) {
+                             const QString text = Picture(window).text();
+                             const bool pictureSettled =
+                                 !Picture(window).picture().isNull() ||
+                                 (!text.isEmpty() && !text.contains(QStringLiteral("正在打开")));
+                             const QString told = Notice(window) + Picture(window).text();
+                             return pictureSettled &&
+                                    (inside || (told.contains(name) && told.contains(kRefused)));
+                         })
+                .encode();
+        },
+        {.megabytes = 2048, .milliseconds = 20000});
+    const Seen seen = Seen::decode(cost.report);
+    EXPECT_TRUE(cost.stopped.isEmpty()) << cost.stopped.toStdString();
+    EXPECT_LT(cost.megabytes, 1024);
+    EXPECT_TRUE(seen.settled) << "told: " << seen.notices.toStdString() << " / "
+                              << seen.pictureText.toStdString();
+    EXPECT_EQ(seen.pictureShown, c.pictureShown) << seen.pictureText.toStdString();
+    EXPECT_FALSE(seen.description.contains(QStringLiteral("root:")));
+    if (name == QLatin1String("w1")) {
+        EXPECT_TRUE(seen.description.contains(kDamaged)) << seen.description.toStdString();
+    }
+    if (name == QLatin1String("m1.wav") || name == QLatin1String("music")) {
+        EXPECT_FALSE(seen.musicPlaying);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AlbumLinks,
+    ::testing::Values(Pointing{"PictureToZero", "p1.jpg", "/dev/zero"},
+                      Pointing{"PictureToAPhotoElsewhere", "p1.jpg", "photo"},
+                      Pointing{"PictureToPasswords", "p1.jpg", "/etc/passwd"},
+                      Pointing{"ThumbnailToRandom", "s1.jpg", "/dev/urandom", true},
+                      Pointing{"ThumbnailToAPhotoElsewhere", "s1.jpg", "photo", true},
+                      Pointing{"DescriptionToPasswords", "w1", "/etc/passwd", true},
+                      Pointing{"DescriptionToZero", "w1", "/dev/zero", true},
+                      Pointing{"DescriptionIsAPipe", "w1", "fifo", true},
+                      Pointing{"IndexToZero", "pic", "/dev/zero"},
+                      Pointing{"IndexToRandom", "pic", "/dev/urandom"},
+                      Pointing{"MusicIndexToZero", "music", "/dev/zero", true},
+                      Pointing{"MusicToZero", "m1.wav", "/dev/zero", true},
+                      Pointing{"MusicToPasswords", "m1.wav", "/etc/passwd", true},
+                      Pointing{"PictureInsideTheAlbum", "p1.jpg", "p2.jpg", true}),
+    [](const auto& info) { return std::string(info.param.name); });
