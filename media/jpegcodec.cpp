@@ -92,9 +92,124 @@ constexpr qint64 kArithmeticPixelsPerByte = 64;
 // time a preview may take (a 100-megapixel photo has 2.3 to 4.7 million).
 constexpr qint64 kMaxBlocks = 16'000'000;
 constexpr qint64 kMaxArithmeticBlocks = 4'000'000;
+// A progressive scan passes over every block of its components even when it
+// holds no data at all, and ten bytes make a scan: a small file could ask for
+// hours. libjpeg's own progression writes 6 scans for a grey picture and 10 for
+// a colour one, and encoders that search for a smaller file rarely pass a few
+// dozen; 256 leaves room ten times over. All scans together may pass over four
+// times the blocks the reader decodes in time: twenty passes over the largest
+// picture whose coefficients fit in memory, and still well under a second.
+constexpr int kMaxScans = 256;
+constexpr qint64 kMaxScanBlocks = 4 * kMaxBlocks;
+constexpr qint64 kMaxArithmeticScanBlocks = 4 * kMaxArithmeticBlocks;
+// The scans are counted from the file's markers before decoding starts, over at
+// most this much of it; the decoder counts them again as it meets them.
+constexpr qint64 kScanTallyBytes = 64 * 1024 * 1024;
 
 QString SizeText(const jpeg_decompress_struct& cinfo) {
     return QStringLiteral("%1×%2").arg(cinfo.image_width).arg(cinfo.image_height);
+}
+
+qint64 ComponentBlocks(const jpeg_component_info& comp) {
+    return qint64(comp.width_in_blocks) * comp.height_in_blocks;
+}
+
+// Why a picture's scans are refused; None while they are within bounds.
+enum class ScanRefusal { None, TooMany, TooMuchWork };
+
+struct ScanTally {
+    int scans = 0;
+    qint64 blocks = 0; // blocks passed over by all scans together
+
+    ScanRefusal add(qint64 scanBlocks, bool arithmetic) {
+        ++scans;
+        blocks += scanBlocks;
+        if (scans > kMaxScans)
+            return ScanRefusal::TooMany;
+        if (blocks > (arithmetic ? kMaxArithmeticScanBlocks : kMaxScanBlocks))
+            return ScanRefusal::TooMuchWork;
+        return ScanRefusal::None;
+    }
+};
+
+// Walks the markers that follow the first scan's header as libjpeg will meet
+// them: entropy-coded data up to the next marker (a 0xFF byte followed by
+// neither a stuffed zero nor a restart marker), segments stepped over by their
+// length. Counts the scans after the first and the blocks they pass over; stops
+// at the end of the picture, at the end of the bytes or as soon as it refuses.
+ScanRefusal TallyLaterScans(const jpeg_decompress_struct& c, ScanTally& tally, const uchar* p,
+                            const uchar* end) {
+    for (;;) {
+        p = static_cast<const uchar*>(std::memchr(p, 0xFF, size_t(end - p)));
+        if (!p)
+            return ScanRefusal::None;
+        while (p < end && *p == 0xFF)
+            ++p;
+        if (p >= end)
+            return ScanRefusal::None;
+        const uchar marker = *p++;
+        if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7))
+            continue;
+        if (marker == JPEG_EOI || marker == 0xD8 || end - p < 2)
+            return ScanRefusal::None;
+        const int length = (p[0] << 8) | p[1];
+        if (marker == 0xDA && length >= 3 && end - p >= length) {
+            qint64 blocks = 0;
+            const int count = p[2];
+            for (int i = 0; i < count && 3 + 2 * i < length; ++i)
+                for (int k = 0; k < c.num_components; ++k)
+                    if (c.comp_info[k].component_id == p[3 + 2 * i])
+                        blocks += ComponentBlocks(c.comp_info[k]);
+            const ScanRefusal refusal = tally.add(blocks, c.arith_code);
+            if (refusal != ScanRefusal::None)
+                return refusal;
+        }
+        if (end - p < length)
+            return ScanRefusal::None;
+        p += length;
+    }
+}
+
+// The blocks the scan being read passes over.
+qint64 CurrentScanBlocks(const jpeg_decompress_struct& c) {
+    qint64 blocks = 0;
+    for (int i = 0; i < c.comps_in_scan; ++i)
+        blocks += ComponentBlocks(*c.cur_comp_info[i]);
+    return blocks;
+}
+
+// The camera's orientation mark in an Exif block (the TIFF structure after
+// "Exif\0\0"): tag 0x0112 of the first directory, 1 to 8; 1 when there is none.
+int ExifOrientation(const uchar* tiff, qsizetype size) {
+    if (size < 8)
+        return 1;
+    const bool motorola = tiff[0] == 'M' && tiff[1] == 'M';
+    if (!motorola && !(tiff[0] == 'I' && tiff[1] == 'I'))
+        return 1;
+    const auto u16 = [&](qint64 at) -> unsigned {
+        return motorola ? (tiff[at] << 8) | tiff[at + 1] : tiff[at] | (tiff[at + 1] << 8);
+    };
+    const auto u32 = [&](qint64 at) -> quint32 {
+        return motorola ? (quint32(u16(at)) << 16) | u16(at + 2)
+                        : u16(at) | (quint32(u16(at + 2)) << 16);
+    };
+    if (u16(2) != 42)
+        return 1;
+    const qint64 directory = u32(4);
+    if (directory + 2 > size)
+        return 1;
+    const unsigned entries = u16(directory);
+    for (unsigned i = 0; i < entries; ++i) {
+        const qint64 entry = directory + 2 + 12 * qint64(i);
+        if (entry + 12 > size)
+            break;
+        if (u16(entry) != 0x0112)
+            continue;
+        const unsigned type = u16(entry + 2);
+        const quint32 value = type == 3 ? u16(entry + 8) : type == 4 ? u32(entry + 8) : 0;
+        return value >= 1 && value <= 8 ? int(value) : 1;
+    }
+    return 1;
 }
 
 } // namespace
@@ -130,8 +245,72 @@ struct JpegReader::State {
     bool adobeInverted = false;
     bool stopped = false; // the data ran out: the remaining rows are grey
     int stoppedRow = 0;
+    jpeg_progress_mgr progress{};
+    ScanTally decoded; // the scans libjpeg has begun
+    ScanRefusal refusal = ScanRefusal::None;
+    bool exifSeen = false;
+    int orientation = 1;
 
     ~State() { jpeg_destroy_decompress(&cinfo); }
+
+    // Sets up what both sources share; libjpeg's calls find the state through
+    // client_data.
+    void prepare() {
+        InstallErrorManager(err);
+        cinfo.err = &err.pub;
+    }
+    void created() {
+        cinfo.mem->max_memory_to_use = kMaxDecoderMemory;
+        cinfo.client_data = this;
+        progress.progress_monitor = onProgress;
+        cinfo.progress = &progress;
+        jpeg_set_marker_processor(&cinfo, JPEG_APP0 + 1, readApp1);
+    }
+
+    // libjpeg calls this before each row of each scan it consumes, so a new scan
+    // is counted before any of its data is decoded.
+    static void onProgress(j_common_ptr common) {
+        auto* c = reinterpret_cast<j_decompress_ptr>(common);
+        auto* s = static_cast<State*>(c->client_data);
+        if (c->input_scan_number <= s->decoded.scans)
+            return;
+        s->refusal = s->decoded.add(CurrentScanBlocks(*c), c->arith_code);
+        if (s->refusal != ScanRefusal::None)
+            std::longjmp(s->err.jump, 1);
+    }
+
+    static int nextByte(j_decompress_ptr c) {
+        jpeg_source_mgr* src = c->src;
+        if (src->bytes_in_buffer == 0)
+            (*src->fill_input_buffer)(c);
+        --src->bytes_in_buffer;
+        return GETJOCTET(*src->next_input_byte++);
+    }
+
+    // Keeps the orientation of the first Exif block; other APP1 segments (XMP,
+    // later Exif blocks) are stepped over, and none is kept once read.
+    static boolean readApp1(j_decompress_ptr c) {
+        auto* s = static_cast<State*>(c->client_data);
+        const int high = nextByte(c);
+        long length = ((high << 8) | nextByte(c)) - 2;
+        if (!s->exifSeen && length >= 6) {
+            uchar head[6];
+            for (uchar& b : head)
+                b = uchar(nextByte(c));
+            length -= 6;
+            if (std::memcmp(head, "Exif\0\0", 6) == 0) {
+                s->exifSeen = true;
+                std::vector<uchar> tiff(static_cast<size_t>(length));
+                for (uchar& b : tiff)
+                    b = uchar(nextByte(c));
+                length = 0;
+                s->orientation = ExifOrientation(tiff.data(), qsizetype(tiff.size()));
+            }
+        }
+        if (length > 0)
+            (*c->src->skip_input_data)(c, length);
+        return TRUE;
+    }
 
     static void initSource(j_decompress_ptr) {}
     static void termSource(j_decompress_ptr) {}
@@ -189,13 +368,11 @@ JpegReader::JpegReader(const QString& path) : d_(std::make_unique<State>()) {
     s->fileSource.skip_input_data = State::skip;
     s->fileSource.resync_to_restart = jpeg_resync_to_restart;
     s->fileSource.term_source = State::termSource;
-    InstallErrorManager(s->err);
-    s->cinfo.err = &s->err.pub;
+    s->prepare();
     if (setjmp(s->err.jump))
         fail();
     jpeg_create_decompress(&s->cinfo);
-    s->cinfo.mem->max_memory_to_use = kMaxDecoderMemory;
-    s->cinfo.client_data = s;
+    s->created();
     s->cinfo.src = &s->fileSource;
     jpeg_read_header(&s->cinfo, TRUE);
     checkLimits(s->file.size());
@@ -206,12 +383,11 @@ JpegReader::JpegReader(const QByteArray& bytes, const QString& name)
     State* s = d_.get();
     s->name = name;
     s->bytes = bytes;
-    InstallErrorManager(s->err);
-    s->cinfo.err = &s->err.pub;
+    s->prepare();
     if (setjmp(s->err.jump))
         fail();
     jpeg_create_decompress(&s->cinfo);
-    s->cinfo.mem->max_memory_to_use = kMaxDecoderMemory;
+    s->created();
     jpeg_mem_src(&s->cinfo, reinterpret_cast<const unsigned char*>(s->bytes.constData()),
                  static_cast<unsigned long>(s->bytes.size()));
     jpeg_read_header(&s->cinfo, TRUE);
@@ -224,6 +400,8 @@ void JpegReader::fail() const {
     const State* s = d_.get();
     if (s->fileReadFailed)
         ReadFailure(s->name, s->file.errorString());
+    if (s->refusal != ScanRefusal::None)
+        scanFailure(int(s->refusal));
     const int code = s->err.pub.msg_code;
     if (code == JERR_NO_BACKING_STORE || code == JERR_OUT_OF_MEMORY)
         ReadFailure(
@@ -249,6 +427,48 @@ void JpegReader::checkLimits(qint64 fileLength) {
     const qint64 buffer = jpeg_has_multiple_scans(&d_->cinfo) ? blocks * DCTSIZE2 * 2 : 0;
     if (blocks > (arithmetic ? kMaxArithmeticBlocks : kMaxBlocks) || buffer > kMaxDecoderMemory)
         ReadFailure(d_->name, QStringLiteral("图片太大(%1)，不能读取").arg(SizeText(c)));
+    if (jpeg_has_multiple_scans(&d_->cinfo))
+        tallyScans();
+}
+
+// Refuses a picture of too many scans, or scans asking for too much work, from
+// its markers, before its coefficients take any memory and while its header is
+// all the import's list reads.
+void JpegReader::tallyScans() {
+    State* s = d_.get();
+    ScanTally tally;
+    ScanRefusal refusal = tally.add(CurrentScanBlocks(s->cinfo), s->cinfo.arith_code);
+    if (refusal == ScanRefusal::None) {
+        const jpeg_source_mgr& src = *s->cinfo.src;
+        const auto* buffered = reinterpret_cast<const uchar*>(src.next_input_byte);
+        if (!s->file.isOpen()) {
+            refusal = TallyLaterScans(s->cinfo, tally, buffered, buffered + src.bytes_in_buffer);
+        } else {
+            // The rest of the file, read ahead and put back for libjpeg.
+            const qint64 resume = s->file.pos();
+            QByteArray ahead(reinterpret_cast<const char*>(buffered),
+                             qsizetype(src.bytes_in_buffer));
+            ahead += s->file.read(
+                qBound<qint64>(0, kScanTallyBytes - ahead.size(), s->file.size() - resume));
+            if (!s->file.seek(resume))
+                ReadFailure(s->name, s->file.errorString());
+            const auto* bytes = reinterpret_cast<const uchar*>(ahead.constData());
+            refusal = TallyLaterScans(s->cinfo, tally, bytes, bytes + ahead.size());
+        }
+    }
+    if (refusal != ScanRefusal::None)
+        scanFailure(int(refusal));
+}
+
+void JpegReader::scanFailure(int refusal) const {
+    if (ScanRefusal(refusal) == ScanRefusal::TooMany)
+        ReadFailure(d_->name, QStringLiteral("图片的扫描超过 %1 次，不能读取").arg(kMaxScans));
+    ReadFailure(d_->name, QStringLiteral("图片(%1)的各次扫描合计太大，解码耗时过长，不能读取")
+                              .arg(SizeText(d_->cinfo)));
+}
+
+int JpegReader::orientation() const {
+    return d_->orientation;
 }
 
 bool JpegReader::damaged() const {

@@ -12,8 +12,10 @@
 // naming the file and carrying libjpeg's text; libjpeg's warnings (corrupt or
 // missing data, filled in by the library) are tolerated. No file may cost more
 // than a bounded memory and time: a header declaring more pixels than the file's
-// length can hold, or more than the reader decodes in time, is refused when the
-// reader is made, and libjpeg's own memory is capped.
+// length can hold, or more than the reader decodes in time, and a picture of more
+// scans than any encoder writes, or of scans that ask for too much work, are
+// refused when the reader is made; libjpeg's own memory is capped, and the scans
+// are counted again as they are decoded.
 class JpegReader {
 public:
     // Streams the file through a small buffer, so the file's bytes are never
@@ -29,6 +31,10 @@ public:
     // The picture's own size, as its header declares it.
     int width() const;
     int height() const;
+    // The camera's orientation mark from the first Exif block, 1 to 8 as Exif
+    // numbers them (6: to be shown turned a quarter clockwise); 1 when there is
+    // none or it cannot be read.
+    int orientation() const;
     // Whether the rows read so far had missing or corrupt data filled in.
     bool damaged() const;
     // Decodes at eighths/8 of the size (1 to 8, libjpeg's DCT scaling); call
@@ -53,7 +59,9 @@ public:
 private:
     struct State;
     [[noreturn]] void fail() const;
+    [[noreturn]] void scanFailure(int refusal) const;
     void checkLimits(qint64 fileLength);
+    void tallyScans();
     bool pastDataEnd();
     void skipScanlines(unsigned count);
     std::unique_ptr<State> d_;

@@ -6,6 +6,7 @@
 #include "editor/formbinder.h"
 #include "media/picture.h"
 #include "store/choices.h"
+#include "store/description.h"
 #include "store/error.h"
 #include "toolkit/busy.h"
 #include "toolkit/previewloader.h"
@@ -26,8 +27,6 @@
 #include <QToolButton>
 
 namespace {
-
-constexpr int kMemoBytes = 300;
 
 QLineEdit* makeEdit(QWidget* parent, const char* name, int bytes) {
     auto* edit = new QLineEdit(parent);
@@ -473,7 +472,7 @@ void PicEditPanel::EPsmEdtChange() {
         return;
     const QString text = EPsmEdt->toPlainText();
     const qsizetype bytes = memoBytes(text).size();
-    if (bytes > kMemoBytes && bytes > memoBytes(memoText_).size()) {
+    if (bytes > kDescriptionBytes && bytes > memoBytes(memoText_).size()) {
         // Typing past the limit is refused, as a full edit refuses a key. A longer
         // description read from its file can still be shortened.
         QTextCursor cursor = EPsmEdt->textCursor();

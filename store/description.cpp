@@ -39,15 +39,33 @@ QByteArray NormaliseLineBreaks(const QByteArray& text) {
     return out;
 }
 
-QByteArray ReadDescription(const QString& path) {
+namespace {
+
+// At most `maxBytes` + 1 bytes of the file, or all of it for a negative bound.
+QByteArray ReadDescriptionBytes(const QString& path, qint64 maxBytes) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw AppError(QStringLiteral("无法打开说明文件\"%1\": %2")
                            .arg(QDir::toNativeSeparators(path), file.errorString()));
-    const QByteArray bytes = file.readAll();
+    const QByteArray bytes = maxBytes < 0 ? file.readAll() : file.read(maxBytes + 1);
     if (file.error() != QFileDevice::NoError)
         throw AppError(QStringLiteral("无法读取说明文件\"%1\": %2")
                            .arg(QDir::toNativeSeparators(path), file.errorString()));
+    return bytes;
+}
+
+} // namespace
+
+QByteArray ReadDescription(const QString& path) {
+    return NormaliseLineBreaks(ReadDescriptionBytes(path, -1));
+}
+
+QByteArray ReadDescription(const QString& path, qint64 maxBytes) {
+    const QByteArray bytes = ReadDescriptionBytes(path, maxBytes);
+    if (bytes.size() > maxBytes)
+        throw AppError(QStringLiteral("说明文件\"%1\"超过 %2 字节，不是像册写入的说明，已拒绝显示")
+                           .arg(QDir::toNativeSeparators(path))
+                           .arg(maxBytes));
     return NormaliseLineBreaks(bytes);
 }
 

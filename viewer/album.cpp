@@ -7,9 +7,19 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <cstring>
 
 namespace {
+
+// An album holds at most a million pictures, a 90 MB index read once at start in
+// well under a second, and at most 99 999 tracks: a track's file name, "m", its
+// number and its extension, fills the record's 10 bytes at "m99999.mp3".
+constexpr qint64 kMaxPictures = 1'000'000;
+constexpr qint64 kMaxTracks = 99'999;
+// Descriptions are shown up to 4 KB, more than ten times what the editor lets
+// one grow to; a longer file is no album's description.
+constexpr qint64 kMaxDescriptionFile = 4096;
 
 template <typename Record> Record RecordAt(const QByteArray& bytes, int index) {
     Record record;
@@ -22,21 +32,6 @@ template <int N> QString Text(const TextField<N>& field) {
     return FromGbk(TrimText(field.text()));
 }
 
-// The whole file, or a null array when it is missing; an unreadable file is an
-// AppError naming it.
-QByteArray ReadIndex(const QString& path) {
-    QFile file(path);
-    if (!file.exists())
-        return {};
-    if (!file.open(QIODevice::ReadOnly))
-        throw AppError(QStringLiteral("无法读取\"%1\"：%2")
-                           .arg(QDir::toNativeSeparators(path), file.errorString()));
-    QByteArray bytes = file.readAll();
-    if (bytes.isNull())
-        bytes = QByteArray("");
-    return bytes;
-}
-
 } // namespace
 
 Album::Album(const QString& folder, AlbumKind kind)
@@ -45,14 +40,46 @@ Album::Album(const QString& folder, AlbumKind kind)
                                               : int(sizeof(TAlbumPicLiteRec))) {
     if (!folder_.endsWith(QLatin1Char('/')))
         folder_ += QLatin1Char('/');
+    root_ = QFileInfo(folder_).canonicalFilePath();
+    if (!root_.endsWith(QLatin1Char('/')))
+        root_ += QLatin1Char('/');
     readPictures();
     readMusic();
 }
 
+void Album::checkInside(const QString& path, const QString& what) const {
+    const QFileInfo info(path);
+    const QString real = info.canonicalFilePath();
+    // Missing, or a link to nothing: the reader tells.
+    if (real.isEmpty())
+        return;
+    if (!real.startsWith(root_))
+        throw AppError(QStringLiteral("%1\"%2\"指向像册文件夹以外，已拒绝打开。")
+                           .arg(what, QDir::toNativeSeparators(path)));
+    if (!info.isFile())
+        throw AppError(QStringLiteral("%1\"%2\"不是普通文件，已拒绝打开。")
+                           .arg(what, QDir::toNativeSeparators(path)));
+}
+
+QByteArray Album::readIndex(const QString& path, qint64 maxBytes, const QString& what) const {
+    QFile file(path);
+    if (!file.exists())
+        return {};
+    checkInside(path, what);
+    if (!file.open(QIODevice::ReadOnly))
+        throw AppError(QStringLiteral("无法读取\"%1\"：%2")
+                           .arg(QDir::toNativeSeparators(path), file.errorString()));
+    QByteArray bytes = file.read(maxBytes + 1);
+    if (bytes.isNull())
+        bytes = QByteArray("");
+    return bytes;
+}
+
 void Album::readPictures() {
     const QString path = folder_ + QStringLiteral("pic");
+    const qint64 limit = kMaxPictures * recordSize_;
     try {
-        pictureBytes_ = ReadIndex(path);
+        pictureBytes_ = readIndex(path, limit, QStringLiteral("图片目录（pic 文件）"));
     } catch (const AppError& e) {
         problem_ = e.text();
         return;
@@ -60,6 +87,11 @@ void Album::readPictures() {
     if (pictureBytes_.isNull()) {
         problem_ = QStringLiteral("这个文件夹里没有像册的图片目录（pic 文件），没有图片可以显示。");
         return;
+    }
+    if (pictureBytes_.size() > limit) {
+        pictureBytes_.truncate(limit);
+        notices_ << QStringLiteral("图片目录（pic 文件）太长：只显示其中前 %1 张图片。")
+                        .arg(kMaxPictures);
     }
     pictureCount_ = int(pictureBytes_.size() / recordSize_);
     if (pictureBytes_.size() % recordSize_ != 0)
@@ -71,11 +103,18 @@ void Album::readPictures() {
 
 void Album::readMusic() {
     QByteArray bytes;
+    const qint64 limit = kMaxTracks * qint64(sizeof(TAlbumMusicRec));
     try {
-        bytes = ReadIndex(folder_ + QStringLiteral("music"));
+        bytes = readIndex(folder_ + QStringLiteral("music"), limit,
+                          QStringLiteral("音乐目录（music 文件）"));
     } catch (const AppError& e) {
         notices_ << e.text();
         return;
+    }
+    if (bytes.size() > limit) {
+        bytes.truncate(limit);
+        notices_ << QStringLiteral("音乐目录（music 文件）太长：只播放其中前 %1 首乐曲。")
+                        .arg(kMaxTracks);
     }
     const int count = int(bytes.size() / qsizetype(sizeof(TAlbumMusicRec)));
     if (bytes.size() % qsizetype(sizeof(TAlbumMusicRec)) != 0)
@@ -116,8 +155,10 @@ QString Album::dataPath(const char* prefix, const QByteArray& name, const char* 
     if (!IsPlainFileName(name))
         throw AppError(QStringLiteral("%1的文件名\"%2\"不是像册里的文件名，已拒绝打开。")
                            .arg(what, FromGbk(name)));
-    return folder_ + QStringLiteral("Data/") + QLatin1String(prefix) + FromGbk(name) +
-           QLatin1String(suffix);
+    const QString path = folder_ + QStringLiteral("Data/") + QLatin1String(prefix) + FromGbk(name) +
+                         QLatin1String(suffix);
+    checkInside(path, what);
+    return path;
 }
 
 QString Album::picturePath(int index) const {
@@ -136,7 +177,7 @@ QString Album::descriptionPath(int index) const {
 }
 
 QString Album::description(int index) const {
-    QString text = FromGbk(ReadDescription(descriptionPath(index)));
+    QString text = FromGbk(ReadDescription(descriptionPath(index), kMaxDescriptionFile));
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     return text;
 }

@@ -40,11 +40,14 @@ public:
     AlbumPicture picture(int index) const;
 
     // The files of a picture inside "Data". Throw AppError when the number read
-    // from the index is not a plain file name: nothing outside the album is opened.
+    // from the index is not a plain file name, or when the file is a link that
+    // leads out of the album folder or is no regular file (a device, a pipe):
+    // nothing outside the album is opened, and nothing that reads without end.
     QString picturePath(int index) const;
     QString thumbnailPath(int index) const;
     QString descriptionPath(int index) const;
-    // The description as text with '\n' line breaks; throws AppError.
+    // The description as text with '\n' line breaks; throws AppError, also for a
+    // file far longer than any description.
     QString description(int index) const;
 
     const QList<AlbumTrack>& tracks() const { return tracks_; }
@@ -58,6 +61,12 @@ public:
 
 private:
     QByteArray pictureNumber(int index) const;
+    // Throws AppError unless what lies at `path` is missing or a regular file
+    // inside the album folder once links are resolved.
+    void checkInside(const QString& path, const QString& what) const;
+    // The index file, at most `maxBytes` + 1 bytes of it, or a null array when it
+    // is missing; throws AppError.
+    QByteArray readIndex(const QString& path, qint64 maxBytes, const QString& what) const;
     QString dataPath(const char* prefix, const QByteArray& name, const char* suffix,
                      const QString& what) const;
     void readPictures();
@@ -65,6 +74,7 @@ private:
 
     AlbumKind kind_;
     QString folder_;
+    QString root_; // the folder once links are resolved, with a trailing '/'
     int recordSize_;
     QByteArray pictureBytes_;
     int pictureCount_ = 0;

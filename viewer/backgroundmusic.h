@@ -3,6 +3,7 @@
 #include "viewer/album.h"
 #include "viewer/playlist.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QSet>
 #include <QTimer>
@@ -11,7 +12,10 @@ class MusicPlayer;
 class Notices;
 
 // Plays the album's music through the player, track after track by the playlist.
-// A track that cannot be opened or played is reported once and skipped.
+// A track that cannot be opened or played, or that stops as soon as it starts,
+// fails: it is told once and skipped for the rest of this pass through the list,
+// which begins again once a track has played through. When every track of the
+// list has failed in a pass, the music stops until the user asks for it again.
 class BackgroundMusic : public QObject {
     Q_OBJECT
 public:
@@ -41,6 +45,10 @@ public:
 
     // How often the end of a track is looked for.
     static constexpr int kTickMs = 100;
+    // A track that stops before it has been heard this long, or half its length
+    // when it is shorter, has not played: its file holds far less sound than its
+    // header claims.
+    static constexpr qint64 kHeardMs = 2000;
 
 signals:
     // The track shown changed (-1: nothing plays), or playing and holding changed.
@@ -50,15 +58,23 @@ signals:
 
 private:
     void tick();
-    // Plays the playlist's current track, or the first one after it that opens.
+    // Plays the playlist's current track, or the first one after it that has not
+    // failed in this pass and opens.
     void startCurrent(bool forward);
+    // A new pass: every track may be tried again.
+    void restartPass() { failed_.clear(); }
+    bool stoppedAtOnce() const;
+    qint64 heard() const;
 
     const Album& album_;
     MusicPlayer& player_;
     Notices& notices_;
     Playlist playlist_;
     QTimer timer_;
-    QSet<int> broken_;
+    QSet<int> failed_; // album tracks that failed since a track last played through
+    QString playingPath_;
+    QElapsedTimer playClock_;
+    qint64 heardBeforePause_ = 0;
     bool playing_ = false;
     bool paused_ = false;
 };

@@ -1,9 +1,37 @@
 #include "viewer/pictures.h"
 
+#include "media/jpegcodec.h"
 #include "store/error.h"
 
-#include <QDir>
-#include <QImageReader>
+#include <QTransform>
+
+namespace {
+
+// The picture as the camera's orientation mark asks it to be shown: mirrored
+// and flipped first, then turned a quarter clockwise where the mark says so.
+QImage Upright(const QImage& image, int orientation) {
+    const QTransform quarter = QTransform().rotate(90);
+    switch (orientation) {
+    case 2:
+        return image.mirrored(true, false);
+    case 3:
+        return image.mirrored(true, true);
+    case 4:
+        return image.mirrored(false, true);
+    case 5:
+        return image.mirrored(false, true).transformed(quarter);
+    case 6:
+        return image.transformed(quarter);
+    case 7:
+        return image.mirrored(true, false).transformed(quarter);
+    case 8:
+        return image.transformed(QTransform().rotate(270));
+    default:
+        return image;
+    }
+}
+
+} // namespace
 
 QSize FittedSize(const QSize& size, const QSize& box) {
     if (size.isEmpty() || box.isEmpty())
@@ -14,23 +42,19 @@ QSize FittedSize(const QSize& size, const QSize& box) {
 }
 
 QImage LoadFitted(const QString& path, const QSize& box) {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    const QSize stored = reader.size();
-    if (!stored.isValid())
-        throw AppError(QStringLiteral("无法打开图片\"%1\"：%2")
-                           .arg(QDir::toNativeSeparators(path), reader.errorString()));
-    // The reader scales what is stored; the turn comes after.
-    const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
-    const QSize upright = turned ? stored.transposed() : stored;
-    const QSize fitted = FittedSize(upright, box);
-    if (fitted != upright)
-        reader.setScaledSize(turned ? fitted.transposed() : fitted);
-    QImage picture = reader.read();
-    if (picture.isNull())
-        throw AppError(QStringLiteral("无法显示图片\"%1\"：%2")
-                           .arg(QDir::toNativeSeparators(path), reader.errorString()));
-    return picture;
+    JpegReader reader(path);
+    const QSize stored(reader.width(), reader.height());
+    // The picture is scaled as it is stored; the turn comes after.
+    const int orientation = reader.orientation();
+    const bool turned = orientation >= 5;
+    const QSize fitted = FittedSize(turned ? stored.transposed() : stored, box);
+    const QSize target = turned ? fitted.transposed() : fitted;
+    reader.setScale(
+        CoveringScale(stored.width(), stored.height(), target.width(), target.height()));
+    QImage picture = DecodeJpeg(reader, path);
+    if (picture.size() != target)
+        picture = picture.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return Upright(picture.convertToFormat(QImage::Format_RGB32), orientation);
 }
 
 PictureCache::PictureCache(Loader loader, const QSize& box, QObject* parent)

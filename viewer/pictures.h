@@ -9,11 +9,12 @@
 #include <QThreadPool>
 #include <functional>
 
-// Reads a picture upright (the camera's orientation mark applied) and fitted
-// into `box` with its proportions kept, never enlarged. A large JPEG is decoded
-// at the smallest DCT scale that still covers the fitted size, so a photo far
-// larger than the screen costs a fraction of a full decode. Throws AppError
-// naming the file.
+// Reads a JPEG upright (the camera's orientation mark applied) and fitted into
+// `box` with its proportions kept, never enlarged. It is decoded at the smallest
+// DCT scale that still covers the fitted size, so a photo far larger than the
+// screen costs a fraction of a full decode, and through the project's reader, so
+// a hostile file costs no more than the reader allows. Throws AppError naming
+// the file.
 QImage LoadFitted(const QString& path, const QSize& box);
 
 // The size LoadFitted gives a picture of `size` (upright) in `box`.

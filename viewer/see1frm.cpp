@@ -331,7 +331,7 @@ void TSee1Frm::showCurrentTexts(int index) {
             description = album_.description(index);
         } catch (const AppError& e) {
             notices_.add(e.text());
-            description = QStringLiteral("（这张图片的说明文件缺失，无法显示）");
+            description = QStringLiteral("（这张图片的说明文件缺失或已损坏，无法显示）");
         }
     }
     description_->setPlainText(description);

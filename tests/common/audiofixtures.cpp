@@ -26,15 +26,15 @@ void putVarLen(QByteArray& out, quint32 value) {
     out.append(groups);
 }
 
-} // namespace
-
-void WriteWav(const QString& path, int milliseconds, int rate) {
+// `claimed` is the data size the header gives, 0 for the true one.
+QByteArray Wav(int milliseconds, int rate, quint32 claimed) {
     const int samples = rate * milliseconds / 1000;
     QByteArray pcm;
     for (int i = 0; i < samples; ++i)
         putLe(pcm, quint16(qint16(2000 * std::sin(i * 2 * M_PI * 440 / rate))), 2);
+    const quint32 size = claimed > 0 ? claimed : quint32(pcm.size());
     QByteArray wav("RIFF");
-    putLe(wav, 36 + pcm.size(), 4);
+    putLe(wav, 36 + size, 4);
     wav.append("WAVEfmt ");
     putLe(wav, 16, 4);
     putLe(wav, 1, 2);        // PCM
@@ -44,9 +44,20 @@ void WriteWav(const QString& path, int milliseconds, int rate) {
     putLe(wav, 2, 2);        // block align
     putLe(wav, 16, 2);       // bits per sample
     wav.append("data");
-    putLe(wav, pcm.size(), 4);
+    putLe(wav, size, 4);
     wav.append(pcm);
-    WriteAll(path, wav);
+    return wav;
+}
+
+} // namespace
+
+void WriteWav(const QString& path, int milliseconds, int rate) {
+    WriteAll(path, Wav(milliseconds, rate, 0));
+}
+
+void WriteShortWav(const QString& path, int milliseconds, int claimedSeconds) {
+    const int rate = 22050;
+    WriteAll(path, Wav(milliseconds, rate, quint32(claimedSeconds) * quint32(rate) * 2));
 }
 
 void WriteMidi(const QString& path, int milliseconds) {

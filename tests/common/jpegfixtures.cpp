@@ -1,6 +1,7 @@
 #include "common/jpegfixtures.h"
 
 #include <QFile>
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -191,4 +192,94 @@ bool HasMultipleScans(const QByteArray& jpeg) {
     if (!ReadHeader(d, jpeg))
         throw std::runtime_error("not a JPEG");
     return jpeg_has_multiple_scans(&d.cinfo);
+}
+
+QByteArray Declaring(QByteArray jpeg, int width, int height) {
+    for (qsizetype i = 2; i + 9 < jpeg.size(); ++i) {
+        const auto marker = static_cast<unsigned char>(jpeg[i + 1]);
+        const bool frame =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (static_cast<unsigned char>(jpeg[i]) == 0xFF && frame) {
+            jpeg[i + 5] = char(height >> 8);
+            jpeg[i + 6] = char(height & 0xFF);
+            jpeg[i + 7] = char(width >> 8);
+            jpeg[i + 8] = char(width & 0xFF);
+            return jpeg;
+        }
+    }
+    return {};
+}
+
+QByteArray Padded(const QByteArray& jpeg, qint64 length) {
+    QByteArray out = jpeg.left(2);
+    qint64 missing = length - jpeg.size();
+    while (missing > 4) {
+        const int body = int(std::min<qint64>(missing - 4, 65533));
+        out += QByteArray("\xFF\xEF", 2);
+        out += char((body + 2) >> 8);
+        out += char((body + 2) & 0xFF);
+        out += QByteArray(body, 'P');
+        missing -= body + 4;
+    }
+    return out + jpeg.mid(2);
+}
+
+namespace {
+
+void Segment(QByteArray& out, int marker, const QByteArray& body) {
+    out += char(0xFF);
+    out += char(marker);
+    out += char((body.size() + 2) >> 8);
+    out += char((body.size() + 2) & 0xFF);
+    out += body;
+}
+
+QByteArray Bytes(std::initializer_list<int> values) {
+    QByteArray out;
+    for (const int v : values)
+        out += char(v);
+    return out;
+}
+
+} // namespace
+
+QByteArray MakeEmptyScans(const EmptyScans& r) {
+    QByteArray file("\xFF\xD8", 2);
+    Segment(file, 0xDB, QByteArray(1, '\0') + QByteArray(64, '\1'));
+    QByteArray frame(1, char(8));
+    frame += char(r.height >> 8);
+    frame += char(r.height & 0xFF);
+    frame += char(r.width >> 8);
+    frame += char(r.width & 0xFF);
+    frame += char(r.components);
+    for (int c = 1; c <= r.components; ++c)
+        frame += Bytes({c, 0x11, 0});
+    Segment(file, r.arithmetic ? 0xCA : 0xC2, frame);
+    if (!r.arithmetic) {
+        // One code of one bit in each table: what the scans would use, had they data.
+        QByteArray tables;
+        for (const char klass : {char(0x00), char(0x10)})
+            tables += QByteArray(1, klass) + QByteArray(1, '\1') + QByteArray(15, '\0') +
+                      QByteArray(1, '\0');
+        Segment(file, 0xC4, tables);
+    }
+    QByteArray dc(1, char(r.components));
+    for (int c = 1; c <= r.components; ++c)
+        dc += Bytes({c, 0});
+    dc += QByteArray(3, '\0');
+    QByteArray scans;
+    Segment(scans, 0xDA, dc);
+    for (qint64 gap = r.firstScanGap; gap > 4;) {
+        const int body = int(std::min<qint64>(gap - 4, 65533));
+        Segment(scans, 0xFE, QByteArray(body, 'C'));
+        gap -= body + 4;
+    }
+    // AC scans of the whole band, again and again: libjpeg takes a band sent
+    // twice without a word.
+    for (int s = 1; s < r.scans; ++s)
+        Segment(scans, 0xDA, Bytes({1, 1 + s % r.components, 0, 1, 63, 0}));
+    scans += QByteArray("\xFF\xD9", 2);
+    if (r.length > 0)
+        return Padded(file + scans, r.length);
+    return file + scans;
 }

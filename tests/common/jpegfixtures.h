@@ -44,3 +44,25 @@ QByteArray ReadBytes(const QString& path);
 
 // Whether the JPEG has more than one scan (progressive) according to libjpeg.
 bool HasMultipleScans(const QByteArray& jpeg);
+
+// Hostile files: headers that ask for far more work than their data holds.
+
+// A small real JPEG whose frame header is made to declare another size: what
+// little scan data it has runs out at once.
+QByteArray Declaring(QByteArray jpeg, int width, int height);
+// The same file grown to `length` bytes by application segments after the start
+// marker, so that its length no longer gives it away.
+QByteArray Padded(const QByteArray& jpeg, qint64 length);
+
+struct EmptyScans {
+    int width;
+    int height;
+    int components = 1; // 1 (grey) or 3, none of them subsampled
+    int scans = 2;      // a DC scan of every component, then AC scans, none with data
+    bool arithmetic = false;
+    qint64 length = 0;       // padded to this many bytes
+    qint64 firstScanGap = 0; // comment segments of this many bytes after the first scan
+};
+// A progressive JPEG whose scans hold no data at all: libjpeg passes over every
+// block of a scan's components all the same. Ten bytes a scan.
+QByteArray MakeEmptyScans(const EmptyScans& recipe);

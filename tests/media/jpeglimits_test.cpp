@@ -1,3 +1,4 @@
+#include "common/childcost.h"
 #include "common/jpegfixtures.h"
 #include "media/jpegcodec.h"
 #include "media/picture.h"
@@ -7,130 +8,69 @@
 
 #include <QTemporaryDir>
 #include <functional>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
-// A small real JPEG whose frame header is made to declare another size: what
-// little scan data it has runs out at once.
-QByteArray Declaring(QByteArray jpeg, int width, int height) {
-    for (qsizetype i = 2; i + 9 < jpeg.size(); ++i) {
-        const auto marker = static_cast<unsigned char>(jpeg[i + 1]);
-        const bool frame =
-            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-        if (static_cast<unsigned char>(jpeg[i]) == 0xFF && frame) {
-            jpeg[i + 5] = char(height >> 8);
-            jpeg[i + 6] = char(height & 0xFF);
-            jpeg[i + 7] = char(width >> 8);
-            jpeg[i + 8] = char(width & 0xFF);
-            return jpeg;
-        }
-    }
-    return {};
-}
-
-// The same file grown to `length` bytes by application segments after the start
-// marker, so that its length no longer gives it away.
-QByteArray Padded(const QByteArray& jpeg, qint64 length) {
-    QByteArray out = jpeg.left(2);
-    qint64 missing = length - jpeg.size();
-    while (missing > 4) {
-        const int body = int(std::min<qint64>(missing - 4, 65533));
-        out += QByteArray("\xFF\xEF", 2);
-        out += char((body + 2) >> 8);
-        out += char((body + 2) & 0xFF);
-        out += QByteArray(body, 'P');
-        missing -= body + 4;
-    }
-    return out + jpeg.mid(2);
-}
-
-struct Cost {
-    QString error; // empty when the action ran through
-    double seconds = 0;
-    long megabytes = 0;
-};
-
-// Runs the action in a child process and measures what it cost there.
-Cost Measure(const std::function<void()>& action) {
-    int ends[2];
-    if (::pipe(ends) != 0)
-        return {QStringLiteral("pipe")};
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(ends[0]);
-        QByteArray error;
-        try {
-            action();
-        } catch (const AppError& e) {
-            error = e.text().toUtf8();
-        }
-        rusage usage{};
-        ::getrusage(RUSAGE_SELF, &usage);
-        const double seconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                               double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-        const QByteArray report = QByteArray::number(seconds) + ' ' +
-                                  QByteArray::number(usage.ru_maxrss / 1024) + ' ' + error;
-        ssize_t ignored = ::write(ends[1], report.constData(), size_t(report.size()));
-        (void)ignored;
-        ::_exit(0);
-    }
-    ::close(ends[1]);
-    QByteArray report;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = ::read(ends[0], buffer, sizeof buffer)) > 0)
-        report.append(buffer, n);
-    ::close(ends[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    const QList<QByteArray> parts = report.split(' ');
-    if (parts.size() < 3)
-        return {QStringLiteral("the child process died")};
-    return {QString::fromUtf8(report.mid(parts[0].size() + parts[1].size() + 2)),
-            parts[0].toDouble(), parts[1].toLong()};
-}
-
 struct Hostile {
     const char* name;
-    JpegFixture tiny;
-    int width, height;
-    qint64 paddedTo; // 0: as small as it is
+    QByteArray bytes;
     bool refused;
 };
 
-// Files whose header declares a huge picture: tiny ones are refused for their
-// length, padded ones for their size or, when they are within bounds, decode
-// grey past their data without decoding on. None may take more than a second or
-// two or a gigabyte, in the import, the thumbnail or a preview.
-TEST(JpegLimits, HugeDeclaredSizesCostLittle) {
+// A tiny real JPEG that declares width x height, padded to `length` bytes (0: as
+// small as it is).
+QByteArray Huge(const JpegFixture& tiny, int width, int height, qint64 length = 0) {
+    const QByteArray bytes = Declaring(MakeJpeg(tiny), width, height);
+    return length > 0 ? Padded(bytes, length) : bytes;
+}
+
+// Files whose header declares a huge picture or endless scans: tiny ones are
+// refused for their length, padded ones for their size, their scans or the work
+// their scans ask for, and those within bounds decode grey past their data
+// without decoding on. None may take more than a second or two or a gigabyte, in
+// the import's list, the import, the thumbnail or a preview.
+TEST(JpegLimits, HostileHeadersCostLittle) {
     const JpegFixture baseline{.width = 16, .height = 16};
     const JpegFixture progressive{.width = 16, .height = 16, .progressive = true};
     const JpegFixture arithmetic{.width = 16, .height = 16, .arithmetic = true};
     const Hostile cases[] = {
-        {"baseline 30000x20000", baseline, 30000, 20000, 0, true},
-        {"baseline 65000x65000", baseline, 65000, 65000, 0, true},
-        {"progressive 65000x65000", progressive, 65000, 65000, 0, true},
-        {"arithmetic 65000x65000", arithmetic, 65000, 65000, 0, true},
-        {"padded baseline 65000x65000", baseline, 65000, 65000, 4'200'000, true},
-        {"padded baseline 30000x20000", baseline, 30000, 20000, 600'000, false},
-        {"padded progressive 10000x10000", progressive, 10000, 10000, 100'000, false},
-        {"padded progressive 15000x15000", progressive, 15000, 15000, 230'000, true},
-        {"padded arithmetic 12000x10000", arithmetic, 12000, 10000, 1'900'000, false},
-        {"padded arithmetic 15000x15000", arithmetic, 15000, 15000, 3'600'000, true},
+        {"baseline 30000x20000", Huge(baseline, 30000, 20000), true},
+        {"baseline 65000x65000", Huge(baseline, 65000, 65000), true},
+        {"progressive 30000x20000", Huge(progressive, 30000, 20000), true},
+        {"progressive 65000x65000", Huge(progressive, 65000, 65000), true},
+        {"arithmetic 65000x65000", Huge(arithmetic, 65000, 65000), true},
+        {"padded baseline 65000x65000", Huge(baseline, 65000, 65000, 4'200'000), true},
+        {"padded baseline 30000x20000", Huge(baseline, 30000, 20000, 600'000), false},
+        {"padded progressive 10000x10000", Huge(progressive, 10000, 10000, 100'000), false},
+        {"padded progressive 15000x15000", Huge(progressive, 15000, 15000, 230'000), true},
+        {"padded arithmetic 12000x10000", Huge(arithmetic, 12000, 10000, 1'900'000), false},
+        {"padded arithmetic 15000x15000", Huge(arithmetic, 15000, 15000, 3'600'000), true},
+        {"200 scans 30000x20000",
+         MakeEmptyScans({.width = 30000, .height = 20000, .components = 3, .scans = 200}), true},
+        // Its coefficients fit in the decoder's memory and its length holds its
+        // pixels: only its scans give it away.
+        {"18000 scans 14000x14000 grey",
+         MakeEmptyScans({.width = 14000, .height = 14000, .scans = 18000, .length = 203'000}),
+         true},
+        {"40 arithmetic scans 14000x14000 grey",
+         MakeEmptyScans({.width = 14000,
+                         .height = 14000,
+                         .scans = 40,
+                         .arithmetic = true,
+                         .length = 3'100'000}),
+         true},
     };
     QTemporaryDir dir;
     for (const Hostile& c : cases) {
         SCOPED_TRACE(c.name);
-        QByteArray bytes = Declaring(MakeJpeg(c.tiny), c.width, c.height);
-        ASSERT_FALSE(bytes.isEmpty());
-        if (c.paddedTo > 0)
-            bytes = Padded(bytes, c.paddedTo);
+        ASSERT_FALSE(c.bytes.isEmpty());
         const QString file = dir.filePath(QStringLiteral("hostile.jpg"));
-        ASSERT_TRUE(WriteBytes(file, bytes));
+        ASSERT_TRUE(WriteBytes(file, c.bytes));
         const std::pair<const char*, std::function<void()>> actions[] = {
+            {"list",
+             [&] {
+                 ReadPictureSize(file);
+             }},
             {"import",
              [&] {
                  StorePicture(file, dir.filePath(QStringLiteral("p.jpg")), 0);
@@ -145,16 +85,70 @@ TEST(JpegLimits, HugeDeclaredSizesCostLittle) {
              [&] {
                  LoadPicture(file, {164, 123});
              }},
+            {"thumbnail of bytes",
+             [&] {
+                 ThumbnailImage(c.bytes, QStringLiteral("hostile.jpg"));
+             }},
         };
         for (const auto& [what, action] : actions) {
-            const Cost cost = Measure(action);
+            const ChildCost cost = RunInChild([&] {
+                action();
+                return QString();
+            });
+            EXPECT_TRUE(cost.stopped.isEmpty()) << what << ": " << cost.stopped.toStdString();
             EXPECT_LT(cost.seconds, 2.0) << what;
             EXPECT_LT(cost.megabytes, 1024) << what;
             if (c.refused) {
-                EXPECT_TRUE(cost.error.contains(QStringLiteral("hostile.jpg")))
-                    << what << ": " << cost.error.toStdString();
+                EXPECT_TRUE(cost.report.contains(QStringLiteral("hostile.jpg")))
+                    << what << ": " << cost.report.toStdString();
             } else {
-                EXPECT_EQ(cost.error, QString()) << what;
+                EXPECT_EQ(cost.report, QString()) << what;
+            }
+        }
+    }
+}
+
+// Scans cost time even when they hold nothing: a picture may have a few hundred,
+// and all its scans together may pass over a bounded number of blocks. Within
+// both it decodes; past either it is refused, with a reason naming the file.
+TEST(JpegLimits, ScansAreBoundedInNumberAndWork) {
+    struct Case {
+        EmptyScans recipe;
+        bool refused;
+    };
+    const Case cases[] = {
+        {{.width = 64, .height = 64, .scans = 256}, false},
+        {{.width = 64, .height = 64, .scans = 257}, true},
+        {{.width = 48, .height = 32, .components = 3, .scans = 300}, true},
+        {{.width = 8000, .height = 8000, .scans = 60, .length = 70'000}, false},
+        {{.width = 8000, .height = 8000, .scans = 70, .length = 70'000}, true},
+        {{.width = 4000, .height = 4000, .scans = 60, .arithmetic = true, .length = 260'000},
+         false},
+        {{.width = 4000, .height = 4000, .scans = 70, .arithmetic = true, .length = 260'000}, true},
+        // Scans far into a long file are counted as they are decoded.
+        {{.width = 8000, .height = 8000, .scans = 70, .firstScanGap = 80'000'000}, true},
+    };
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("scans.jpg"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.recipe.width << "x" << c.recipe.height << ", " << c.recipe.scans
+                     << " scans" << (c.recipe.arithmetic ? ", arithmetic" : ""));
+        const QByteArray bytes = MakeEmptyScans(c.recipe);
+        ASSERT_TRUE(WriteBytes(file, bytes));
+        for (const bool fromFile : {true, false}) {
+            try {
+                if (fromFile) {
+                    LoadPicture(file, {100, 100});
+                } else {
+                    JpegReader reader(bytes, file);
+                    reader.setScale(1);
+                    DecodeJpeg(reader, file);
+                }
+                EXPECT_FALSE(c.refused) << "decoded";
+            } catch (const AppError& e) {
+                EXPECT_TRUE(c.refused) << e.text().toStdString();
+                EXPECT_TRUE(e.text().contains(QStringLiteral("scans.jpg")));
             }
         }
     }

@@ -7,6 +7,8 @@
 #include "viewer/notices.h"
 #include "viewer/playlist.h"
 
+#include <QFileInfo>
+#include <QMap>
 #include <csignal>
 #include <gtest/gtest.h>
 
@@ -57,22 +59,35 @@ TEST(Playlist, UserStepsGoRoundTheList) {
 
 namespace {
 
+// The real player, counting the files it was asked to open.
+class CountingPlayer : public SdlMusicPlayer {
+public:
+    QMap<QString, int> opens;
+    void open(const QString& path) override {
+        ++opens[QFileInfo(path).fileName()];
+        SdlMusicPlayer::open(path);
+    }
+};
+
 // An album of WAV tracks "m1.wav".."m<n>.wav" and a recorder of what was played.
 struct MusicAlbum {
     AlbumFolder folder;
     std::unique_ptr<Album> album;
     Notices notices;
-    SdlMusicPlayer player;
+    CountingPlayer player;
     std::unique_ptr<BackgroundMusic> music;
     QList<int> started; // every track the music started, in order
 
-    MusicAlbum(int tracks, const QSet<int>& missing = {}) {
+    // `missing` tracks have no file, `cut` ones claim an hour and hold 20 ms.
+    MusicAlbum(int tracks, const QSet<int>& missing = {}, const QSet<int>& cut = {}) {
         folder.writePic(LiteRecord(QStringLiteral("图"), "1"));
         QByteArray records;
         for (int n = 1; n <= tracks; ++n) {
             records += MusicRecord(QStringLiteral("曲%1").arg(n), {}, {}, {}, {}, {},
                                    QStringLiteral("m%1.wav").arg(n).toLatin1());
-            if (!missing.contains(n - 1))
+            if (cut.contains(n - 1))
+                WriteShortWav(folder.data(QStringLiteral("m%1.wav").arg(n)), 20, 3600);
+            else if (!missing.contains(n - 1))
                 folder.writeTrack(n, 250);
         }
         folder.writeMusic(records);
@@ -136,6 +151,42 @@ TEST(BackgroundMusic, NoTrackThatPlaysStopsTheMusicWithoutHanging) {
     EXPECT_FALSE(a.music->isPlaying());
     EXPECT_EQ(a.music->currentTrack(), -1);
     EXPECT_EQ(a.notices.all().size(), 2);
+}
+
+// A track whose header claims an hour and whose sound ends at once opens and
+// stops again: it is taken as failed, told once and tried once a pass of the
+// list. When every track of the list has failed in this pass the music stops
+// until the user asks for it again, instead of opening the files again and again.
+TEST(BackgroundMusic, ATrackThatStopsAtOnceIsTriedOncePerPass) {
+    {
+        MusicAlbum a(1, {}, {0});
+        a.music->setRepeat(Repeat::All);
+        a.music->playAll();
+        ASSERT_TRUE(WaitFor([&] { return a.music->currentTrack() < 0; }, 3000));
+        WaitFor([] { return false; }, 1500);
+        EXPECT_EQ(a.player.opens.value(QStringLiteral("m1.wav")), 1);
+        EXPECT_FALSE(a.music->isPlaying());
+        ASSERT_EQ(a.notices.all().size(), 1);
+        EXPECT_TRUE(a.notices.all().at(0).contains(QStringLiteral("m1.wav")));
+
+        a.music->next();
+        WaitFor([] { return false; }, 1000);
+        EXPECT_EQ(a.player.opens.value(QStringLiteral("m1.wav")), 2) << "the user asked again";
+        EXPECT_EQ(a.notices.all().size(), 1);
+    }
+    {
+        MusicAlbum a(3, {2}, {1});
+        a.music->setRepeat(Repeat::All);
+        a.music->playAll();
+        ASSERT_TRUE(WaitFor([&] { return a.started.count(0) >= 4; }, 8000));
+        const int passes = int(a.started.count(0));
+        for (const char* name : {"m2.wav", "m3.wav"}) {
+            const int opens = a.player.opens.value(QString::fromLatin1(name));
+            EXPECT_GE(opens, passes - 1) << name;
+            EXPECT_LE(opens, passes) << name;
+        }
+        EXPECT_EQ(a.notices.all().size(), 2);
+    }
 }
 
 TEST(BackgroundMusic, PauseHoldsTheTrackPastItsLength) {

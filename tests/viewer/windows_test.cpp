@@ -1,10 +1,9 @@
 #include "viewer/albumfolder.h"
+#include "viewer/viewerprobe.h"
 
-#include "common/playback.h"
 #include "media/musicplayer.h"
 #include "viewer/see1frm.h"
 #include "viewer/see2frm.h"
-#include "viewer/viewerwidgets.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -18,31 +17,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-template <typename T = QWidget> T* Find(QWidget& window, const char* name) {
-    T* child = window.findChild<T*>(QLatin1String(name));
-    if (!child)
-        ADD_FAILURE() << "no control " << name;
-    return child;
-}
-
-QString Text(QWidget& window, const char* name) {
-    QLabel* label = Find<QLabel>(window, name);
-    return label ? label->text() : QString();
-}
-
-PictureView& Picture(QWidget& window) {
-    return *static_cast<PictureView*>(Find(window, "PImg"));
-}
-
-bool ShowsPicture(QWidget& window) {
-    return WaitFor([&] { return !Picture(window).picture().isNull(); });
-}
-
-QString Notice(QWidget& window) {
-    QLabel* bar = Find<QLabel>(window, "NoticeLab");
-    return bar && !bar->isHidden() ? bar->toolTip() : QString();
-}
 
 void StandardAlbum(const AlbumFolder& folder) {
     folder.writePic(PicRecord(QStringLiteral("外婆的生日"), QStringLiteral("2019年05月01日"),
