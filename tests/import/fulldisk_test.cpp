@@ -65,8 +65,6 @@ TEST_F(ImportOnFullDisk, EachEntryIsWholeOrAbsent) {
     const QString a = sources.filePath("a.jpg"), b = sources.filePath("b.jpg");
     WritePictureFile(a, 64, 48, "JPG");
     WritePictureFile(b, 64, 48, "JPG");
-    const QStringList files = {"p9D78224DD0.jpg", "p9D78224DD1.jpg", "s9D78224DD0.jpg",
-                               "s9D78224DD1.jpg"};
     for (int pages = 0; pages <= 6; ++pages) {
         SCOPED_TRACE(pages);
         FullDisk disk;
@@ -84,10 +82,12 @@ TEST_F(ImportOnFullDisk, EachEntryIsWholeOrAbsent) {
         const QByteArray after = ReadAll(lib.picInfoPath());
         ASSERT_EQ(after.size(), before.size() + saved * kRecord) << report.toStdString();
         EXPECT_EQ(after.left(before.size()), before);
+        // Either entry may be the one the disk stops: the threads race for it.
         QStringList expected;
-        for (const QString& f : files)
-            if (f.mid(1, 10) < QStringLiteral("9D78224DD%1").arg(saved))
-                expected << f;
+        for (const QByteArray& id : Ids(lib))
+            if (!id.startsWith('R'))
+                expected << QStringLiteral("p%1.jpg").arg(QString::fromLatin1(id))
+                         << QStringLiteral("s%1.jpg").arg(QString::fromLatin1(id));
         expected.sort();
         EXPECT_EQ(QDir(lib.picLibDir()).entryList(QDir::Files, QDir::Name), expected)
             << report.toStdString();
