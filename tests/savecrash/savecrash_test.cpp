@@ -28,9 +28,16 @@ namespace {
 
 using Files = QMap<QString, QByteArray>;
 
+#ifdef __SANITIZE_ADDRESS__
+// The address sanitizer's runtime probes memory with write calls of its own and
+// stops the program when one fails: write faults are tried in the plain build.
+const QStringList kCalls = {QStringLiteral("rename"), QStringLiteral("unlink"),
+                            QStringLiteral("fsync"), QStringLiteral("copy_file_range")};
+#else
 const QStringList kCalls = {QStringLiteral("rename"), QStringLiteral("unlink"),
                             QStringLiteral("write"), QStringLiteral("fsync"),
                             QStringLiteral("copy_file_range")};
+#endif
 const QStringList kFaults = {QStringLiteral("signal=SIGKILL"), QStringLiteral("error=EIO"),
                              QStringLiteral("error=ENOSPC")};
 
@@ -92,6 +99,16 @@ public:
              << sources_.path();
         p.setProgram(strace.isEmpty() ? args.takeFirst() : Strace());
         p.setArguments(args);
+        if (!strace.isEmpty()) {
+            // In a sanitized build the leak check cannot run under a tracer;
+            // the untraced runs still have it.
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+            env.insert(QStringLiteral("ASAN_OPTIONS"),
+                       (asan.isEmpty() ? QString() : asan + QLatin1Char(':')) +
+                           QStringLiteral("detect_leaks=0"));
+            p.setProcessEnvironment(env);
+        }
         p.start();
         EXPECT_TRUE(p.waitForFinished(60000)) << args.join(' ').toStdString();
         Outcome o;
