@@ -67,6 +67,14 @@ namespace {
 
 using Step = SaveJournal::Step;
 
+// Whether a step names only library files, and a staged file only ever takes
+// the place of the file it was made for.
+bool validPlaces(const Step& s) {
+    return validPlace(s.path, false) &&
+           (s.kind != Step::Replace ||
+            (validPlace(s.staged, true) && s.staged.startsWith(s.path + QLatin1Char('.'))));
+}
+
 QByteArray journalText(const std::vector<Step>& steps) {
     QByteArray text = kHeader;
     for (const Step& s : steps) {
@@ -102,18 +110,15 @@ bool parseJournal(const QByteArray& text, std::vector<Step>& steps) {
                {},
                0,
                {}};
-        bool ok = validPlace(s.path, false);
+        bool ok = true;
         switch (s.kind) {
         case Step::Replace:
-            ok = ok && f.size() == 3;
-            if (ok) {
+            ok = f.size() == 3;
+            if (ok)
                 s.staged = QString::fromUtf8(QByteArray::fromPercentEncoding(f[2]));
-                // A staged file only ever takes the place of the file it was made for.
-                ok = validPlace(s.staged, true) && s.staged.startsWith(s.path + QLatin1Char('.'));
-            }
             break;
         case Step::WriteAt:
-            ok = ok && f.size() == 4;
+            ok = f.size() == 4;
             if (ok) {
                 s.offset = f[2].toLongLong(&ok);
                 s.bytes = QByteArray::fromBase64(f[3]);
@@ -122,11 +127,12 @@ bool parseJournal(const QByteArray& text, std::vector<Step>& steps) {
             break;
         case Step::Remove:
         case Step::Drop:
-            ok = ok && f.size() == 2;
+            ok = f.size() == 2;
             break;
         default:
             ok = false;
         }
+        ok = ok && validPlaces(s);
         if (!ok)
             return false;
         steps.push_back(std::move(s));
@@ -279,9 +285,7 @@ void SaveJournal::commit() {
     // from the files as that save leaves them.
     FinishSaves(dir_, false);
     for (const Step& s : steps_)
-        if (!validPlace(s.path, false) ||
-            (s.kind == Step::Replace &&
-             (!validPlace(s.staged, true) || !s.staged.startsWith(s.path + QLatin1Char('.')))))
+        if (!validPlaces(s))
             fail(QStringLiteral("无法写入文件"), dir_ + s.path, QStringLiteral("不是库中的文件"));
     // The staged files must be on the disk before a journal that names them.
     QSet<QString> folders;

@@ -1,5 +1,6 @@
 #include "common/fulldisk.h"
 
+#include "common/childcost.h"
 #include "store/error.h"
 
 #include <QByteArray>
@@ -12,7 +13,6 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -34,16 +34,6 @@ void Fill(const QString& path, qint64 freeBytes) {
     if (freeBytes > 0)
         ::ftruncate(fd, st.st_size > freeBytes ? st.st_size - freeBytes : 0);
     ::close(fd);
-}
-
-void WriteAllTo(int fd, const QByteArray& bytes) {
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n <= 0)
-            return;
-        done += n;
-    }
 }
 
 } // namespace
@@ -78,39 +68,18 @@ QString FullDisk::run(Room room, const std::function<void()>& action) {
         return error;
     }
 
-    int pipeEnds[2];
-    if (::pipe(pipeEnds) != 0)
-        return QStringLiteral("!pipe");
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(pipeEnds[0]);
+    const ChildCost child = RunInChild([&] {
         std::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{rlim_t(room.largestFile), rlim_t(room.largestFile)};
         ::setrlimit(RLIMIT_FSIZE, &limit);
-        int code = 0;
         try {
             action();
         } catch (const AppError& e) {
-            WriteAllTo(pipeEnds[1], e.text().toUtf8());
-            code = 1;
+            return e.text();
         } catch (const std::exception& e) {
-            WriteAllTo(pipeEnds[1], QByteArray("!") + e.what());
-            code = 2;
+            return QStringLiteral("!") + QString::fromLocal8Bit(e.what());
         }
-        ::_exit(code);
-    }
-    ::close(pipeEnds[1]);
-    QByteArray text;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0)
-        text.append(buffer, n);
-    ::close(pipeEnds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (!WIFEXITED(status))
-        return QStringLiteral("!the child process died");
-    if (WEXITSTATUS(status) == 0)
-        return {};
-    return QString::fromUtf8(text);
+        return QString();
+    });
+    return child.stopped.isEmpty() ? child.report : QStringLiteral("!") + child.stopped;
 }
