@@ -1,7 +1,9 @@
 #include "album/albumwriter.h"
 
 #include "album/gaugesteps.h"
+#include "album/webalbum.h"
 #include "store/albumrecords.h"
+#include "store/description.h"
 #include "store/error.h"
 #include "store/safefile.h"
 
@@ -28,6 +30,20 @@ void makeFolder(const QString& path) {
 
 QString numbered(const char* prefix, int n, const char* suffix) {
     return QLatin1String(prefix) + QString::number(n) + QLatin1String(suffix);
+}
+
+// Descriptions are read back from the album for its web page, with the bound the
+// viewers use: no description the editor writes comes near it.
+constexpr qint64 kMaxDescriptionFile = 4096;
+
+std::optional<QString> DescriptionText(const QString& path) {
+    try {
+        QString text = FromGbk(ReadDescription(path, kMaxDescriptionFile));
+        text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        return text;
+    } catch (const AppError&) {
+        return std::nullopt;
+    }
 }
 
 template <class Rec> void appendRecord(QByteArray& index, const Rec& rec) {
@@ -107,6 +123,7 @@ AlbumResult AlbumWriter::write(const Progress& progress) const {
 
     AlbumCopier copier(album, result.gaps);
     const bool standard = order_.type == AlbumType::Standard;
+    WebAlbum web(order_.type);
     QByteArray index;
     index.reserve(
         qsizetype(pictures.size() * (standard ? sizeof(TAlbumPicRec) : sizeof(TAlbumPicLiteRec))));
@@ -118,9 +135,13 @@ AlbumResult AlbumWriter::write(const Progress& progress) const {
         const QByteArray no = QByteArray::number(n);
         if (standard) {
             copier.copy([&] { return library_.thumbnailPath(id); }, numbered("Data/s", n, ".jpg"));
-            if (r->hasSm != 0)
+            std::optional<QString> description;
+            if (r->hasSm != 0) {
                 copier.copy([&] { return library_.descriptionPath(id); },
                             numbered("Data/w", n, ""));
+                description = DescriptionText(album + QLatin1Char('/') + numbered("Data/w", n, ""));
+            }
+            web.addPicture(*r, n, description);
             TAlbumPicRec rec;
             rec.tm.set(r->tm.text());
             rec.sj.set(r->sj.text());
@@ -130,6 +151,7 @@ AlbumResult AlbumWriter::write(const Progress& progress) const {
             rec.no.set(no);
             appendRecord(index, rec);
         } else {
+            web.addPicture(*r, n, std::nullopt);
             TAlbumPicLiteRec rec;
             rec.tm.set(r->tm.text());
             rec.no.set(no);
@@ -148,8 +170,10 @@ AlbumResult AlbumWriter::write(const Progress& progress) const {
     for (const TMusicInfoRec* r : music) {
         ++n;
         const QByteArray fileName = AlbumMusicName(n, r->fileName.text());
+        const QString file = FromGbk(fileName);
         copier.copy([&] { return library_.musicFilePath(r->fileName.text()); },
-                    QStringLiteral("Data/") + FromGbk(fileName));
+                    QStringLiteral("Data/") + file);
+        web.addTrack(*r, file, IsMidiName(file) ? QString() : file);
         TAlbumMusicRec rec;
         rec.mc.set(r->mc.text());
         rec.fl.set(r->fl.text());
@@ -164,6 +188,12 @@ AlbumResult AlbumWriter::write(const Progress& progress) const {
     if (n > 0)
         WriteFileWhole(album + QStringLiteral("/music"), index, Durability::Cached);
     gauge.phaseEnd(picturesDone + n);
+
+    const QLatin1String data("Data/");
+    for (const AlbumGap& gap : result.gaps)
+        if (gap.file.startsWith(data))
+            web.addMissing(gap.file);
+    web.write(album);
 
     const QString viewer = QLatin1String(standard ? "data1" : "data2");
     copier.copy([&] { return library_.programDir() + viewer; }, QStringLiteral("See.exe"));

@@ -420,8 +420,11 @@ void CreateAlbumPanel::CCreateBtnClick() {
     });
     if (!written)
         return;
-    context_.prompts.message(QStringLiteral("像册生成完毕，在 ") +
-                             QDir::toNativeSeparators(result.folder) + QStringLiteral("中！"));
+    const QString folder = QDir::toNativeSeparators(result.folder);
+    context_.prompts.message(
+        QStringLiteral("像册生成完毕，在 ") + folder + QStringLiteral("中！\n\n") +
+        QStringLiteral("在任何电脑或手机上，用浏览器打开其中的 %1 就能观看这本像册。")
+            .arg(folder + QDir::separator() + QStringLiteral("index.html")));
     if (!result.gaps.empty())
         context_.prompts.message(gapsText(result.gaps));
 }

@@ -75,3 +75,13 @@ QStringList FilesUnder(const QString& folder) {
     files.sort();
     return files;
 }
+
+QStringList WithWebAlbum(QStringList files, AlbumType type, const QString& prefix) {
+    const QString page = type == AlbumType::Standard ? "standard" : "collection";
+    for (const QString& file :
+         {QStringLiteral("index.html"), QStringLiteral("Web/album.css"),
+          QStringLiteral("Web/album.js"), QStringLiteral("Web/page.js"), "Web/" + page + ".js"})
+        files << prefix + file;
+    files.sort();
+    return files;
+}

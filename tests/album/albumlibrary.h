@@ -1,5 +1,6 @@
 #pragma once
 
+#include "album/albumwriter.h"
 #include "common/programdir.h"
 #include "store/library.h"
 #include "store/records.h"
@@ -59,3 +60,6 @@ public:
 
 // Every file under a folder, as paths relative to it with '/' separators, sorted.
 QStringList FilesUnder(const QString& folder);
+// The files of an album: those given, and the web album's page beside them, under
+// `prefix` (e.g. "MyAlbum/"), sorted.
+QStringList WithWebAlbum(QStringList files, AlbumType type, const QString& prefix = {});

@@ -9,6 +9,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -90,9 +93,10 @@ TEST(AlbumWriter, StandardAlbumIsExact) {
     // Pictures 1, 3 and 4 are the album (the blanks around " 家庭 " do not count);
     // music items 1 and 2 are rows 2 and 5.
     EXPECT_EQ(FilesUnder(result.folder),
-              (QStringList{"Data/m1.WAV", "Data/m2.MP3", "Data/p1.jpg", "Data/p2.jpg",
-                           "Data/p3.jpg", "Data/s1.jpg", "Data/s2.jpg", "Data/s3.jpg", "Data/w1",
-                           "Data/w3", "See.exe", "music", "pic"}));
+              WithWebAlbum(QStringList{"Data/m1.WAV", "Data/m2.MP3", "Data/p1.jpg", "Data/p2.jpg",
+                                       "Data/p3.jpg", "Data/s1.jpg", "Data/s2.jpg", "Data/s3.jpg",
+                                       "Data/w1", "Data/w3", "See.exe", "music", "pic"},
+                           AlbumType::Standard));
     const char* ids[] = {"1A2B01", "1A2B03", "1A2B04"};
     for (int n = 1; n <= 3; ++n) {
         EXPECT_EQ(ReadAll(g.made(QStringLiteral("Data/p%1.jpg").arg(n))),
@@ -121,13 +125,79 @@ TEST(AlbumWriter, StandardAlbumIsExact) {
     EXPECT_EQ(QFile::permissions(g.made("See.exe")), QFile::permissions(g.lib.dir.file("data1")));
 }
 
+// The texts the web page shows, as Web/album.js hands them to it.
+QJsonObject WebAlbumTexts(const QString& album) {
+    const QByteArray script = ReadAll(album + "/Web/album.js");
+    const QByteArray assignment = "window.ALBUM = ";
+    const qsizetype start = script.indexOf(assignment);
+    EXPECT_GE(start, 0);
+    EXPECT_TRUE(script.endsWith(";\n"));
+    const QByteArray json = script.mid(start + assignment.size()).chopped(2);
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+    return document.object();
+}
+
+TEST(AlbumWriter, WebAlbumCarriesTheTextsAsDataThatCannotEndItsScript) {
+    Generation g;
+    // Text that would end a script or start markup, and a title whose last byte
+    // begins a two-byte character that never comes.
+    g.lib.addPic({"1A2B05", "家庭", "</script>&\"'<b>", "2020年01月02日", "<!--", "&amp;",
+                  "</script><script>alert(1)</script>\r\n第二行"});
+    g.lib.addPic({"1A2B06", "家庭"});
+    g.lib.pictures.back().tm.set(QByteArray("abc\x81"));
+    QFile::remove(g.lib.picLib("w1A2B04"));
+    const AlbumResult result = g.write();
+
+    const QByteArray script = ReadAll(result.folder + "/Web/album.js");
+    EXPECT_FALSE(script.contains('<')) << script.toStdString();
+    EXPECT_FALSE(script.contains('&'));
+    const QJsonObject album = WebAlbumTexts(result.folder);
+    EXPECT_EQ(album["kind"].toString(), "standard");
+    const QJsonArray pictures = album["pictures"].toArray();
+    ASSERT_EQ(pictures.size(), 5);
+    const QJsonObject first = pictures[0].toObject();
+    EXPECT_EQ(first["photo"].toString(), "p1.jpg");
+    EXPECT_EQ(first["thumb"].toString(), "s1.jpg");
+    EXPECT_EQ(first["title"].toString(), QStringLiteral("海边"));
+    EXPECT_EQ(first["date"].toString(), QStringLiteral("2003年07月14日"));
+    EXPECT_EQ(first["place"].toString(), QStringLiteral("北戴河"));
+    EXPECT_EQ(first["category"].toString(), QStringLiteral("旅游"));
+    EXPECT_EQ(first["description"].toString(), QStringLiteral("第一天的海。"));
+    EXPECT_FALSE(pictures[1].toObject()["hasDescription"].toBool());
+    // The description the library lost is there as a gap, not as text.
+    const QJsonObject third = pictures[2].toObject();
+    EXPECT_TRUE(third["hasDescription"].toBool());
+    EXPECT_TRUE(third["description"].isNull());
+    EXPECT_EQ(third["descriptionFile"].toString(), "w3");
+    const QJsonObject hostile = pictures[3].toObject();
+    EXPECT_EQ(hostile["title"].toString(), QStringLiteral("</script>&\"'<b>"));
+    EXPECT_EQ(hostile["place"].toString(), QStringLiteral("<!--"));
+    EXPECT_EQ(hostile["description"].toString(),
+              QStringLiteral("</script><script>alert(1)</script>\n第二行"));
+    EXPECT_TRUE(pictures[4].toObject()["title"].toString().startsWith("abc"));
+    EXPECT_EQ(album["missing"].toArray(), QJsonArray{"Data/w3"});
+
+    const QJsonArray tracks = album["tracks"].toArray();
+    ASSERT_EQ(tracks.size(), 2);
+    const QJsonObject track = tracks[0].toObject();
+    EXPECT_EQ(track["name"].toString(), QStringLiteral("夏夜"));
+    EXPECT_EQ(track["singer"].toString(), QStringLiteral("某歌手"));
+    EXPECT_EQ(track["year"].toString(), QStringLiteral("1998年"));
+    EXPECT_EQ(track["region"].toString(), QStringLiteral("港澳台地区"));
+    EXPECT_EQ(track["file"].toString(), "m1.WAV");
+    EXPECT_EQ(track["play"].toString(), "m1.WAV");
+}
+
 TEST(AlbumWriter, MusicCollectionAlbumHoldsPicturesTitlesAndMusic) {
     Generation g;
     g.type = AlbumType::MusicCollection;
     const AlbumResult result = g.write();
     EXPECT_EQ(FilesUnder(result.folder),
-              (QStringList{"Data/m1.WAV", "Data/m2.MP3", "Data/p1.jpg", "Data/p2.jpg",
-                           "Data/p3.jpg", "See.exe", "music", "pic"}));
+              WithWebAlbum(QStringList{"Data/m1.WAV", "Data/m2.MP3", "Data/p1.jpg", "Data/p2.jpg",
+                                       "Data/p3.jpg", "See.exe", "music", "pic"},
+                           AlbumType::MusicCollection));
     EXPECT_EQ(ReadAll(g.made("Data/p2.jpg")), g.pic("p1A2B03.jpg"));
     EXPECT_EQ(ReadAll(g.made("pic")),
               LiteRecord("海边", 1) + LiteRecord("生日", 2) + LiteRecord("", 3));
@@ -142,8 +212,10 @@ TEST(AlbumWriter, WithoutTickedMusicThereIsNoMusicIndex) {
     g.ticked.assign(6, 0);
     const AlbumResult result = g.write();
     EXPECT_EQ(FilesUnder(result.folder),
-              (QStringList{"Data/p1.jpg", "Data/p2.jpg", "Data/p3.jpg", "Data/s1.jpg",
-                           "Data/s2.jpg", "Data/s3.jpg", "Data/w1", "Data/w3", "See.exe", "pic"}));
+              WithWebAlbum(QStringList{"Data/p1.jpg", "Data/p2.jpg", "Data/p3.jpg", "Data/s1.jpg",
+                                       "Data/s2.jpg", "Data/s3.jpg", "Data/w1", "Data/w3",
+                                       "See.exe", "pic"},
+                           AlbumType::Standard));
 }
 
 TEST(AlbumWriter, MusicFileNamesKeepTheirExtension) {
@@ -179,7 +251,7 @@ TEST(AlbumWriter, FolderNameIsTheFirstFreeOne) {
             QDir(g.out.path()).mkdir(folder);
         const QString folder = g.out.path() + (c.trailingSeparator ? "/" : "");
         EXPECT_EQ(g.write(folder).folder, g.out.path() + '/' + c.expected) << c.name;
-        EXPECT_EQ(FilesUnder(g.out.path() + '/' + c.expected).size(), 13) << c.name;
+        EXPECT_EQ(FilesUnder(g.out.path() + '/' + c.expected).size(), 18) << c.name;
     }
 }
 
@@ -215,8 +287,9 @@ TEST(AlbumWriter, FilesThatCannotBeCopiedAreGapsAndTheIndexIsWhole) {
     EXPECT_EQ(ReadAll(g.made("pic")).size(), 3 * 90);
     EXPECT_EQ(ReadAll(g.made("music")).mid(103), MusicRecord(kSongs[4], "m2.MP3"));
     EXPECT_EQ(FilesUnder(result.folder),
-              (QStringList{"Data/m1.WAV", "Data/p1.jpg", "Data/p3.jpg", "Data/s2.jpg",
-                           "Data/s3.jpg", "Data/w1", "music", "pic"}));
+              WithWebAlbum({"Data/m1.WAV", "Data/p1.jpg", "Data/p3.jpg", "Data/s2.jpg",
+                            "Data/s3.jpg", "Data/w1", "music", "pic"},
+                           AlbumType::Standard));
 }
 
 TEST(AlbumWriter, NamesFromTheCataloguesNeverLeaveTheirFolders) {
@@ -239,8 +312,9 @@ TEST(AlbumWriter, NamesFromTheCataloguesNeverLeaveTheirFolders) {
     const AlbumResult result = AlbumWriter(library, order).write();
 
     EXPECT_EQ(FilesUnder(out.path()),
-              (QStringList{"MyAlbum/Data/p4.jpg", "MyAlbum/Data/s4.jpg", "MyAlbum/See.exe",
-                           "MyAlbum/music", "MyAlbum/pic"}));
+              WithWebAlbum(QStringList{"MyAlbum/Data/p4.jpg", "MyAlbum/Data/s4.jpg",
+                                       "MyAlbum/See.exe", "MyAlbum/music", "MyAlbum/pic"},
+                           AlbumType::Standard, "MyAlbum/"));
     QStringList gaps;
     for (const AlbumGap& gap : result.gaps)
         gaps << gap.file;

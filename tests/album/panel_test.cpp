@@ -166,11 +166,14 @@ TEST(AlbumPanel, MainRoadWritesTheAlbum) {
     const QString album = c.out.path() + QStringLiteral("/MyAlbum");
     EXPECT_EQ(c.prompts.messages,
               QStringList{QStringLiteral("像册生成完毕，在 ") + QDir::toNativeSeparators(album) +
-                          QStringLiteral("中！")});
+                          QStringLiteral("中！\n\n在任何电脑或手机上，用浏览器打开其中的 ") +
+                          QDir::toNativeSeparators(album + "/index.html") +
+                          QStringLiteral(" 就能观看这本像册。")});
     EXPECT_EQ(FilesUnder(album),
-              (QStringList{"Data/m1.wav", "Data/m2.WAV", "Data/p1.jpg", "Data/p2.jpg",
-                           "Data/p3.jpg", "Data/s1.jpg", "Data/s2.jpg", "Data/s3.jpg", "Data/w1",
-                           "Data/w3", "See.exe", "music", "pic"}));
+              WithWebAlbum(QStringList{"Data/m1.wav", "Data/m2.WAV", "Data/p1.jpg", "Data/p2.jpg",
+                                       "Data/p3.jpg", "Data/s1.jpg", "Data/s2.jpg", "Data/s3.jpg",
+                                       "Data/w1", "Data/w3", "See.exe", "music", "pic"},
+                           AlbumType::Standard));
     EXPECT_EQ(ReadAll(album + "/Data/m2.WAV"), ReadAll(c.lib.musicLib("a5.WAV")));
     EXPECT_EQ(ReadAll(album + "/Data/p2.jpg"), ReadAll(c.lib.picLib("p1A03.jpg")));
     EXPECT_TRUE(c.frm->isEnabled());
@@ -181,8 +184,9 @@ TEST(AlbumPanel, MainRoadWritesTheAlbum) {
     c.get<QRadioButton>("CYHRadio")->click();
     c.button("CCreateBtn")->click();
     EXPECT_EQ(FilesUnder(album + "(1)"),
-              (QStringList{"Data/m1.wav", "Data/m2.WAV", "Data/p1.jpg", "Data/p2.jpg",
-                           "Data/p3.jpg", "See.exe", "music", "pic"}));
+              WithWebAlbum(QStringList{"Data/m1.wav", "Data/m2.WAV", "Data/p1.jpg", "Data/p2.jpg",
+                                       "Data/p3.jpg", "See.exe", "music", "pic"},
+                           AlbumType::MusicCollection));
 
     // Leaving and coming back keeps the folder and chooses the standard type.
     c.button("CExitBtn")->click();
