@@ -31,9 +31,8 @@
     var none = album.tracks.length === 0;
     var buttons = ['music-prev', 'music-pause', 'music-next', 'repeat-one', 'repeat-all', 'ondemand'];
     for (var i = 0; i < buttons.length; i++) byId(buttons[i]).disabled = none;
-    if (none) byId('track').textContent = '这本像册没有背景音乐';
-    else if (music.stopped || track < 0) byId('track').textContent = '音乐已停止';
-    else byId('track').textContent = page.trackName(track);
+    byId('track').textContent =
+      music.stopped || track < 0 ? page.musicAtRest() : page.trackName(track);
     byId('track-position').textContent =
       music.list.length > 0 && music.place >= 0 ? music.place + 1 + ' / ' + music.list.length : '';
     byId('music-pause').textContent = music.stopped || music.paused ? '播放' : '暂停';

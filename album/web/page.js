@@ -20,6 +20,12 @@ var AlbumPage = (function () {
     return !text || text === NOT_ENTERED || text === NO_DATE ? '—' : text;
   }
 
+  // What the music line says when no track plays.
+  function musicAtRest() {
+    if (album.tracks.length === 0) return '这本像册没有背景音乐';
+    return music.started ? '音乐已停止' : '共 ' + album.tracks.length + ' 首乐曲，点“播放”开始';
+  }
+
   function trackName(index) {
     var name = album.tracks[index].name;
     return !name || name === NOT_ENTERED ? '第' + (index + 1) + '首' : name;
@@ -150,6 +156,7 @@ var AlbumPage = (function () {
     failed: {},
     paused: true,
     stopped: true,
+    started: false, // until the first track is asked for
     listeners: []
   };
 
@@ -174,6 +181,7 @@ var AlbumPage = (function () {
       trackFailed('Data/' + album.tracks[track].file);
       return;
     }
+    music.started = true;
     music.stopped = false;
     music.paused = false;
     player.setAttribute('src', source);
@@ -321,6 +329,7 @@ var AlbumPage = (function () {
     byId: byId,
     shown: shown,
     trackName: trackName,
+    musicAtRest: musicAtRest,
     reportMissing: reportMissing,
     pictures: pictures,
     showPicture: showPicture,

@@ -90,9 +90,7 @@
     var none = album.tracks.length === 0;
     pause.disabled = none;
     byId('music-next').disabled = none;
-    if (none) name.textContent = '这本像册没有背景音乐';
-    else if (music.stopped || track < 0) name.textContent = '音乐已停止';
-    else name.textContent = page.trackName(track);
+    name.textContent = music.stopped || track < 0 ? page.musicAtRest() : page.trackName(track);
     pause.textContent = music.stopped || music.paused ? '播放音乐' : '暂停音乐';
   }
 
