@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QSet>
+#include <QTransform>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -76,12 +77,53 @@ QImage PlaceOnBlack(const QImage& scaled, const ThumbnailPlace& place) {
     return thumb;
 }
 
+bool Turned(int orientation) {
+    return orientation >= 5 && orientation <= 8;
+}
+
+// The size the picture is shown at.
+QSize UprightSize(const JpegReader& reader) {
+    const QSize stored(reader.width(), reader.height());
+    return Turned(reader.orientation()) ? stored.transposed() : stored;
+}
+
+// Samples the picture to a x b as it is shown, turning only the small result.
+QImage SampleUpright(JpegReader& reader, int a, int b) {
+    const int orientation = reader.orientation();
+    const QImage sampled =
+        Turned(orientation) ? SampleJpeg(reader, b, a) : SampleJpeg(reader, a, b);
+    return Upright(sampled, orientation).convertToFormat(QImage::Format_RGB888);
+}
+
 QImage ThumbnailOf(JpegReader& reader) {
-    const ThumbnailPlace place = PlaceThumbnail(reader.width(), reader.height());
-    return PlaceOnBlack(SampleJpeg(reader, place.width, place.height), place);
+    const QSize upright = UprightSize(reader);
+    const ThumbnailPlace place = PlaceThumbnail(upright.width(), upright.height());
+    return PlaceOnBlack(SampleUpright(reader, place.width, place.height), place);
 }
 
 } // namespace
+
+QImage Upright(const QImage& image, int orientation) {
+    const QTransform quarter = QTransform().rotate(90);
+    switch (orientation) {
+    case 2:
+        return image.mirrored(true, false);
+    case 3:
+        return image.mirrored(true, true);
+    case 4:
+        return image.mirrored(false, true);
+    case 5:
+        return image.mirrored(false, true).transformed(quarter);
+    case 6:
+        return image.transformed(quarter);
+    case 7:
+        return image.mirrored(true, false).transformed(quarter);
+    case 8:
+        return image.transformed(QTransform().rotate(270));
+    default:
+        return image;
+    }
+}
 
 void SetLibraryIdClock(std::function<QDateTime()> clock) {
     IdClock() = std::move(clock);
@@ -250,8 +292,10 @@ void StorePicture(const QString& source, const QString& target, int sizeClass) {
         h = picture.height();
     } else {
         reader = std::make_unique<JpegReader>(source);
-        w = reader->width();
-        h = reader->height();
+        // A scaled copy loses the camera's Exif block, so it is stored upright.
+        const QSize upright = UprightSize(*reader);
+        w = upright.width();
+        h = upright.height();
     }
 
     qint64 a = sizeClass == 0 ? w : kBoxes[sizeClass][0];
@@ -273,7 +317,7 @@ void StorePicture(const QString& source, const QString& target, int sizeClass) {
     }
     const int sa = int(qMax<qint64>(a, 1));
     const int sb = int(qMax<qint64>(b, 1));
-    WriteJpeg(bmp ? ScaleNearest(picture, sa, sb) : SampleJpeg(*reader, sa, sb), target);
+    WriteJpeg(bmp ? ScaleNearest(picture, sa, sb) : SampleUpright(*reader, sa, sb), target);
 }
 
 PreviewPicture LoadPicture(const QString& path, QSize box) {
@@ -285,13 +329,19 @@ PreviewPicture LoadPicture(const QString& path, QSize box) {
     }
     if (extension == QLatin1String("jpg") || extension == QLatin1String("jpeg")) {
         JpegReader reader(path);
-        const int w = reader.width();
-        const int h = reader.height();
+        const QSize upright = UprightSize(reader);
+        const int w = upright.width();
+        const int h = upright.height();
         const int boxW = qMax(box.width(), 1);
         const int boxH = qMax(box.height(), 1);
+        // The scale is chosen as shown and applied as stored.
+        QSize fitted(FitWidth(w, h, boxW, boxH), FitHeight(w, h, boxW, boxH));
+        const int orientation = reader.orientation();
+        if (Turned(orientation))
+            fitted.transpose();
         reader.setScale(
-            CoveringScale(w, h, FitWidth(w, h, boxW, boxH), FitHeight(w, h, boxW, boxH)));
-        return {DecodeJpeg(reader, path), QSize(w, h)};
+            CoveringScale(reader.width(), reader.height(), fitted.width(), fitted.height()));
+        return {Upright(DecodeJpeg(reader, path), orientation), upright};
     }
     UnknownExtension(path);
 }
@@ -299,8 +349,7 @@ PreviewPicture LoadPicture(const QString& path, QSize box) {
 QSize ReadPictureSize(const QString& path) {
     const QString extension = QFileInfo(path).suffix().toLower();
     if (extension == QLatin1String("jpg") || extension == QLatin1String("jpeg")) {
-        const JpegReader reader(path);
-        return {reader.width(), reader.height()};
+        return UprightSize(JpegReader(path));
     }
     if (extension != QLatin1String("bmp"))
         UnknownExtension(path);

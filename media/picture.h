@@ -50,8 +50,14 @@ void StorePicture(const QString& source, const QString& target, int sizeClass);
 // missing, and the user is told.
 enum class PictureData { Whole, Damaged };
 
-// Writes the 80 x 60 thumbnail of a JPEG file. Throws AppError like StorePicture.
+// Writes the 80 x 60 thumbnail of a JPEG file, upright by its orientation mark.
+// Throws AppError like StorePicture.
 PictureData MakeThumbnail(const QString& source, const QString& target);
+
+// The picture as the camera's orientation mark (1 to 8, as Exif numbers them)
+// asks it to be shown: mirrored and flipped first, then turned a quarter
+// clockwise where the mark says so. Other values leave it as it is.
+QImage Upright(const QImage& image, int orientation);
 
 // Size of a w x h picture fitted into a boxW x boxH box, proportions kept.
 int FitWidth(int w, int h, int boxW, int boxH);
@@ -60,7 +66,7 @@ int FitHeight(int w, int h, int boxW, int boxH);
 // A picture for a preview box: `image` holds enough pixels to fill the box (a
 // JPEG is decoded at the smallest of libjpeg's scales that covers the picture
 // fitted into the box), `size` is the picture's own pixel size, on which the
-// preview fits it.
+// preview fits it. Both are upright: a JPEG is turned by its orientation mark.
 struct PreviewPicture {
     QImage image;
     QSize size;
@@ -70,8 +76,8 @@ struct PreviewPicture {
 // ".jpg" and ".jpeg" JPEG (any letter case). Throws AppError for another
 // extension or a file that cannot be loaded. (Storing goes by the ".bmp" rule.)
 PreviewPicture LoadPicture(const QString& path, QSize box);
-// The pixel size from the file's header alone, by the same extension rule;
-// throws AppError where LoadPicture would fail on the header.
+// The upright pixel size from the file's header alone, by the same extension
+// rule; throws AppError where LoadPicture would fail on the header.
 QSize ReadPictureSize(const QString& path);
 
 class JpegReader;
@@ -92,7 +98,7 @@ ThumbnailPlace PlaceThumbnail(int w, int h);
 QImage ScaleNearest(const QImage& rgb888, int a, int b);
 QImage SampleJpeg(JpegReader& reader, int a, int b);
 
-// The unencoded 80 x 60 thumbnail, decoding only the sampled rows.
+// The unencoded 80 x 60 thumbnail, upright, decoding only the sampled rows.
 QImage ThumbnailImage(const QByteArray& jpegBytes, const QString& name = QString());
 QImage ThumbnailImageOfFile(const QString& path);
 // The same thumbnail built from a fully decoded picture.

@@ -1,37 +1,8 @@
 #include "viewer/pictures.h"
 
 #include "media/jpegcodec.h"
+#include "media/picture.h"
 #include "store/error.h"
-
-#include <QTransform>
-
-namespace {
-
-// The picture as the camera's orientation mark asks it to be shown: mirrored
-// and flipped first, then turned a quarter clockwise where the mark says so.
-QImage Upright(const QImage& image, int orientation) {
-    const QTransform quarter = QTransform().rotate(90);
-    switch (orientation) {
-    case 2:
-        return image.mirrored(true, false);
-    case 3:
-        return image.mirrored(true, true);
-    case 4:
-        return image.mirrored(false, true);
-    case 5:
-        return image.mirrored(false, true).transformed(quarter);
-    case 6:
-        return image.transformed(quarter);
-    case 7:
-        return image.mirrored(true, false).transformed(quarter);
-    case 8:
-        return image.transformed(QTransform().rotate(270));
-    default:
-        return image;
-    }
-}
-
-} // namespace
 
 QSize FittedSize(const QSize& size, const QSize& box) {
     if (size.isEmpty() || box.isEmpty())

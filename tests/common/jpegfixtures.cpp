@@ -283,3 +283,58 @@ QByteArray MakeEmptyScans(const EmptyScans& r) {
         return Padded(file + scans, r.length);
     return file + scans;
 }
+
+QByteArray WithOrientation(const QByteArray& jpeg, quint8 orientation, bool intel) {
+    const QByteArray tiff =
+        intel ? QByteArray("II\x2a\0\x08\0\0\0", 8) + QByteArray("\x01\0", 2) +
+                    QByteArray("\x12\x01\x03\0\x01\0\0\0", 8) + char(orientation) +
+                    QByteArray(3, '\0') + QByteArray(4, '\0')
+              : QByteArray("MM\0\x2a\0\0\0\x08", 8) + QByteArray("\0\x01", 2) +
+                    QByteArray("\x01\x12\0\x03\0\0\0\x01\0", 9) + char(orientation) +
+                    QByteArray("\0\0", 2) + QByteArray(4, '\0');
+    const QByteArray body = QByteArray("Exif\0\0", 6) + tiff;
+    QByteArray segment("\xff\xe1", 2);
+    segment += char((body.size() + 2) >> 8);
+    segment += char((body.size() + 2) & 0xff);
+    return jpeg.left(2) + segment + body + jpeg.mid(2);
+}
+
+QByteArray QuartersJpeg(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB888);
+    const int w = width / 2, h = height / 2;
+    for (int y = 0; y < height; ++y) {
+        uchar* p = image.scanLine(y);
+        for (int x = 0; x < width; ++x, p += 3) {
+            static constexpr uchar colours[4][3] = {
+                {255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}};
+            const uchar* c = colours[(y >= h ? 2 : 0) + (x >= w ? 1 : 0)];
+            std::copy(c, c + 3, p);
+        }
+    }
+    JpegFixture fixture;
+    fixture.width = width;
+    fixture.height = height;
+    fixture.layout = JpegLayout::Yuv444;
+    std::vector<unsigned char> row(size_t(width) * 4);
+    Compressor c;
+    if (!Compress(c, fixture, image, row))
+        throw std::runtime_error("libjpeg could not encode the quarters");
+    return QByteArray(reinterpret_cast<const char*>(c.out), qsizetype(c.size));
+}
+
+QString Quarters(const QImage& image) {
+    QString seen;
+    for (const QPoint& at : {QPoint(image.width() / 4, image.height() / 4),
+                             QPoint(3 * image.width() / 4, image.height() / 4),
+                             QPoint(image.width() / 4, 3 * image.height() / 4),
+                             QPoint(3 * image.width() / 4, 3 * image.height() / 4)}) {
+        const QRgb c = image.pixel(at);
+        const bool r = qRed(c) > 128, g = qGreen(c) > 128, b = qBlue(c) > 128;
+        seen += r && g ? QLatin1Char('Y')
+                : r    ? QLatin1Char('R')
+                : g    ? QLatin1Char('G')
+                : b    ? QLatin1Char('B')
+                       : QLatin1Char('?');
+    }
+    return seen;
+}

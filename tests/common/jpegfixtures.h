@@ -66,3 +66,14 @@ struct EmptyScans {
 // A progressive JPEG whose scans hold no data at all: libjpeg passes over every
 // block of a scan's components all the same. Ten bytes a scan.
 QByteArray MakeEmptyScans(const EmptyScans& recipe);
+
+// The JPEG with an Exif block whose orientation mark is `orientation` (6: the
+// camera was turned right, the picture is shown turned a quarter clockwise), in
+// Motorola byte order or, `intel`, in Intel's.
+QByteArray WithOrientation(const QByteArray& jpeg, quint8 orientation, bool intel = false);
+// Four quarters of four colours, red, green / blue, yellow: any turn or mirror
+// moves them apart.
+QByteArray QuartersJpeg(int width = 96, int height = 64);
+// The colour of each quarter's middle, left to right and top to bottom, as one
+// of "R", "G", "B", "Y" or "?".
+QString Quarters(const QImage& image);

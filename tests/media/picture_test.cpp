@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -305,6 +306,62 @@ TEST_F(PictureFiles, ErrorsNameTheFileAndLibjpegsReason) {
         EXPECT_TRUE(e.text().contains(QDir::toNativeSeparators(source))) << e.what();
         EXPECT_TRUE(e.text().contains(QLatin1String("Not a JPEG file"))) << e.what();
     }
+}
+
+// --- Orientation marks -----------------------------------------------------
+
+// Qt's own reader turning the file by its mark: what the viewers show.
+QImage AsQtShowsIt(const QString& path) {
+    QImageReader qt(path);
+    qt.setAutoTransform(true);
+    return qt.read();
+}
+
+// Every mark, in both byte orders: the thumbnail, the preview and the size
+// caption show the picture as the viewers do.
+TEST_F(PictureFiles, ThumbnailPreviewAndSizeAreUprightByEveryOrientationMark) {
+    const QString source = path(QStringLiteral("phone.jpg"));
+    const QString thumbFile = path(QStringLiteral("s.jpg"));
+    for (const bool intel : {false, true}) {
+        for (quint8 orientation = 1; orientation <= 8; ++orientation) {
+            SCOPED_TRACE(testing::Message() << "orientation " << int(orientation)
+                                            << (intel ? ", Intel" : ", Motorola"));
+            ASSERT_TRUE(WriteBytes(source, WithOrientation(QuartersJpeg(), orientation, intel)));
+            const QImage shown = AsQtShowsIt(source);
+            const std::string quarters = Quarters(shown).toStdString();
+
+            MakeThumbnail(source, thumbFile);
+            const QImage thumb = DecodeJpeg(thumbFile);
+            const ThumbnailPlace place = PlaceThumbnail(shown.width(), shown.height());
+            EXPECT_EQ(
+                Quarters(thumb.copy(place.x, place.y, place.width, place.height)).toStdString(),
+                quarters);
+            if (place.x > 0) {
+                EXPECT_LT(MaxChannel(thumb, place.x - 2, 30), 40) << "a black band";
+            }
+
+            const PreviewPicture preview = LoadPicture(source, {48, 48});
+            EXPECT_EQ(preview.size, shown.size());
+            EXPECT_EQ(Quarters(preview.image).toStdString(), quarters);
+            EXPECT_EQ(ReadPictureSize(source), shown.size());
+        }
+    }
+}
+
+// A scaled copy loses the Exif block, so its pixels are turned; a copy kept
+// byte for byte keeps its mark.
+TEST_F(PictureFiles, TurnedPhotoIsStoredUprightWhenScaled) {
+    const QString source = path(QStringLiteral("phone.jpg"));
+    ASSERT_TRUE(WriteBytes(source, WithOrientation(QuartersJpeg(960, 640), 6)));
+    const std::string quarters = Quarters(AsQtShowsIt(source)).toStdString();
+    ASSERT_EQ(quarters, "BRYG");
+    const QString target = path(QStringLiteral("p.jpg"));
+    StorePicture(source, target, 1);
+    const QImage stored = DecodeJpeg(target);
+    EXPECT_EQ(stored.size(), QSize(160, 240));
+    EXPECT_EQ(Quarters(stored).toStdString(), quarters);
+    StorePicture(source, target, 0);
+    EXPECT_EQ(ReadBytes(target), ReadBytes(source));
 }
 
 // --- Stored pictures --------------------------------------------------------

@@ -16,24 +16,6 @@
 
 namespace {
 
-// The JPEG with an Exif block whose orientation mark is `orientation` (6: the
-// camera was turned right, the picture is shown turned a quarter clockwise), in
-// Motorola byte order or, `intel`, in Intel's.
-QByteArray WithOrientation(const QByteArray& jpeg, quint8 orientation, bool intel = false) {
-    const QByteArray tiff =
-        intel ? QByteArray("II\x2a\0\x08\0\0\0", 8) + QByteArray("\x01\0", 2) +
-                    QByteArray("\x12\x01\x03\0\x01\0\0\0", 8) + char(orientation) +
-                    QByteArray(3, '\0') + QByteArray(4, '\0')
-              : QByteArray("MM\0\x2a\0\0\0\x08", 8) + QByteArray("\0\x01", 2) +
-                    QByteArray("\x01\x12\0\x03\0\0\0\x01\0", 9) + char(orientation) +
-                    QByteArray("\0\0", 2) + QByteArray(4, '\0');
-    const QByteArray body = QByteArray("Exif\0\0", 6) + tiff;
-    QByteArray segment("\xff\xe1", 2);
-    segment += char((body.size() + 2) >> 8);
-    segment += char((body.size() + 2) & 0xff);
-    return jpeg.left(2) + segment + body + jpeg.mid(2);
-}
-
 // Left half red, right half blue.
 QByteArray HalvesJpeg(int width, int height) {
     QImage image(width, height, QImage::Format_RGB888);
@@ -74,36 +56,6 @@ TEST(LoadFitted, ShowsTurnedPhotosUpright) {
     EXPECT_TRUE(Bluish(fitted.pixel(112, 280)));
     const QImage whole = LoadFitted(folder.data(QStringLiteral("p1.jpg")), {2000, 2000});
     EXPECT_EQ(whole.size(), QSize(480, 640));
-}
-
-// Four quarters of four colours: any turn or mirror moves them apart.
-QByteArray QuartersJpeg() {
-    QImage image(96, 64, QImage::Format_RGB888);
-    QPainter p(&image);
-    p.fillRect(0, 0, 48, 32, Qt::red);
-    p.fillRect(48, 0, 48, 32, Qt::green);
-    p.fillRect(0, 32, 48, 32, Qt::blue);
-    p.fillRect(48, 32, 48, 32, Qt::yellow);
-    p.end();
-    return EncodeJpeg(image, QStringLiteral("quarters"));
-}
-
-// The colour of each quarter's middle, as one of the four.
-QString Quarters(const QImage& image) {
-    QString seen;
-    for (const QPoint& at : {QPoint(image.width() / 4, image.height() / 4),
-                             QPoint(3 * image.width() / 4, image.height() / 4),
-                             QPoint(image.width() / 4, 3 * image.height() / 4),
-                             QPoint(3 * image.width() / 4, 3 * image.height() / 4)}) {
-        const QRgb c = image.pixel(at);
-        const bool r = qRed(c) > 128, g = qGreen(c) > 128, b = qBlue(c) > 128;
-        seen += r && g ? QLatin1Char('Y')
-                : r    ? QLatin1Char('R')
-                : g    ? QLatin1Char('G')
-                : b    ? QLatin1Char('B')
-                       : QLatin1Char('?');
-    }
-    return seen;
 }
 
 // Every orientation mark, in both byte orders, shown as Qt's own reader turns it.
