@@ -235,7 +235,8 @@ QString ImportHalf::stoppedMessage(const ImportOutcome& outcome) {
 }
 
 QString PictureProblem(const QString& detail) {
-    return QStringLiteral("不是本程序能读取的图片（能读取的是 JPEG 和 BMP 图片）。\n详情：") +
+    return QStringLiteral(
+               "不是本程序能读取的图片（能读取的是 JPEG、BMP、HEIC、PNG 和 WebP 图片）。\n详情：") +
            detail;
 }
 

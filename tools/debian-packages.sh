@@ -18,6 +18,8 @@ packages=(
   freepats
   libfluidsynth-dev
   libmp3lame-dev
+  libheif-dev
+  libwebp-dev
   timgm6mb-soundfont
   fonts-wqy-microhei
   libgtest-dev
