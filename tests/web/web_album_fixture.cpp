@@ -24,10 +24,9 @@ namespace {
 // Texts written to break out of an HTML attribute, a script or a JSON string.
 // Each field holds at most 20 GBK bytes (a track's name 30), descriptions 4 KB.
 const char* const kScriptTitle = "</script><b>&\"'";
-const char* const kHostileDescription =
-    "<img src=x onerror=\"window.__hostile=1\">\n"
-    "<script>window.__hostile=2</script></script>\n"
-    "&amp; &lt; \"quoted\" 'single' \\u003c \\\" ${1} `tick`";
+const char* const kHostileDescription = "<img src=x onerror=\"window.__hostile=1\">\n"
+                                        "<script>window.__hostile=2</script></script>\n"
+                                        "&amp; &lt; \"quoted\" 'single' \\u003c \\\" ${1} `tick`";
 const char* const kHostilePlace = "<svg onload=x>";
 const char* const kHostileTrack = "<img src=x onerror=alert(1)>";
 
