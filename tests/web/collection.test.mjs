@@ -154,7 +154,7 @@ describe('music collection', () => {
     });
   });
 
-  test('on demand: the chosen tracks play alone, their ticks kept across conditions; dropping them plays all again', async () => {
+  test('on demand: the chosen tracks play alone, a missing one passed over, their ticks kept across conditions; dropping them plays all again', async () => {
     await withAlbum(browser, album, {}, async (session) => {
       const { page } = session;
       await waitForPicture(page, 1, COUNT);
@@ -174,11 +174,14 @@ describe('music collection', () => {
         { name: '缺席', ticked: false },
       ]);
       assert.equal(await text(page, '#chosen-count'), '已选择将播放的曲目：2首');
+      // The missing track too: it is passed over when its turn comes.
+      await tick(page, '缺席');
+      assert.equal(await text(page, '#chosen-count'), '已选择将播放的曲目：3首');
 
       await page.click('#play-chosen');
       assert.equal(await page.locator('#ondemand-panel').isVisible(), false);
       await waitForPlaying(session, 'Data/m3.wav');
-      assert.equal(await text(page, '#track-position'), '1 / 2');
+      assert.equal(await text(page, '#track-position'), '1 / 3');
       assert.deepEqual((await waitForPlayed(session, 3)).files, ['Data/m3.wav', 'Data/m5.wav', 'Data/m3.wav']);
 
       await page.click('#ondemand');
