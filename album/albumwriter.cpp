@@ -2,6 +2,7 @@
 
 #include "album/gaugesteps.h"
 #include "album/webalbum.h"
+#include "media/midirender.h"
 #include "store/albumrecords.h"
 #include "store/description.h"
 #include "store/error.h"
@@ -9,9 +10,13 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QThread>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 
 namespace {
 
@@ -57,11 +62,13 @@ public:
     AlbumCopier(QString album, std::vector<AlbumGap>& gaps)
         : album_(std::move(album)), gaps_(gaps) {}
 
-    template <class Source> void copy(Source source, const QString& file) {
+    template <class Source> bool copy(Source source, const QString& file) {
         try {
             CopyFileReplacing(source(), album_ + QLatin1Char('/') + file);
+            return true;
         } catch (const AppError& e) {
             gaps_.push_back({file, e.text()});
+            return false;
         }
     }
 
@@ -69,6 +76,35 @@ private:
     QString album_;
     std::vector<AlbumGap>& gaps_;
 };
+
+// A MIDI track rendered to MP3 for the web page: browsers play MP3 but not MIDI.
+struct Rendering {
+    QString midi; // both inside "Data"
+    QString mp3;
+    QString error; // empty once rendered
+};
+
+// A song takes seconds to render, so every core takes one at a time.
+void RenderAll(const QString& data, std::vector<Rendering>& renderings) {
+    std::atomic<size_t> next{0};
+    const auto work = [&] {
+        for (size_t i; (i = next++) < renderings.size();) {
+            Rendering& r = renderings[i];
+            try {
+                RenderMidiToMp3(data + r.midi, data + r.mp3);
+            } catch (const AppError& e) {
+                r.error = e.text();
+            } catch (const std::exception& e) {
+                r.error = QString::fromLocal8Bit(e.what());
+            }
+        }
+    };
+    const int workers = std::min(QThread::idealThreadCount(), int(renderings.size()));
+    std::vector<std::jthread> helpers;
+    for (int i = 1; i < workers; ++i)
+        helpers.emplace_back(work);
+    work();
+}
 
 } // namespace
 
@@ -167,13 +203,21 @@ AlbumResult AlbumWriter::write(const Progress& progress) const {
     const int picturesDone = p + m + n;
     index.clear();
     n = 0;
+    std::vector<QString> files;
+    std::vector<Rendering> renderings;
+    std::vector<int> renderingOf; // per track, -1 for none
     for (const TMusicInfoRec* r : music) {
         ++n;
         const QByteArray fileName = AlbumMusicName(n, r->fileName.text());
         const QString file = FromGbk(fileName);
-        copier.copy([&] { return library_.musicFilePath(r->fileName.text()); },
-                    QStringLiteral("Data/") + file);
-        web.addTrack(*r, file, IsMidiName(file) ? QString() : file);
+        files.push_back(file);
+        renderingOf.push_back(-1);
+        if (copier.copy([&] { return library_.musicFilePath(r->fileName.text()); },
+                        QStringLiteral("Data/") + file) &&
+            IsMidiName(file)) {
+            renderingOf.back() = int(renderings.size());
+            renderings.push_back({file, file + QStringLiteral(".mp3"), {}});
+        }
         TAlbumMusicRec rec;
         rec.mc.set(r->mc.text());
         rec.fl.set(r->fl.text());
@@ -189,6 +233,19 @@ AlbumResult AlbumWriter::write(const Progress& progress) const {
         WriteFileWhole(album + QStringLiteral("/music"), index, Durability::Cached);
     gauge.phaseEnd(picturesDone + n);
 
+    RenderAll(album + QStringLiteral("/Data/"), renderings);
+    for (size_t i = 0; i < music.size(); ++i) {
+        const QString& file = files[i];
+        QString playable = IsMidiName(file) ? QString() : file;
+        if (renderingOf[i] >= 0) {
+            const Rendering& r = renderings[size_t(renderingOf[i])];
+            if (r.error.isEmpty())
+                playable = r.mp3;
+            else
+                result.gaps.push_back({QStringLiteral("Data/") + r.mp3, r.error});
+        }
+        web.addTrack(*music[i], file, playable);
+    }
     const QLatin1String data("Data/");
     for (const AlbumGap& gap : result.gaps)
         if (gap.file.startsWith(data))

@@ -16,6 +16,9 @@ packages=(
   libjpeg62-turbo-dev
   libsdl2-mixer-dev
   freepats
+  libfluidsynth-dev
+  libmp3lame-dev
+  timgm6mb-soundfont
   fonts-wqy-microhei
   libgtest-dev
   libbenchmark-dev

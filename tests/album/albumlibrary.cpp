@@ -54,8 +54,13 @@ void AlbumLibrary::addSong(const AlbumSong& s, bool file) {
     rec.ly.set(Gbk(s.region));
     rec.fileName.set(s.file);
     music.push_back(rec);
-    if (file)
-        WriteWav(musicLib(QLatin1String(s.file)), 200 + 10 * int(music.size()));
+    if (!file)
+        return;
+    const QString path = musicLib(QLatin1String(s.file));
+    if (path.endsWith(QLatin1String(".mid"), Qt::CaseInsensitive))
+        WriteMidi(path, 300 + 10 * int(music.size()));
+    else
+        WriteWav(path, 200 + 10 * int(music.size()));
 }
 
 void AlbumLibrary::writeCatalogues() const {

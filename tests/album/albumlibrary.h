@@ -35,7 +35,8 @@ struct AlbumSong {
 };
 
 // A program folder holding a picture and a music library with real files: each
-// picture a real JPEG as stored picture and thumbnail, each song a real WAV, and
+// picture a real JPEG as stored picture and thumbnail, each song a real WAV (a
+// real MIDI file where its name ends in .mid), and
 // the two viewers as small executable files.
 class AlbumLibrary {
 public:

@@ -1,6 +1,7 @@
 #include "albumlibrary.h"
 
 #include "album/albumwriter.h"
+#include "common/audiofixtures.h"
 #include "common/programdir.h"
 #include "store/error.h"
 
@@ -188,6 +189,35 @@ TEST(AlbumWriter, WebAlbumCarriesTheTextsAsDataThatCannotEndItsScript) {
     EXPECT_EQ(track["region"].toString(), QStringLiteral("港澳台地区"));
     EXPECT_EQ(track["file"].toString(), "m1.WAV");
     EXPECT_EQ(track["play"].toString(), "m1.WAV");
+}
+
+TEST(AlbumWriter, MidiIsRenderedForTheWebPageBesideTheUntouchedOriginal) {
+    Generation g;
+    g.type = AlbumType::MusicCollection;
+    g.lib.addSong({"a7.MID", "坏掉的"});
+    WriteWav(g.lib.musicLib("a7.MID"), 100); // a damaged MIDI file
+    g.ticked = {0, 0, 1, 0, 0, 0, 1};
+    const AlbumResult result = g.write();
+
+    EXPECT_EQ(ReadAll(g.made("Data/m1.mid")), ReadAll(g.lib.musicLib("a3.mid")));
+    EXPECT_EQ(ReadAll(g.made("Data/m2.MID")), ReadAll(g.lib.musicLib("a7.MID")));
+    EXPECT_EQ(ReadAll(g.made("music")),
+              MusicRecord(kSongs[2], "m1.mid") + MusicRecord({"a7.MID", "坏掉的"}, "m2.MID"));
+    const QByteArray mp3 = ReadAll(g.made("Data/m1.mid.mp3"));
+    EXPECT_TRUE(mp3.startsWith("\xFF\xFB")) << mp3.left(4).toHex().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(g.made("Data/m2.MID.mp3")));
+    ASSERT_EQ(result.gaps.size(), 1u);
+    EXPECT_EQ(result.gaps[0].file, "Data/m2.MID.mp3");
+    EXPECT_TRUE(result.gaps[0].reason.contains("m2.MID")) << result.gaps[0].reason.toStdString();
+
+    const QJsonObject album = WebAlbumTexts(result.folder);
+    const QJsonArray tracks = album["tracks"].toArray();
+    ASSERT_EQ(tracks.size(), 2);
+    EXPECT_EQ(tracks[0].toObject()["file"].toString(), "m1.mid");
+    EXPECT_EQ(tracks[0].toObject()["play"].toString(), "m1.mid.mp3");
+    EXPECT_EQ(tracks[1].toObject()["file"].toString(), "m2.MID");
+    EXPECT_TRUE(tracks[1].toObject()["play"].isNull());
+    EXPECT_EQ(album["missing"].toArray(), QJsonArray{"Data/m2.MID.mp3"});
 }
 
 TEST(AlbumWriter, MusicCollectionAlbumHoldsPicturesTitlesAndMusic) {
