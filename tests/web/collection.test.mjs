@@ -92,7 +92,6 @@ describe('music collection', () => {
 
       await page.click('#start');
       await waitForPlaying(session, 'Data/m1.wav');
-      assert.equal(await text(page, '#track-position'), '1 / 7');
       assert.equal(await page.getAttribute('#auto', 'aria-pressed'), 'true');
       assert.deepEqual(await waitForPlayed(session, 7, 30000), {
         files: [
@@ -105,6 +104,7 @@ describe('music collection', () => {
           'Data/m1.wav',
         ],
         names: ['春天', HOSTILE_NAME, '秋风', '冬雪', '第5首', '夏夜', '春天'],
+        positions: ['1 / 7', '2 / 7', '3 / 7', '4 / 7', '5 / 7', '7 / 7', '1 / 7'],
       });
       assert.equal(await text(page, '#notice'), '这本像册缺少或无法显示这些文件：Data/m6.wav');
     });
@@ -181,13 +181,15 @@ describe('music collection', () => {
       await page.click('#play-chosen');
       assert.equal(await page.locator('#ondemand-panel').isVisible(), false);
       await waitForPlaying(session, 'Data/m3.wav');
-      assert.equal(await text(page, '#track-position'), '1 / 3');
-      assert.deepEqual((await waitForPlayed(session, 3)).files, ['Data/m3.wav', 'Data/m5.wav', 'Data/m3.wav']);
+      const chosen = await waitForPlayed(session, 3);
+      assert.deepEqual(chosen.files, ['Data/m3.wav', 'Data/m5.wav', 'Data/m3.wav']);
+      assert.deepEqual(chosen.positions, ['1 / 3', '2 / 3', '1 / 3']);
 
       await page.click('#ondemand');
       await page.click('#drop-chosen');
       await waitForPlaying(session, 'Data/m1.wav');
-      assert.equal(await text(page, '#track-position'), '1 / 7');
+      const all = await played(session);
+      assert.deepEqual([all.files.at(-1), all.positions.at(-1)], ['Data/m1.wav', '1 / 7']);
       await page.click('#ondemand');
       assert.equal(await text(page, '#chosen-count'), '已选择将播放的曲目：0首');
       assert.equal(await page.locator('#play-chosen').isDisabled(), true);
@@ -206,18 +208,21 @@ describe('music collection', () => {
         ]);
       assert.deepEqual(await modes(), ['false', 'true', false]);
 
-      await page.click('#start');
-      await waitForPlaying(session, 'Data/m1.wav');
-      await page.click('#music-next');
-      await waitForPlaying(session, 'Data/m2.wav');
       await page.click('#repeat-one');
       assert.deepEqual(await modes(), ['true', 'false', true]);
-      const before = (await played(session)).files.length;
-      const after = (await waitForPlayed(session, before + 2)).files.slice(before - 1);
-      assert.deepEqual(after, ['Data/m2.wav', 'Data/m2.wav', 'Data/m2.wav']);
+      await page.click('#start');
+      assert.deepEqual((await waitForPlayed(session, 2)).files, ['Data/m1.wav', 'Data/m1.wav']);
+      // The next button moves on, and the new track repeats in turn.
+      await page.click('#music-next');
+      await waitForPlaying(session, 'Data/m2.wav');
+      const first = (await played(session)).files.indexOf('Data/m2.wav');
+      const repeated = await waitForPlayed(session, first + 2);
+      assert.deepEqual(repeated.files.slice(first), ['Data/m2.wav', 'Data/m2.wav']);
 
       await page.click('#repeat-one');
       assert.deepEqual(await modes(), ['false', 'false', false]);
+      await page.click('#repeat-all');
+      assert.deepEqual(await modes(), ['false', 'true', false]);
     });
   });
 

@@ -31,9 +31,12 @@ test('a MIDI track plays through its rendering to its end and again', async () =
     await page.click('#play-chosen');
 
     await waitForPlaying(session, midi.file + '.mp3');
-    assert.equal(await page.locator('#track').textContent(), midi.name);
     // A list of one plays round: the second start comes after the first end.
-    assert.deepEqual((await waitForPlayed(session, 2)).files, [midi.file + '.mp3', midi.file + '.mp3']);
+    const { files, names } = await waitForPlayed(session, 2);
+    assert.deepEqual({ files, names }, {
+      files: [midi.file + '.mp3', midi.file + '.mp3'],
+      names: [midi.name, midi.name],
+    });
     assert.equal(await page.locator('#notice').textContent(), '这本像册缺少或无法显示这些文件：Data/m6.wav');
   });
 });

@@ -6,7 +6,6 @@ import { after, before, describe, test } from 'node:test';
 import {
   coveredButtons,
   launchBrowser,
-  played,
   shown,
   stopClock,
   until,
@@ -109,12 +108,11 @@ describe('standard album', () => {
       await page.click('#start');
       assert.equal(await page.locator('#start').isVisible(), false);
       await waitForPlaying(session, 'Data/m1.wav');
-      assert.equal(await text(page, '#track'), '晨曲');
       await page.clock.runFor(5000);
       await waitForPicture(page, 2, COUNT);
 
-      await waitForPlaying(session, 'Data/m2.wav');
-      assert.deepEqual(await waitForPlayed(session, 3), {
+      const { files, names } = await waitForPlayed(session, 3);
+      assert.deepEqual({ files, names }, {
         files: ['Data/m1.wav', 'Data/m2.wav', 'Data/m1.wav'],
         names: ['晨曲', '晚歌', '晨曲'],
       });

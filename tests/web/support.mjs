@@ -140,15 +140,19 @@ export async function withAlbum(browser, album, options, body) {
   const context = await browser.newContext({ viewport: { width: 1280, height: 720 } });
   const seen = { requests: [], consoleErrors: [], pageErrors: [], dialogs: [], popups: 0 };
   try {
-    // Every track that starts to play, in order: the audio element's URL and
-    // the name the page shows for it then.
+    // Every track that starts to play, in order: the audio element's URL, and
+    // the name and place in the list the page shows for it then.
     await context.addInitScript(() => {
       window.__played = [];
       document.addEventListener(
         'playing',
         (event) => {
-          const track = document.getElementById('track');
-          window.__played.push({ src: event.target.currentSrc, name: track && track.textContent });
+          const shown = (id) => (document.getElementById(id) || {}).textContent;
+          window.__played.push({
+            src: event.target.currentSrc,
+            name: shown('track'),
+            position: shown('track-position'),
+          });
         },
         true
       );
@@ -204,12 +208,13 @@ async function checkQuiet({ page, album, seen }) {
 }
 
 // The tracks played so far: their files as paths inside the album, and the
-// names shown for them.
+// names and places in the list shown for them.
 export async function played(session) {
   const tracks = await session.page.evaluate(() => window.__played.slice());
   return {
     files: tracks.map((track) => albumPath(session.album, track.src) ?? track.src),
     names: tracks.map((track) => track.name),
+    positions: tracks.map((track) => track.position),
   };
 }
 
