@@ -4,6 +4,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
 import {
+  albumPath,
   coveredButtons,
   launchBrowser,
   played,
@@ -187,9 +188,11 @@ describe('music collection', () => {
 
       await page.click('#ondemand');
       await page.click('#drop-chosen');
-      await waitForPlaying(session, 'Data/m1.wav');
-      const all = await played(session);
-      assert.deepEqual([all.files.at(-1), all.positions.at(-1)], ['Data/m1.wav', '1 / 7']);
+      // The first track started from the whole list is its first.
+      const whole = await until(page, 'a track of the whole list', () =>
+        window.__played.find((track) => track.position.endsWith(' / 7'))
+      );
+      assert.deepEqual([albumPath(album, whole.src), whole.position], ['Data/m1.wav', '1 / 7']);
       await page.click('#ondemand');
       assert.equal(await text(page, '#chosen-count'), '已选择将播放的曲目：0首');
       assert.equal(await page.locator('#play-chosen').isDisabled(), true);
