@@ -7,6 +7,7 @@ import {
   albumPath,
   coveredButtons,
   launchBrowser,
+  removeAlbums,
   played,
   stopClock,
   until,
@@ -17,16 +18,19 @@ import {
   writeAlbums,
 } from './support.mjs';
 
-let browser;
+let albums;
 let album;
+let browser;
 
 before(async () => {
-  album = writeAlbums().collection;
+  albums = writeAlbums();
+  album = albums.collection;
   browser = await launchBrowser();
 });
 
 after(async () => {
   await browser?.close();
+  removeAlbums(albums);
 });
 
 const COUNT = 3;

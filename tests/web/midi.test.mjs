@@ -5,18 +5,29 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { launchBrowser, waitForPicture, waitForPlayed, waitForPlaying, withAlbum, writeAlbums } from './support.mjs';
+import {
+  launchBrowser,
+  removeAlbums,
+  waitForPicture,
+  waitForPlayed,
+  waitForPlaying,
+  withAlbum,
+  writeAlbums,
+} from './support.mjs';
 
-let browser;
+let albums;
 let album;
+let browser;
 
 before(async () => {
-  album = writeAlbums().collection;
+  albums = writeAlbums();
+  album = albums.collection;
   browser = await launchBrowser();
 });
 
 after(async () => {
   await browser?.close();
+  removeAlbums(albums);
 });
 
 test('a MIDI track plays through its rendering to its end and again', async () => {

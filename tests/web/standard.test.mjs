@@ -6,6 +6,7 @@ import { after, before, describe, test } from 'node:test';
 import {
   coveredButtons,
   launchBrowser,
+  removeAlbums,
   shown,
   stopClock,
   until,
@@ -16,16 +17,19 @@ import {
   writeAlbums,
 } from './support.mjs';
 
-let browser;
+let albums;
 let album;
+let browser;
 
 before(async () => {
-  album = writeAlbums().standard;
+  albums = writeAlbums();
+  album = albums.standard;
   browser = await launchBrowser();
 });
 
 after(async () => {
   await browser?.close();
+  removeAlbums(albums);
 });
 
 const COUNT = 5;

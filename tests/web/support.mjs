@@ -47,6 +47,10 @@ export function writeAlbums() {
   return { root, ...runFixture(root) };
 }
 
+export function removeAlbums(albums) {
+  if (albums) fs.rmSync(albums.root, { recursive: true, force: true });
+}
+
 export function launchBrowser() {
   // Without userDataDir Playwright gives the browser a temporary profile of its
   // own and removes it on close. CI runs as root, where Chromium's sandbox
