@@ -150,7 +150,8 @@ void PictureImportHalf::APLoadBtnClick() {
     {
         BusyScope busy(context_.busy, int(paths.size()));
         failure = loadPaths(
-            paths, [](const QString& path) { ReadPictureSize(path); }, PictureProblem, busy);
+            paths, [](const QString& path) { return ReadPictureHeader(path).taken; },
+            PictureProblem, busy);
         const QString shown = P_ShowCurrentPicture();
         if (failure.isEmpty())
             failure = shown;

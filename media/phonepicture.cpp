@@ -1,5 +1,6 @@
 #include "media/phonepicture.h"
 
+#include "media/exif.h"
 #include "store/error.h"
 
 #include <QDir>
@@ -88,6 +89,25 @@ struct Heif {
     // Its rotation and mirror applied.
     QSize size() const {
         return {heif_image_handle_get_width(handle), heif_image_handle_get_height(handle)};
+    }
+    // The camera's day from the first Exif block: a 4-byte offset to the TIFF
+    // header, then the TIFF structure.
+    QString taken() const {
+        heif_item_id id;
+        if (heif_image_handle_get_list_of_metadata_block_IDs(handle, "Exif", &id, 1) < 1)
+            return {};
+        const size_t size = heif_image_handle_get_metadata_size(handle, id);
+        if (size < 8 || size > (1 << 20))
+            return {};
+        QByteArray block(qsizetype(size), '\0');
+        if (heif_image_handle_get_metadata(handle, id, block.data()).code != heif_error_Ok)
+            return {};
+        const auto* bytes = reinterpret_cast<const uchar*>(block.constData());
+        const quint32 skip =
+            (quint32(bytes[0]) << 24) | (bytes[1] << 16) | (bytes[2] << 8) | bytes[3];
+        if (skip > size - 8)
+            return {};
+        return ParseExif(bytes + 4 + skip, qsizetype(size - 4 - skip)).taken;
     }
 };
 
@@ -195,21 +215,21 @@ PhoneFormat PhoneFormatOf(const QString& path) {
     return PhoneFormat::None;
 }
 
-QSize ReadPhonePictureSize(const QString& path, PhoneFormat format) {
+PhonePictureHeader ReadPhonePictureHeader(const QString& path, PhoneFormat format) {
     switch (format) {
     case PhoneFormat::Heif: {
         const Heif heif(path);
         CheckSize(path, heif.size());
-        return heif.size();
+        return {heif.size(), heif.taken()};
     }
     case PhoneFormat::Png: {
         QImageReader reader;
-        return PngReader(reader, path).size();
+        return {PngReader(reader, path).size(), {}};
     }
     case PhoneFormat::WebP: {
         // The header and the chunks that give the canvas lie within the first bytes.
         const WebPFile webp(path, 64 * 1024);
-        return {webp.features.width, webp.features.height};
+        return {{webp.features.width, webp.features.height}, {}};
     }
     case PhoneFormat::None:
         break;

@@ -12,10 +12,15 @@ enum class PhoneFormat { None, Heif, Png, WebP };
 // The format a file's extension names, in any letter case.
 PhoneFormat PhoneFormatOf(const QString& path);
 
-// The picture's upright size from its header alone (a HEIC's rotation and
-// mirror applied). Throws AppError naming the file when it cannot be read, is
-// not of its format, or declares a picture it cannot hold or too large to decode.
-QSize ReadPhonePictureSize(const QString& path, PhoneFormat format);
+struct PhonePictureHeader {
+    QSize size;    // upright: a HEIC's rotation and mirror applied
+    QString taken; // a HEIC's Exif DateTimeOriginal as "YYYY年MM月DD日"; empty when none
+};
+
+// What the file's header tells. Throws AppError naming the file when it cannot
+// be read, is not of its format, or declares a picture it cannot hold or too
+// large to decode.
+PhonePictureHeader ReadPhonePictureHeader(const QString& path, PhoneFormat format);
 
 // The whole picture, upright, as RGB888; transparent parts lie on white.
 // Throws AppError like ReadPhonePictureSize, and when the data do not decode.

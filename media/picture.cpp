@@ -355,13 +355,16 @@ PreviewPicture LoadPicture(const QString& path, QSize box) {
     UnknownExtension(path);
 }
 
-QSize ReadPictureSize(const QString& path) {
+PictureHeader ReadPictureHeader(const QString& path) {
     const QString extension = QFileInfo(path).suffix().toLower();
     if (extension == QLatin1String("jpg") || extension == QLatin1String("jpeg")) {
-        return UprightSize(JpegReader(path));
+        const JpegReader reader(path);
+        return {UprightSize(reader), reader.takenDate()};
     }
-    if (const PhoneFormat phone = PhoneFormatOf(path); phone != PhoneFormat::None)
-        return ReadPhonePictureSize(path, phone);
+    if (const PhoneFormat phone = PhoneFormatOf(path); phone != PhoneFormat::None) {
+        PhonePictureHeader header = ReadPhonePictureHeader(path, phone);
+        return {header.size, std::move(header.taken)};
+    }
     if (extension != QLatin1String("bmp"))
         UnknownExtension(path);
     QImageReader reader(path, "BMP");
@@ -369,5 +372,9 @@ QSize ReadPictureSize(const QString& path) {
     if (!reader.canRead() || !size.isValid())
         throw AppError(QStringLiteral("无法读取图片文件\"%1\": %2")
                            .arg(QDir::toNativeSeparators(path), reader.errorString()));
-    return size;
+    return {size, {}};
+}
+
+QSize ReadPictureSize(const QString& path) {
+    return ReadPictureHeader(path).size;
 }

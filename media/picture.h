@@ -78,8 +78,14 @@ struct PreviewPicture {
 // case). Throws AppError for another extension or a file that cannot be loaded.
 // (Storing goes by the ".bmp" rule.)
 PreviewPicture LoadPicture(const QString& path, QSize box);
-// The upright pixel size from the file's header alone, by the same extension
-// rule; throws AppError where LoadPicture would fail on the header.
+// What a picture file's header tells, by the same extension rule; throws
+// AppError where LoadPicture would fail on the header.
+struct PictureHeader {
+    QSize size;    // upright
+    QString taken; // the day the photo was taken, from its Exif block, as
+                   // "YYYY年MM月DD日"; empty when the file does not tell
+};
+PictureHeader ReadPictureHeader(const QString& path);
 QSize ReadPictureSize(const QString& path);
 
 class JpegReader;

@@ -1,5 +1,6 @@
 #include "app/kestrixfrm.h"
 #include "common/audiofixtures.h"
+#include "common/jpegfixtures.h"
 #include "common/programdir.h"
 #include "common/samples.h"
 #include "common/scriptedprompts.h"
@@ -9,6 +10,7 @@
 #include "toolkit/preview.h"
 #include "toolkit/widgets.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -563,6 +565,39 @@ TEST_F(ImportWindow, PicturePreviewGoesByTheExtension) {
             EXPECT_TRUE(prompts.errors.last().contains(QStringLiteral("d.png")));
     }
     EXPECT_EQ(prompts.busyAtError, QList<bool>{false}) << "the error waits for the busy state";
+}
+
+// A date left at its placeholder gives way to the day each photo was taken; a
+// typed date wins over it.
+TEST_F(ImportWindow, PhotosKeepTheirOwnDayUnlessADateIsTyped) {
+    const QByteArray jpeg = MakeJpeg({.width = 48, .height = 32});
+    WriteAll(source("dated.jpg"), WithExif(jpeg, 1, "2019:05:01 09:30:00"));
+    WriteAll(source("plain.jpg"), jpeg);
+    open();
+    const auto storedDays = [&] {
+        QStringList days;
+        const QByteArray catalogue = ReadAll(dir.file("PicInfo"));
+        for (qsizetype at = 0; at + qsizetype(sizeof(TPicInfoRec)) <= catalogue.size();
+             at += sizeof(TPicInfoRec)) {
+            TPicInfoRec rec;
+            std::memcpy(&rec, catalogue.constData() + at, sizeof rec);
+            days << FromGbk(rec.sj.text());
+        }
+        return days;
+    };
+
+    load("APLoadBtn", {"dated.jpg", "plain.jpg"});
+    EXPECT_EQ(model("APLst")->index(0, 0).data(Qt::ToolTipRole).toString(),
+              source("dated.jpg") + QStringLiteral("\n拍摄日期：2019年05月01日"));
+    EXPECT_EQ(model("APLst")->index(1, 0).data(Qt::ToolTipRole).toString(), source("plain.jpg"));
+    button("APSaveBtn")->click();
+    EXPECT_EQ(storedDays(), (QStringList{"2019年05月01日", "0000年00月00日"}));
+
+    load("APLoadBtn", {"dated.jpg"});
+    check("APsjChk")->setChecked(true);
+    edit("APsjEdt")->setText(QStringLiteral("2020年01月02日"));
+    button("APSaveBtn")->click();
+    EXPECT_EQ(storedDays().last(), QStringLiteral("2020年01月02日"));
 }
 
 TEST_F(ImportWindow, PhonePicturesAreStoredAsJpegsAsShown) {
