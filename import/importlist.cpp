@@ -3,8 +3,31 @@
 #include <QApplication>
 #include <QColor>
 #include <QIcon>
+#include <QPainter>
+#include <QPixmap>
 #include <QSet>
 #include <QStyle>
+
+namespace {
+
+const QColor kProblemColour(170, 0, 0);
+const QColor kDuplicateColour(0, 95, 170);
+
+// Two overlapping sheets: the file is a copy of one already there.
+QIcon DuplicateMark() {
+    QPixmap pixmap(14, 14);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setPen(QPen(kDuplicateColour, 1));
+    p.setBrush(Qt::white);
+    p.drawRect(QRect(1, 1, 8, 9));
+    p.setBrush(QColor(205, 225, 245));
+    p.drawRect(QRect(4, 4, 8, 9));
+    p.end();
+    return QIcon(pixmap);
+}
+
+} // namespace
 
 int ImportList::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : count();
@@ -17,21 +40,32 @@ QVariant ImportList::data(const QModelIndex& index, int role) const {
     switch (role) {
     case Qt::DisplayRole:
         return e.path;
-    case Qt::ToolTipRole:
+    case Qt::ToolTipRole: {
         if (!e.problem.isEmpty())
             return e.path + QLatin1Char('\n') + e.problem;
+        QString tip = e.path;
         if (!e.taken.isEmpty())
-            return e.path + QStringLiteral("\n拍摄日期：") + e.taken;
-        return e.path;
+            tip += QStringLiteral("\n拍摄日期：") + e.taken;
+        if (!e.repeats.isEmpty())
+            tip += QLatin1Char('\n') + e.repeats;
+        return tip;
+    }
     case Qt::CheckStateRole:
         return e.ticked ? Qt::Checked : Qt::Unchecked;
     case Qt::DecorationRole:
         if (!e.problem.isEmpty())
             return QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
+        if (!e.repeats.isEmpty()) {
+            if (duplicateMark_.isNull())
+                duplicateMark_ = DuplicateMark();
+            return duplicateMark_;
+        }
         return {};
     case Qt::ForegroundRole:
         if (!e.problem.isEmpty())
-            return QColor(170, 0, 0);
+            return kProblemColour;
+        if (!e.repeats.isEmpty())
+            return kDuplicateColour;
         return {};
     default:
         return {};
@@ -91,6 +125,20 @@ void ImportList::setTaken(int row, const QString& taken) {
     entries_[row].taken = taken;
     const QModelIndex i = index(row);
     emit dataChanged(i, i, {Qt::ToolTipRole});
+}
+
+void ImportList::setDigest(int row, const FileDigest& digest) {
+    if (row >= 0 && row < count())
+        entries_[row].digest = digest;
+}
+
+void ImportList::setRepeats(int row, const QString& repeats) {
+    if (row < 0 || row >= count())
+        return;
+    entries_[row].repeats = repeats;
+    entries_[row].ticked = false;
+    const QModelIndex i = index(row);
+    emit dataChanged(i, i);
 }
 
 void ImportList::setProblem(int row, const QString& problem) {

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "store/filedigest.h"
+
 #include <QAbstractListModel>
+#include <QIcon>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 #include <vector>
 
 // One file waiting on the import panel; a ticked file is stored by the next save.
@@ -13,6 +17,10 @@ struct ImportEntry {
     bool ticked;
     QString problem; // why the file cannot be used; such an entry is never saved
     QString taken;   // the day a photo was taken, as its file tells ("YYYY年MM月DD日")
+    std::optional<FileDigest> digest; // made when another file may hold the same
+    // What the file repeats, a picture of the library or an entry listed before
+    // it, for its tool tip; such an entry is listed unticked and may be ticked.
+    QString repeats;
 };
 
 // The check list of one half of the import panel: distinct paths in the user's
@@ -44,6 +52,10 @@ public:
     const QString& problem(int row) const { return entries_[row].problem; }
     // The day the entry's photo was taken, shown in its tool tip.
     void setTaken(int row, const QString& taken);
+    void setDigest(int row, const FileDigest& digest);
+    // Marks an entry as a duplicate: it is unticked, shown as such and its tool
+    // tip says what it repeats.
+    void setRepeats(int row, const QString& repeats);
     // Appends the paths not yet listed (compared exactly), ticked, and makes the
     // first appended one current. progress(i) follows each chosen path. Returns
     // how many were appended; they are the last rows.
@@ -65,6 +77,7 @@ private:
 
     std::vector<ImportEntry> entries_;
     int current_ = -1;
+    mutable QIcon duplicateMark_; // drawn when first shown
 };
 
 // Paths are trimmed like catalogue texts: leading and trailing codes 0 to 32 go.

@@ -3,12 +3,14 @@
 #include "media/picture.h"
 #include "store/error.h"
 #include "store/library.h"
+#include "store/picdigests.h"
 #include "store/safefile.h"
 #include "store/savejournal.h"
 #include "store/textfield.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QThread>
 #include <algorithm>
 #include <future>
@@ -67,11 +69,20 @@ struct MadePicture {
     QString error;
     bool damaged = false;
     QString stored, thumbnail; // the staged files
+    std::optional<FileDigest> digest; // the source's
 };
 
+// `digest` is the source's when the list made it.
 MadePicture MakePictureFiles(const QString& source, const QString& stored,
-                             const QString& thumbnail) {
-    MadePicture made{{}, false, StagedNameFor(stored), StagedNameFor(thumbnail)};
+                             const QString& thumbnail, std::optional<FileDigest> digest) {
+    MadePicture made{{}, false, StagedNameFor(stored), StagedNameFor(thumbnail), digest};
+    try {
+        // A file changed since it was listed is digested again.
+        if (!made.digest || made.digest->length != QFileInfo(source).size())
+            made.digest = DigestFile(source);
+    } catch (const AppError&) {
+        // Then the library's own copy is digested when the cache is next made.
+    }
     try {
         StorePicture(source, made.stored, 0);
         made.damaged = MakeThumbnail(made.stored, made.thumbnail) == PictureData::Damaged;
@@ -101,6 +112,9 @@ public:
         : library_(library), catalogue_(std::move(catalogue)), offset_(offset),
           recordSize_(recordSize), most_(size_t(std::max(most, 1))),
           finishedLater_(std::move(finishedLater)) {}
+
+    // Told each entry whose commit stands.
+    std::function<void(int entry)> onSaved;
     ~Batch() {
         for (const Entry& e : entries_)
             for (const auto& file : e.files)
@@ -140,9 +154,12 @@ public:
         journal.writeAt(catalogue_, offset_, records);
         const auto saved = [&] {
             outcome.saved += int(entries.size());
-            for (const Entry& e : entries)
+            for (const Entry& e : entries) {
                 if (!e.damaged.isEmpty())
                     outcome.damaged << e.damaged;
+                if (onSaved)
+                    onSaved(e.entry);
+            }
         };
         try {
             journal.commit();
@@ -189,10 +206,14 @@ template <class Rec> qint64 NextRecordAt(const Catalogue<Rec>& catalogue) {
 
 } // namespace
 
-ImportOutcome SavePictures(const Library& library, const std::vector<ImportEntry>& entries,
-                           const PictureDefaults& defaults,
-                           const std::function<void(int)>& progress, int workers,
-                           int batchEntries) {
+namespace {
+
+// The save; `digests` gets the source's digest of each picture saved, by id.
+ImportOutcome SaveNotingDigests(const Library& library, const std::vector<ImportEntry>& entries,
+                                const PictureDefaults& defaults,
+                                const std::function<void(int)>& progress, int workers,
+                                int batchEntries,
+                                std::vector<std::pair<QByteArray, FileDigest>>& digests) {
     ImportOutcome outcome;
     const int n = int(entries.size());
     if (std::none_of(entries.begin(), entries.end(), [](const ImportEntry& e) { return e.ticked; }))
@@ -240,7 +261,8 @@ ImportOutcome SavePictures(const Library& library, const std::vector<ImportEntry
         for (; launched < jobs.size() && launched <= upTo; ++launched) {
             Job& job = jobs[launched];
             job.made = std::async(std::launch::async, MakePictureFiles,
-                                  TrimmedPath(entries[job.entry].path), job.stored, job.thumbnail);
+                                  TrimmedPath(entries[job.entry].path), job.stored, job.thumbnail,
+                                  entries[job.entry].digest);
         }
     };
     // On a stop, the pictures already made for later entries go again.
@@ -256,6 +278,12 @@ ImportOutcome SavePictures(const Library& library, const std::vector<ImportEntry
                 sizeof(TPicInfoRec), batchEntries,
                 QStringLiteral("\n这些图片已经保存，但还没有全部写进图片库；"
                                "下次启动程序时会自动完成。"));
+    std::vector<std::optional<std::pair<QByteArray, FileDigest>>> madeDigests(
+        static_cast<size_t>(n));
+    batch.onSaved = [&](int entry) {
+        if (madeDigests[size_t(entry)])
+            digests.push_back(*madeDigests[size_t(entry)]);
+    };
     size_t next = 0;
     const auto stop = [&](int from) {
         dropLaterJobs(next);
@@ -275,6 +303,8 @@ ImportOutcome SavePictures(const Library& library, const std::vector<ImportEntry
                 outcome.failures << failureLine(entry.path, made.error);
                 outcome.left.push_back(entry);
             } else {
+                if (made.digest)
+                    madeDigests[size_t(i)] = {ToGbk(job.id), *made.digest};
                 batch.add(i, {{made.stored, job.stored}, {made.thumbnail, job.thumbnail}},
                           RecordBytes(MakePictureRecord(defaults, job.id, entry.taken)),
                           made.damaged
@@ -294,6 +324,21 @@ ImportOutcome SavePictures(const Library& library, const std::vector<ImportEntry
         return stop(from);
     if (stopAt < n)
         outcome.left.insert(outcome.left.end(), entries.begin() + stopAt, entries.end());
+    return outcome;
+}
+
+} // namespace
+
+ImportOutcome SavePictures(const Library& library, const std::vector<ImportEntry>& entries,
+                           const PictureDefaults& defaults,
+                           const std::function<void(int)>& progress, int workers,
+                           int batchEntries) {
+    std::vector<std::pair<QByteArray, FileDigest>> digests;
+    ImportOutcome outcome =
+        SaveNotingDigests(library, entries, defaults, progress, workers, batchEntries, digests);
+    // Once the pictures are in the library: a picture stored re-encoded is then
+    // known by its source, as the same source listed again will be.
+    RecordPictureDigests(library, digests);
     return outcome;
 }
 

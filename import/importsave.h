@@ -66,7 +66,9 @@ struct ImportOutcome {
 // a commit that stands but is unfinished stops it too, with its entries saved.
 // progress(i) follows each list position. The pictures are made on `workers`
 // threads (0: one per core); records, ids, files and failures are those of a
-// save of one picture at a time. Throws AppError only when nothing was saved.
+// save of one picture at a time. Once the save is over, the digest of each saved
+// picture's source (the entry's own, or made with the picture) goes into the
+// library's digest cache. Throws AppError only when nothing was saved.
 ImportOutcome SavePictures(const Library& library, const std::vector<ImportEntry>& entries,
                            const PictureDefaults& defaults,
                            const std::function<void(int)>& progress, int workers = 0,

@@ -1,10 +1,12 @@
 #include "import/picturehalf.h"
 
+#include "import/duplicates.h"
 #include "import/importlist.h"
 #include "import/importsave.h"
 #include "media/picture.h"
 #include "store/choices.h"
 #include "store/error.h"
+#include "store/picdigests.h"
 #include "store/textfield.h"
 #include "toolkit/busy.h"
 #include "toolkit/preview.h"
@@ -146,21 +148,43 @@ void PictureImportHalf::APLoadBtnClick() {
          QStringLiteral("JPEG Image File (*.jpeg)"), QStringLiteral("Bitmaps (*.bmp)")});
     if (paths.isEmpty())
         return;
+    // The library's pictures, to find the files it already holds. A catalogue
+    // that cannot be read leaves the files compared with one another only.
+    std::optional<LibraryDigests> library;
+    try {
+        library.emplace(context_.library);
+    } catch (const AppError&) {
+    }
+    if (library && library->staleCount() > 0) {
+        BusyScope busy(context_.busy, library->staleCount());
+        library->refresh([&](int i) { busy.progress(i + 1); });
+    } else if (library) {
+        library->refresh();
+    }
     QString failure;
+    int duplicates = 0;
     {
-        BusyScope busy(context_.busy, int(paths.size()));
+        const int k = int(paths.size());
+        BusyScope busy(context_.busy, k);
+        const int firstNew = list_->count();
         failure = loadPaths(
             paths, [](const QString& path) { return ReadPictureHeader(path).taken; },
             PictureProblem, busy);
+        duplicates = MarkDuplicates(*list_, firstNew, library ? &*library : nullptr,
+                                    [&](int done, int total) { busy.progress(done * k / total); });
         const QString shown = P_ShowCurrentPicture();
         if (failure.isEmpty())
             failure = shown;
     }
     // The busy state took the focus away; the arrow keys now walk the new entries.
     view_->setFocus();
-    // Shown once the window is enabled again and the hourglass is gone.
+    // Shown once the window is enabled again and the hourglass is gone: one box
+    // for the whole load.
+    const QString note = duplicates > 0 ? DuplicatesNote(duplicates) : QString();
     if (!failure.isEmpty())
-        context_.prompts.error(failure);
+        context_.prompts.error(note.isEmpty() ? failure : failure + QStringLiteral("\n\n") + note);
+    else if (!note.isEmpty())
+        context_.prompts.message(note);
 }
 
 void PictureImportHalf::APSaveBtnClick() {

@@ -20,6 +20,7 @@ packages=(
   libmp3lame-dev
   libheif-dev
   libwebp-dev
+  libxxhash-dev
   timgm6mb-soundfont
   fonts-wqy-microhei
   libgtest-dev

@@ -214,7 +214,8 @@ TEST_F(ImportPanelOnFullDisk, SavedEntriesLeaveTheListAndIdsStayUnique) {
     QStringList paths;
     for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) {
         paths << sources.filePath(name);
-        WritePictureFile(paths.last(), 64, 48, "JPG");
+        // Three photos, not three copies of one, which the list would untick.
+        WritePictureFile(paths.last(), 64, 48, "JPG", QColor(60 * int(paths.size()), 90, 40));
     }
     frm = std::make_unique<TKestrixFrm>(disk.path(), prompts);
     frm->show();

@@ -308,7 +308,7 @@ TEST_F(ImportWindow, PictureSaveStoresTickedEntriesAndKeepsTheRest) {
 
 TEST_F(ImportWindow, PartlySavedPicturesNameTheFailuresAndStayListed) {
     WritePictureFile(source("a.jpg"), 40, 30, "JPG");
-    WritePictureFile(source("gone.jpg"), 40, 30, "JPG");
+    WritePictureFile(source("gone.jpg"), 40, 30, "JPG", Qt::blue);
     open();
     load("APLoadBtn", {"a.jpg", "gone.jpg"});
     QFile::remove(source("gone.jpg"));
@@ -594,6 +594,9 @@ TEST_F(ImportWindow, PhotosKeepTheirOwnDayUnlessADateIsTyped) {
     EXPECT_EQ(storedDays(), (QStringList{"2019年05月01日", "0000年00月00日"}));
 
     load("APLoadBtn", {"dated.jpg"});
+    // The library holds it already: it is stored again only when ticked by hand.
+    EXPECT_EQ(entries("APLst"), QStringList{"dated.jpg-"});
+    model("APLst")->setData(model("APLst")->index(0, 0), Qt::Checked, Qt::CheckStateRole);
     check("APsjChk")->setChecked(true);
     edit("APsjEdt")->setText(QStringLiteral("2020年01月02日"));
     button("APSaveBtn")->click();
@@ -747,8 +750,8 @@ TEST_F(ImportWindow, APictureCutShortIsSavedAndNamedAsDamaged) {
 // The heading above a list counts its entries at the moment a message shows.
 TEST_F(ImportWindow, HeadingsAreCurrentWhenTheSaveMessageShows) {
     WritePictureFile(source("a.jpg"), 40, 30, "JPG");
-    WritePictureFile(source("gone.jpg"), 40, 30, "JPG");
-    WritePictureFile(source("b.jpg"), 40, 30, "JPG");
+    WritePictureFile(source("gone.jpg"), 40, 30, "JPG", Qt::blue);
+    WritePictureFile(source("b.jpg"), 40, 30, "JPG", Qt::green);
     open();
     prompts.heading = [this] {
         return text("APListTSPnl");

@@ -1,0 +1,150 @@
+#include "import/duplicates.h"
+
+#include "import/importlist.h"
+#include "store/error.h"
+#include "store/picdigests.h"
+#include "store/records.h"
+#include "store/textfield.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+#include <QThread>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+std::vector<std::optional<FileDigest>> DigestFiles(const QStringList& paths, int workers,
+                                                   const std::function<void(int)>& progress) {
+    const int n = int(paths.size());
+    std::vector<std::optional<FileDigest>> digests(size_t(n), std::nullopt);
+    if (n == 0)
+        return digests;
+    if (workers <= 0)
+        workers = std::max(1, QThread::idealThreadCount());
+    std::atomic<int> next = 0;
+    std::mutex mutex;
+    std::condition_variable changed;
+    int done = 0;
+    const auto work = [&] {
+        for (int i; (i = next++) < n;) {
+            std::optional<FileDigest> digest;
+            try {
+                digest = DigestFile(paths[i]);
+            } catch (const AppError&) {
+                // Unreadable now: it cannot be told apart, and is not marked.
+            }
+            {
+                const std::lock_guard lock(mutex);
+                digests[size_t(i)] = digest;
+                ++done;
+            }
+            changed.notify_one();
+        }
+    };
+    std::vector<std::jthread> threads;
+    for (int t = 0; t < std::min(workers, n); ++t)
+        threads.emplace_back(work);
+    for (int reported = 0; reported < n;) {
+        {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return done > reported; });
+            reported = done;
+        }
+        if (progress)
+            progress(reported);
+    }
+    return digests;
+}
+
+QString RepeatsPicture(const TPicInfoRec& record) {
+    return QStringLiteral("图片库中已有这张图片（像册“%1”，标题“%2”），因此没有勾选；"
+                          "如要再保存一份，请勾选它。")
+        .arg(FromGbk(TrimText(record.mc.text())), FromGbk(TrimText(record.tm.text())));
+}
+
+QString RepeatsListed(const QString& path) {
+    return QStringLiteral("与列表中前面的文件“%1”内容相同，因此没有勾选；"
+                          "如要再保存一份，请勾选它。")
+        .arg(QDir::toNativeSeparators(path));
+}
+
+QString DuplicatesNote(int count) {
+    return QStringLiteral("有%1个文件与图片库中的图片或列表中前面的文件相同，已在列表中标出，"
+                          "没有勾选；如要再保存一份，请勾选它。")
+        .arg(count);
+}
+
+int MarkDuplicates(ImportList& list, int firstNew, const LibraryDigests* library,
+                   const std::function<void(int, int)>& progress, int workers) {
+    const std::vector<ImportEntry>& entries = list.entries();
+    const int n = list.count();
+    firstNew = std::max(firstNew, 0);
+    if (firstNew >= n)
+        return 0;
+
+    // Files of different lengths differ: only those that share a length with a
+    // picture of the library or with another entry are read whole.
+    std::vector<qint64> lengths(size_t(n), -1);
+    QHash<qint64, int> listedLengths;
+    QSet<qint64> newLengths;
+    for (int row = 0; row < n; ++row) {
+        const ImportEntry& e = entries[row];
+        if (!e.problem.isEmpty())
+            continue;
+        if (e.digest) {
+            lengths[row] = e.digest->length;
+        } else {
+            const QFileInfo file(TrimmedPath(e.path));
+            if (!file.isFile())
+                continue;
+            lengths[row] = file.size();
+        }
+        ++listedLengths[lengths[row]];
+        if (row >= firstNew)
+            newLengths.insert(lengths[row]);
+    }
+    std::vector<int> rows;
+    QStringList paths;
+    for (int row = 0; row < n; ++row) {
+        const qint64 length = lengths[row];
+        if (length < 0 || entries[row].digest)
+            continue;
+        const bool inLibrary = row >= firstNew && library && library->holdsLength(length);
+        const bool inList = listedLengths.value(length) > 1 && newLengths.contains(length);
+        if (inLibrary || inList) {
+            rows.push_back(row);
+            paths << TrimmedPath(entries[row].path);
+        }
+    }
+    const std::vector<std::optional<FileDigest>> digests =
+        DigestFiles(paths, workers, [&](int done) {
+            if (progress)
+                progress(done, int(paths.size()));
+        });
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (digests[i])
+            list.setDigest(rows[i], *digests[i]);
+
+    int marked = 0;
+    QHash<FileDigest, int> firstListed;
+    for (int row = 0; row < n; ++row) {
+        const ImportEntry& e = entries[row];
+        if (!e.problem.isEmpty() || !e.digest)
+            continue;
+        if (row >= firstNew) {
+            const TPicInfoRec* picture = library ? library->find(*e.digest) : nullptr;
+            const auto earlier = firstListed.constFind(*e.digest);
+            if (picture || earlier != firstListed.cend()) {
+                list.setRepeats(row, picture ? RepeatsPicture(*picture)
+                                             : RepeatsListed(entries[*earlier].path));
+                ++marked;
+            }
+        }
+        if (!firstListed.contains(*e.digest))
+            firstListed.insert(*e.digest, row);
+    }
+    return marked;
+}
