@@ -7,6 +7,7 @@
 
 #include "common/programdir.h"
 #include "store/library.h"
+#include "store/picdigests.h"
 #include "store/records.h"
 #include "store/savejournal.h"
 
@@ -285,7 +286,16 @@ TEST_F(SaveCrash, ImportLeavesNoFileWithoutItsRecord) {
         const Outcome whole = child.run(reference.path());
         ASSERT_EQ(whole.code, 0) << whole.text.toStdString();
         ASSERT_EQ(whole.saved, 4);
-        const Files after = Snapshot(reference.path());
+        Files after = Snapshot(reference.path());
+        // The digests of the pictures' sources are kept beside the library, in a
+        // cache that is no part of it: written after the save, whatever becomes
+        // of that write.
+        const QByteArray cache = after.take(QStringLiteral("PicDigests"));
+        if (c.recordSize == int(sizeof(TPicInfoRec))) {
+            const auto digests = PicDigestFile::decode(cache);
+            ASSERT_TRUE(digests);
+            EXPECT_EQ(digests->size(), 4u);
+        }
         const QByteArray added = after[c.catalogue].mid(before[c.catalogue].size());
         ASSERT_EQ(added.size(), 4 * c.recordSize);
 
@@ -293,8 +303,12 @@ TEST_F(SaveCrash, ImportLeavesNoFileWithoutItsRecord) {
         const int runs = EveryFault(
             child, fixture.path(),
             [&](const QString& point, const Outcome& o, const Files&, const SaveRecovery& r,
-                const Files& recovered) {
+                Files recovered) {
                 SCOPED_TRACE(point.toStdString() + " " + o.text.toStdString());
+                if (const QByteArray cache = recovered.take(QStringLiteral("PicDigests"));
+                    !cache.isEmpty()) {
+                    EXPECT_TRUE(PicDigestFile::decode(cache)) << "a cache is whole or missing";
+                }
                 const QByteArray catalogue = recovered.value(c.catalogue);
                 ASSERT_TRUE(catalogue.startsWith(before[c.catalogue]));
                 const QByteArray mine = catalogue.mid(before[c.catalogue].size());
