@@ -21,6 +21,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QIcon>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -727,6 +728,74 @@ TEST_F(ImportWindow, UnusableFilesAreReportedOnceMarkedAndNeverSaved) {
     EXPECT_EQ(QDir(dir.file("MusicLib")).entryList(QDir::Files).size(), 1);
     EXPECT_EQ(entries("APLst"), (QStringList{"text.jpg-", "photo.ppm-"}));
     EXPECT_EQ(entries("AMLst"), QStringList{"empty.mp3-"});
+}
+
+// A photo the library holds, or one listed twice, stays listed but unticked,
+// with a mark and a colour of its own, not those of a file that cannot be used,
+// and its tool tip says what it repeats. One box after the load counts them.
+// Ticked by hand, it is saved like any other.
+TEST_F(ImportWindow, DuplicatesAreListedUntickedWithAMarkOfTheirOwn) {
+    WriteAll(source("a.jpg"), MakeJpeg({.width = 48, .height = 32, .seed = 1}));
+    WriteAll(source("b.jpg"), MakeJpeg({.width = 48, .height = 32, .seed = 2}));
+    for (const char* copy : {"a copy.jpg", "a third.jpg"})
+        QFile::copy(source("a.jpg"), source(copy));
+    QFile::copy(source("b.jpg"), source("b copy.jpg"));
+    WriteAll(source("bad.jpg"), "not a picture");
+    open();
+    load("APLoadBtn", {"a.jpg"});
+    check("APmcChk")->setChecked(true);
+    edit("APmcEdt")->setText(QStringLiteral("旅行"));
+    button("APSaveBtn")->click();
+    prompts.messages.clear();
+    prompts.busyAtMessage.clear();
+
+    load("APLoadBtn", {"a copy.jpg", "b.jpg", "b copy.jpg"});
+    EXPECT_EQ(entries("APLst"), (QStringList{"a copy.jpg-", "b.jpg+", "b copy.jpg-"}));
+    EXPECT_EQ(prompts.messages,
+              QStringList{"有2个文件与图片库中的图片或列表中前面的文件相同，已在列表中标出，"
+                          "没有勾选；如要再保存一份，请勾选它。"});
+    EXPECT_EQ(prompts.busyAtMessage, QList<bool>{false}) << "the box waits for the busy state";
+    EXPECT_TRUE(prompts.errors.isEmpty());
+    const auto row = [&](int r) {
+        return model("APLst")->index(r, 0);
+    };
+    const QString inLibrary = row(0).data(Qt::ToolTipRole).toString();
+    EXPECT_TRUE(inLibrary.startsWith(source("a copy.jpg") + QLatin1Char('\n')));
+    EXPECT_TRUE(inLibrary.contains(QStringLiteral("像册“旅行”，标题“未输入”")))
+        << inLibrary.toStdString();
+    EXPECT_TRUE(row(2).data(Qt::ToolTipRole).toString().contains(source("b.jpg")));
+    EXPECT_EQ(row(1).data(Qt::ToolTipRole).toString(), source("b.jpg"));
+    EXPECT_FALSE(row(0).data(Qt::DecorationRole).isNull());
+    EXPECT_TRUE(row(1).data(Qt::DecorationRole).isNull());
+    EXPECT_TRUE(model("APLst")->flags(row(0)) & Qt::ItemIsUserCheckable);
+
+    // With a file that cannot be used: still one box, the error box.
+    load("APLoadBtn", {"bad.jpg", "a third.jpg"});
+    EXPECT_EQ(entries("APLst").mid(3), (QStringList{"bad.jpg-", "a third.jpg-"}));
+    ASSERT_EQ(prompts.errors.size(), 1);
+    EXPECT_TRUE(prompts.errors[0].contains(QStringLiteral("bad.jpg")));
+    EXPECT_TRUE(prompts.errors[0].contains(QStringLiteral("有1个文件与图片库中的图片")));
+    EXPECT_EQ(prompts.messages.size(), 1);
+    const auto icon = [&](int r) {
+        return row(r).data(Qt::DecorationRole).value<QIcon>().pixmap(14).toImage();
+    };
+    EXPECT_NE(icon(4), icon(3)) << "not the warning sign";
+    const QColor duplicate = row(4).data(Qt::ForegroundRole).value<QColor>();
+    EXPECT_TRUE(duplicate.isValid());
+    EXPECT_NE(duplicate, row(3).data(Qt::ForegroundRole).value<QColor>());
+    EXPECT_EQ(duplicate, row(0).data(Qt::ForegroundRole).value<QColor>());
+
+    untick("APLst", 1);
+    model("APLst")->setData(row(0), Qt::Checked, Qt::CheckStateRole);
+    button("APSaveBtn")->click();
+    EXPECT_EQ(prompts.messages.last(), QStringLiteral("你选择的图片已经保存完毕！"));
+    EXPECT_EQ(entries("APLst"), (QStringList{"b.jpg-", "b copy.jpg-", "bad.jpg-", "a third.jpg-"}));
+    const QByteArray catalogue = ReadAll(dir.file("PicInfo"));
+    ASSERT_EQ(catalogue.size(), 2 * 121);
+    TPicInfoRec saved;
+    std::memcpy(&saved, catalogue.constData() + 121, sizeof saved);
+    EXPECT_EQ(ReadAll(dir.file(QStringLiteral("PicLib/p%1.jpg").arg(FromGbk(saved.fileId.text())))),
+              ReadAll(source("a.jpg")));
 }
 
 // A photo cut short keeps what it has: it is saved, and the summary says that
