@@ -68,13 +68,13 @@ namespace {
 struct MadePicture {
     QString error;
     bool damaged = false;
-    QString stored, thumbnail; // the staged files
+    QString stored, thumbnail;        // the staged files
     std::optional<FileDigest> digest; // the source's
 };
 
 // `digest` is the source's when the list made it.
-MadePicture MakePictureFiles(const QString& source, const QString& stored,
-                             const QString& thumbnail, std::optional<FileDigest> digest) {
+MadePicture MakePictureFiles(const QString& source, const QString& stored, const QString& thumbnail,
+                             std::optional<FileDigest> digest) {
     MadePicture made{{}, false, StagedNameFor(stored), StagedNameFor(thumbnail), digest};
     try {
         // A file changed since it was listed is digested again.

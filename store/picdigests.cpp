@@ -56,8 +56,8 @@ std::optional<StoredStamp> StampOf(const QString& path) {
         return std::nullopt;
     return StoredStamp{
         qint64(size),
-        qint64(std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch())
-                   .count())};
+        qint64(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch()).count())};
 }
 
 QString PicDigestFile::path(const Library& library) {

@@ -45,8 +45,7 @@ struct Duplicates : ::testing::Test {
         std::vector<ImportEntry> entries;
         for (const QString& p : paths)
             entries.push_back({p, true});
-        const ImportOutcome out =
-            SavePictures(library, entries, InAlbum(album), {});
+        const ImportOutcome out = SavePictures(library, entries, InAlbum(album), {});
         ASSERT_EQ(out.saved, int(paths.size())) << out.failures.join('\n').toStdString();
     }
     // Lists the files as a load does and marks what repeats.
@@ -61,8 +60,9 @@ struct Duplicates : ::testing::Test {
     static QString marks(const ImportList& list) {
         QString m;
         for (const ImportEntry& e : list.entries())
-            m += !e.repeats.isEmpty() ? QLatin1Char('=') : e.ticked ? QLatin1Char('+')
-                                                                    : QLatin1Char('-');
+            m += !e.repeats.isEmpty() ? QLatin1Char('=')
+                 : e.ticked           ? QLatin1Char('+')
+                                      : QLatin1Char('-');
         return m;
     }
 };
@@ -81,7 +81,8 @@ TEST_F(Duplicates, FilesTheLibraryHoldsAndRepeatsWithinTheListAreMarked) {
     EXPECT_EQ(listAndMark(list, {source("a copy.jpg"), source("c.jpg"), source("c copy.jpg"),
                                  source("b.jpg"), source("c near.jpg")}),
               3);
-    EXPECT_EQ(marks(list), QStringLiteral("=+=" "=+"));
+    EXPECT_EQ(marks(list), QStringLiteral("=+="
+                                          "=+"));
     const auto& e = list.entries();
     EXPECT_EQ(e[0].repeats, RepeatsPicture(library.pictures().readAll()[0]));
     EXPECT_TRUE(e[0].repeats.contains(QStringLiteral("旅行"))) << e[0].repeats.toStdString();

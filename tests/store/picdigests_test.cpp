@@ -28,8 +28,8 @@ QByteArray Noise(qsizetype length, quint32 seed) {
 TEST(FileDigest, IsTheHashOfTheWholeFileHoweverItIsRead) {
     ProgramDir dir;
     constexpr qsizetype kBlock = 256 * 1024;
-    for (qsizetype length : {qsizetype(0), qsizetype(1), kBlock - 1, kBlock, kBlock + 1,
-                             3 * kBlock + 17}) {
+    for (qsizetype length :
+         {qsizetype(0), qsizetype(1), kBlock - 1, kBlock, kBlock + 1, 3 * kBlock + 17}) {
         const QByteArray bytes = Noise(length, quint32(length) + 1);
         WriteAll(dir.file("f"), bytes);
         const FileDigest digest = DigestFile(dir.file("f"));
@@ -137,20 +137,31 @@ TEST_F(DigestLibrary, AMissingStaleOrDamagedCacheIsMadeRightAgain) {
         {"deleted", [&] { QFile::remove(cachePath()); }, 3, "春夏秋", {0, 1, 2}},
         {"garbage", [&] { WriteAll(cachePath(), Noise(good.size(), 7)); }, 3, "春夏秋", {0, 1, 2}},
         {"empty", [&] { WriteAll(cachePath(), {}); }, 3, "春夏秋", {0, 1, 2}},
-        {"truncated", [&] { WriteAll(cachePath(), good.left(good.size() - 9)); }, 3, "春夏秋",
+        {"truncated",
+         [&] { WriteAll(cachePath(), good.left(good.size() - 9)); },
+         3,
+         "春夏秋",
          {0, 1, 2}},
         {"another version", [&] { WriteAll(cachePath(), patched(4, 2)); }, 3, "春夏秋", {0, 1, 2}},
-        {"more entries than it holds", [&] { WriteAll(cachePath(), patched(8, 4)); }, 3,
-         "春夏秋", {0, 1, 2}},
+        {"more entries than it holds",
+         [&] { WriteAll(cachePath(), patched(8, 4)); },
+         3,
+         "春夏秋",
+         {0, 1, 2}},
         {"a byte of an entry changed",
          [&] {
              QByteArray bytes = good;
              bytes[16 + 61 + 40] = char(bytes[16 + 61 + 40] ^ 0x10);
              WriteAll(cachePath(), bytes);
          },
-         3, "春夏秋", {0, 1, 2}},
+         3,
+         "春夏秋",
+         {0, 1, 2}},
         {"a stored picture replaced",
-         [&] { WriteAll(lib.storedPicturePath("A2"), replacement); }, 1, "春-秋", {0, 1, 2}},
+         [&] { WriteAll(lib.storedPicturePath("A2"), replacement); },
+         1,
+         "春-秋",
+         {0, 1, 2}},
         {"a stored picture touched",
          [&] {
              QFile file(lib.storedPicturePath("A1"));
@@ -158,12 +169,21 @@ TEST_F(DigestLibrary, AMissingStaleOrDamagedCacheIsMadeRightAgain) {
              file.setFileTime(QDateTime::currentDateTime().addDays(-3),
                               QFileDevice::FileModificationTime);
          },
-         1, "春夏秋", {0, 1, 2}},
+         1,
+         "春夏秋",
+         {0, 1, 2}},
         {"a record removed",
-         [&] { lib.pictures().rewrite({records[0], records[1], records[2]}); }, 0, "春夏-",
+         [&] {
+             lib.pictures().rewrite({records[0], records[1], records[2]});
+         },
+         0,
+         "春夏-",
          {0, 1}},
-        {"a stored picture gone", [&] { QFile::remove(lib.storedPicturePath("A1")); }, 0,
-         "-夏秋", {1, 2}},
+        {"a stored picture gone",
+         [&] { QFile::remove(lib.storedPicturePath("A1")); },
+         0,
+         "-夏秋",
+         {1, 2}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
