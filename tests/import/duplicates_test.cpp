@@ -81,8 +81,7 @@ TEST_F(Duplicates, FilesTheLibraryHoldsAndRepeatsWithinTheListAreMarked) {
     EXPECT_EQ(listAndMark(list, {source("a copy.jpg"), source("c.jpg"), source("c copy.jpg"),
                                  source("b.jpg"), source("c near.jpg")}),
               3);
-    EXPECT_EQ(marks(list), QStringLiteral("=+="
-                                          "=+"));
+    EXPECT_EQ(marks(list), QStringLiteral("=+==+"));
     const auto& e = list.entries();
     EXPECT_EQ(e[0].repeats, RepeatsPicture(library.pictures().readAll()[0]));
     EXPECT_TRUE(e[0].repeats.contains(QStringLiteral("旅行"))) << e[0].repeats.toStdString();
