@@ -33,8 +33,9 @@
 //    digests at least 0.8 times the speed of reading.
 // 2. Listing 1 000 new photos on the import list, with and without the check:
 //    without, what a load does for each file (the list, then the header read
-//    for its size and date); with, the same and then the library's digests
-//    (1 000 pictures, their cache up to date) and the duplicates marked. One in
+//    for its size and date); with, the same while the library's digests are
+//    read (1 000 pictures, their cache up to date), and then the duplicates
+//    marked, as the picture half's load runs them. One in
 //    a hundred new photos shares its length with a picture of the library and
 //    is read whole. Goal: at most 1.3 times the listing without the check.
 // 3. For the record, no goal: listing the library's own 1 000 photos again,
@@ -79,9 +80,9 @@ void ReadThrough(const QString& path) {
     }
 }
 
-// What a load does for each file, as the picture half's load runs it.
-int ListWithoutCheck(const QStringList& paths) {
-    ImportList list;
+// What a load does for each file, as the picture half's load runs it: the list,
+// then each new file's header.
+void ListFiles(ImportList& list, const QStringList& paths) {
     list.load(paths);
     for (int row = 0; row < list.count(); ++row) {
         try {
@@ -90,22 +91,16 @@ int ListWithoutCheck(const QStringList& paths) {
             list.setProblem(row, e.text());
         }
     }
-    return list.count();
+}
+
+void ListWithoutCheck(const QStringList& paths) {
+    ImportList list;
+    ListFiles(list, paths);
 }
 
 int ListWithCheck(const QStringList& paths, const Library& library) {
-    LibraryDigests digests(library);
-    digests.refresh();
     ImportList list;
-    list.load(paths);
-    for (int row = 0; row < list.count(); ++row) {
-        try {
-            list.setTaken(row, ReadPictureHeader(paths[row]).taken);
-        } catch (const AppError& e) {
-            list.setProblem(row, e.text());
-        }
-    }
-    return MarkDuplicates(list, 0, &digests);
+    return ListFindingDuplicates(list, library, [&] { ListFiles(list, paths); });
 }
 
 // Runs `a` and `b` in alternating order, a warm-up round first, and prints

@@ -13,6 +13,7 @@
 #include <QThread>
 #include <atomic>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -147,4 +148,31 @@ int MarkDuplicates(ImportList& list, int firstNew, const LibraryDigests* library
             firstListed.insert(*e.digest, row);
     }
     return marked;
+}
+
+int ListFindingDuplicates(ImportList& list, const Library& library,
+                          const std::function<void()>& listing,
+                          const std::function<void(int, int)>& progress) {
+    const int firstNew = list.count();
+    // Reading the catalogue and the cache and looking at every stored picture
+    // takes about as long as listing the files: both at once.
+    auto opening = std::async(std::launch::async, [&library] {
+        return std::optional<LibraryDigests>(std::in_place, library);
+    });
+    listing();
+    std::optional<LibraryDigests> digests = [&]() -> std::optional<LibraryDigests> {
+        try {
+            return opening.get();
+        } catch (const AppError&) {
+            return std::nullopt;
+        }
+    }();
+    if (digests) {
+        const int stale = digests->staleCount();
+        digests->refresh([&](int i) {
+            if (progress)
+                progress(i + 1, stale);
+        });
+    }
+    return MarkDuplicates(list, firstNew, digests ? &*digests : nullptr, progress);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 class ImportList;
+class Library;
 class LibraryDigests;
 struct TPicInfoRec;
 
@@ -26,6 +27,16 @@ std::vector<std::optional<FileDigest>> DigestFiles(const QStringList& paths, int
 // digests. Returns how many entries were marked.
 int MarkDuplicates(ImportList& list, int firstNew, const LibraryDigests* library,
                    const std::function<void(int, int)>& progress = {}, int workers = 0);
+
+// A load of picture files with the duplicates found: `listing` appends the
+// files to the list and probes them while the library's digests are read on
+// another thread; then the digests the cache lacks are made and the new
+// entries marked, progress(done, total) following each of the two. A catalogue
+// that cannot be read leaves the files compared with one another only.
+// Returns how many entries were marked.
+int ListFindingDuplicates(ImportList& list, const Library& library,
+                          const std::function<void()>& listing,
+                          const std::function<void(int, int)>& progress = {});
 
 // The tool tip's line for a file the library already holds, and for one that
 // repeats a listed file.

@@ -6,7 +6,6 @@
 #include "media/picture.h"
 #include "store/choices.h"
 #include "store/error.h"
-#include "store/picdigests.h"
 #include "store/textfield.h"
 #include "toolkit/busy.h"
 #include "toolkit/preview.h"
@@ -148,30 +147,19 @@ void PictureImportHalf::APLoadBtnClick() {
          QStringLiteral("JPEG Image File (*.jpeg)"), QStringLiteral("Bitmaps (*.bmp)")});
     if (paths.isEmpty())
         return;
-    // The library's pictures, to find the files it already holds. A catalogue
-    // that cannot be read leaves the files compared with one another only.
-    std::optional<LibraryDigests> library;
-    try {
-        library.emplace(context_.library);
-    } catch (const AppError&) {
-    }
-    if (library && library->staleCount() > 0) {
-        BusyScope busy(context_.busy, library->staleCount());
-        library->refresh([&](int i) { busy.progress(i + 1); });
-    } else if (library) {
-        library->refresh();
-    }
     QString failure;
     int duplicates = 0;
     {
         const int k = int(paths.size());
         BusyScope busy(context_.busy, k);
-        const int firstNew = list_->count();
-        failure = loadPaths(
-            paths, [](const QString& path) { return ReadPictureHeader(path).taken; },
-            PictureProblem, busy);
-        duplicates = MarkDuplicates(*list_, firstNew, library ? &*library : nullptr,
-                                    [&](int done, int total) { busy.progress(done * k / total); });
+        duplicates = ListFindingDuplicates(
+            *list_, context_.library,
+            [&] {
+                failure = loadPaths(
+                    paths, [](const QString& path) { return ReadPictureHeader(path).taken; },
+                    PictureProblem, busy);
+            },
+            [&](int done, int total) { busy.progress(done * k / total); });
         const QString shown = P_ShowCurrentPicture();
         if (failure.isEmpty())
             failure = shown;

@@ -15,6 +15,10 @@
 
 #include <xxhash.h>
 
+#ifdef Q_OS_LINUX
+#include <sys/stat.h>
+#endif
+
 namespace {
 
 constexpr char kMagic[4] = {'Z', 'P', 'D', 'G'};
@@ -43,21 +47,30 @@ quint64 checksum(const char* bytes, qsizetype length) {
 } // namespace
 
 std::optional<StoredStamp> StampOf(const QString& path) {
+#ifdef Q_OS_LINUX
+    // One call: a library of many pictures is looked at on every load.
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    return StoredStamp{qint64(st.st_size),
+                       qint64(st.st_mtim.tv_sec) * 1'000'000'000 + qint64(st.st_mtim.tv_nsec)};
+#else
     namespace fs = std::filesystem;
     std::error_code error;
-    const fs::directory_entry entry(fs::path(path.toStdU16String()), error);
-    if (error || !entry.is_regular_file(error))
+    const fs::path file(path.toStdU16String());
+    if (!fs::is_regular_file(file, error))
         return std::nullopt;
-    const auto size = entry.file_size(error);
+    const auto size = fs::file_size(file, error);
     if (error)
         return std::nullopt;
-    const auto time = entry.last_write_time(error);
+    const auto time = fs::last_write_time(file, error);
     if (error)
         return std::nullopt;
     return StoredStamp{
         qint64(size),
         qint64(
             std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch()).count())};
+#endif
 }
 
 QString PicDigestFile::path(const Library& library) {

@@ -50,11 +50,7 @@ struct Duplicates : ::testing::Test {
     }
     // Lists the files as a load does and marks what repeats.
     int listAndMark(ImportList& list, const QStringList& paths) const {
-        const int first = list.count();
-        list.load(paths);
-        LibraryDigests digests(library);
-        digests.refresh();
-        return MarkDuplicates(list, first, &digests);
+        return ListFindingDuplicates(list, library, [&] { list.load(paths); });
     }
     // One mark per entry: "+" ticked, "-" unticked, "=" marked as a duplicate.
     static QString marks(const ImportList& list) {
