@@ -7,7 +7,6 @@
 #include "store/textfield.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QHash>
 #include <QSet>
 #include <QThread>
@@ -16,6 +15,16 @@
 #include <future>
 #include <mutex>
 #include <thread>
+
+namespace {
+
+// -1 for what is no file.
+qint64 LengthOf(const QString& path) {
+    const std::optional<StoredStamp> stamp = StampOf(path);
+    return stamp ? stamp->size : -1;
+}
+
+} // namespace
 
 std::vector<std::optional<FileDigest>> DigestFiles(const QStringList& paths, int workers,
                                                    const std::function<void(int)>& progress) {
@@ -78,8 +87,13 @@ QString DuplicatesNote(int count) {
         .arg(count);
 }
 
+namespace {
+
+// `lengths` holds the lengths of some files, by their trimmed paths; the others
+// are looked at here.
 int MarkDuplicates(ImportList& list, int firstNew, const LibraryDigests* library,
-                   const std::function<void(int, int)>& progress, int workers) {
+                   const QHash<QString, qint64>& lengths,
+                   const std::function<void(int, int)>& progress) {
     const std::vector<ImportEntry>& entries = list.entries();
     const int n = list.count();
     firstNew = std::max(firstNew, 0);
@@ -88,29 +102,28 @@ int MarkDuplicates(ImportList& list, int firstNew, const LibraryDigests* library
 
     // Files of different lengths differ: only those that share a length with a
     // picture of the library or with another entry are read whole.
-    std::vector<qint64> lengths(size_t(n), -1);
+    std::vector<qint64> lengthOf(size_t(n), -1);
     QHash<qint64, int> listedLengths;
     QSet<qint64> newLengths;
     for (int row = 0; row < n; ++row) {
         const ImportEntry& e = entries[row];
         if (!e.problem.isEmpty())
             continue;
-        if (e.digest) {
-            lengths[row] = e.digest->length;
-        } else {
-            const QFileInfo file(TrimmedPath(e.path));
-            if (!file.isFile())
-                continue;
-            lengths[row] = file.size();
-        }
-        ++listedLengths[lengths[row]];
+        const QString path = TrimmedPath(e.path);
+        const auto known = lengths.constFind(path);
+        lengthOf[row] = e.digest                  ? e.digest->length
+                        : known != lengths.cend() ? *known
+                                                  : LengthOf(path);
+        if (lengthOf[row] < 0)
+            continue;
+        ++listedLengths[lengthOf[row]];
         if (row >= firstNew)
-            newLengths.insert(lengths[row]);
+            newLengths.insert(lengthOf[row]);
     }
     std::vector<int> rows;
     QStringList paths;
     for (int row = 0; row < n; ++row) {
-        const qint64 length = lengths[row];
+        const qint64 length = lengthOf[row];
         if (length < 0 || entries[row].digest)
             continue;
         const bool inLibrary = row >= firstNew && library && library->holdsLength(length);
@@ -120,11 +133,10 @@ int MarkDuplicates(ImportList& list, int firstNew, const LibraryDigests* library
             paths << TrimmedPath(entries[row].path);
         }
     }
-    const std::vector<std::optional<FileDigest>> digests =
-        DigestFiles(paths, workers, [&](int done) {
-            if (progress)
-                progress(done, int(paths.size()));
-        });
+    const std::vector<std::optional<FileDigest>> digests = DigestFiles(paths, 0, [&](int done) {
+        if (progress)
+            progress(done, int(paths.size()));
+    });
     for (size_t i = 0; i < rows.size(); ++i)
         if (digests[i])
             list.setDigest(rows[i], *digests[i]);
@@ -150,23 +162,33 @@ int MarkDuplicates(ImportList& list, int firstNew, const LibraryDigests* library
     return marked;
 }
 
-int ListFindingDuplicates(ImportList& list, const Library& library,
+} // namespace
+
+int ListFindingDuplicates(ImportList& list, const Library& library, const QStringList& paths,
                           const std::function<void()>& listing,
                           const std::function<void(int, int)>& progress) {
     const int firstNew = list.count();
     // Reading the catalogue and the cache and looking at every stored picture
-    // takes about as long as listing the files: both at once.
-    auto opening = std::async(std::launch::async, [&library] {
-        return std::optional<LibraryDigests>(std::in_place, library);
+    // and chosen file is work of its own beside listing the files: both at once.
+    struct Looked {
+        std::optional<LibraryDigests> digests;
+        QHash<QString, qint64> lengths;
+    };
+    auto looking = std::async(std::launch::async, [&library, paths] {
+        Looked looked;
+        for (const QString& p : paths) {
+            const QString path = TrimmedPath(p);
+            looked.lengths.insert(path, LengthOf(path));
+        }
+        try {
+            looked.digests.emplace(library);
+        } catch (const AppError&) {
+        }
+        return looked;
     });
     listing();
-    std::optional<LibraryDigests> digests = [&]() -> std::optional<LibraryDigests> {
-        try {
-            return opening.get();
-        } catch (const AppError&) {
-            return std::nullopt;
-        }
-    }();
+    Looked looked = looking.get();
+    std::optional<LibraryDigests>& digests = looked.digests;
     if (digests) {
         const int stale = digests->staleCount();
         digests->refresh([&](int i) {
@@ -174,5 +196,5 @@ int ListFindingDuplicates(ImportList& list, const Library& library,
                 progress(i + 1, stale);
         });
     }
-    return MarkDuplicates(list, firstNew, digests ? &*digests : nullptr, progress);
+    return MarkDuplicates(list, firstNew, digests ? &*digests : nullptr, looked.lengths, progress);
 }

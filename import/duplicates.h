@@ -19,22 +19,16 @@ struct TPicInfoRec;
 std::vector<std::optional<FileDigest>> DigestFiles(const QStringList& paths, int workers = 0,
                                                    const std::function<void(int)>& progress = {});
 
-// Finds the files among the entries from `firstNew` on that the library already
-// holds (`library`, null when its catalogue cannot be read) or that repeat an
-// entry listed before them, and marks each: unticked, with what it repeats. A
-// file is digested only when a picture or another usable entry has its length;
-// entries with a problem are passed over. progress(done, total) follows the
-// digests. Returns how many entries were marked.
-int MarkDuplicates(ImportList& list, int firstNew, const LibraryDigests* library,
-                   const std::function<void(int, int)>& progress = {}, int workers = 0);
-
 // A load of picture files with the duplicates found: `listing` appends the
-// files to the list and probes them while the library's digests are read on
-// another thread; then the digests the cache lacks are made and the new
-// entries marked, progress(done, total) following each of the two. A catalogue
-// that cannot be read leaves the files compared with one another only.
+// chosen `paths` to the list and probes them while, on another thread, the
+// library's digests are read and the files' lengths looked at. Then the digests
+// the cache lacks are made, and each new entry that the library already holds
+// (a catalogue that cannot be read holds none) or that repeats an entry listed
+// before it is marked: unticked, with what it repeats. A file is digested only
+// when a picture or another usable entry has its length, and entries with a
+// problem are passed over. progress(done, total) follows the digests made.
 // Returns how many entries were marked.
-int ListFindingDuplicates(ImportList& list, const Library& library,
+int ListFindingDuplicates(ImportList& list, const Library& library, const QStringList& paths,
                           const std::function<void()>& listing,
                           const std::function<void(int, int)>& progress = {});
 

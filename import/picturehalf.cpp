@@ -153,7 +153,7 @@ void PictureImportHalf::APLoadBtnClick() {
         const int k = int(paths.size());
         BusyScope busy(context_.busy, k);
         duplicates = ListFindingDuplicates(
-            *list_, context_.library,
+            *list_, context_.library, paths,
             [&] {
                 failure = loadPaths(
                     paths, [](const QString& path) { return ReadPictureHeader(path).taken; },

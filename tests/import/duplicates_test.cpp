@@ -50,7 +50,7 @@ struct Duplicates : ::testing::Test {
     }
     // Lists the files as a load does and marks what repeats.
     int listAndMark(ImportList& list, const QStringList& paths) const {
-        return ListFindingDuplicates(list, library, [&] { list.load(paths); });
+        return ListFindingDuplicates(list, library, paths, [&] { list.load(paths); });
     }
     // One mark per entry: "+" ticked, "-" unticked, "=" marked as a duplicate.
     static QString marks(const ImportList& list) {
