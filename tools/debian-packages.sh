@@ -18,6 +18,7 @@ packages=(
   freepats
   libfluidsynth-dev
   libmp3lame-dev
+  libtag1-dev
   timgm6mb-soundfont
   fonts-wqy-microhei
   libgtest-dev
