@@ -11,6 +11,7 @@
 #include <mpegproperties.h>
 #include <tag.h>
 #include <wavfile.h>
+#include <wavproperties.h>
 
 #include <algorithm>
 #include <mutex>
@@ -140,8 +141,10 @@ MusicTagsRead ReadMpeg(const QByteArray& name) {
 }
 
 MusicTagsRead ReadWav(const QByteArray& name) {
-    TagLib::RIFF::WAV::File file(name.constData(), false);
-    if (!file.isValid())
+    TagLib::RIFF::WAV::File file(name.constData(), true, TagLib::AudioProperties::Fast);
+    // Without a format chunk that TagLib can read there is no sound to play.
+    if (!file.isValid() || !file.audioProperties() || file.audioProperties()->sampleRate() <= 0 ||
+        file.audioProperties()->channels() <= 0)
         return Damaged();
     return {MusicTagsRead::Outcome::Read, Merge({file.hasID3v2Tag() ? file.ID3v2Tag() : nullptr,
                                                  file.hasInfoTag() ? file.InfoTag() : nullptr})};
