@@ -178,7 +178,7 @@ bool ImportHalf::removeCurrentEntry() {
 }
 
 QString ImportHalf::loadPaths(const QStringList& paths,
-                              const std::function<void(const QString&)>& probe,
+                              const std::function<QString(const QString&)>& probe,
                               const std::function<QString(const QString&)>& reason,
                               BusyScope& busy) {
     int added;
@@ -190,7 +190,7 @@ QString ImportHalf::loadPaths(const QStringList& paths,
     for (int row = list_->count() - added; row < list_->count(); ++row) {
         const QString path = list_->entries()[row].path;
         try {
-            probe(TrimmedPath(path));
+            list_->setTaken(row, probe(TrimmedPath(path)));
         } catch (const AppError& e) {
             list_->setProblem(row, reason(e.text()));
             bad << QDir::toNativeSeparators(path) + QLatin1Char('\n') + list_->problem(row);
@@ -235,7 +235,8 @@ QString ImportHalf::stoppedMessage(const ImportOutcome& outcome) {
 }
 
 QString PictureProblem(const QString& detail) {
-    return QStringLiteral("不是本程序能读取的图片（能读取的是 JPEG 和 BMP 图片）。\n详情：") +
+    return QStringLiteral(
+               "不是本程序能读取的图片（能读取的是 JPEG、BMP、HEIC、PNG 和 WebP 图片）。\n详情：") +
            detail;
 }
 

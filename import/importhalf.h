@@ -43,9 +43,10 @@ public:
 
 protected:
     // Lists the chosen files and probes each new one: `probe` throws AppError for
-    // a file that cannot be used. Such an entry is marked with the reason that
-    // `reason` gives. Returns one message naming every such file, or nothing.
-    QString loadPaths(const QStringList& paths, const std::function<void(const QString&)>& probe,
+    // a file that cannot be used, and otherwise gives the day a photo was taken
+    // (or nothing). An unusable entry is marked with the reason that `reason`
+    // gives. Returns one message naming every such file, or nothing.
+    QString loadPaths(const QStringList& paths, const std::function<QString(const QString&)>& probe,
                       const std::function<QString(const QString&)>& reason, BusyScope& busy);
     // The entries a save left, with `current` current (-1: none).
     void showLeft(const ImportOutcome& outcome, int current);

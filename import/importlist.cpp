@@ -18,7 +18,11 @@ QVariant ImportList::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
         return e.path;
     case Qt::ToolTipRole:
-        return e.problem.isEmpty() ? e.path : e.path + QLatin1Char('\n') + e.problem;
+        if (!e.problem.isEmpty())
+            return e.path + QLatin1Char('\n') + e.problem;
+        if (!e.taken.isEmpty())
+            return e.path + QStringLiteral("\n拍摄日期：") + e.taken;
+        return e.path;
     case Qt::CheckStateRole:
         return e.ticked ? Qt::Checked : Qt::Unchecked;
     case Qt::DecorationRole:
@@ -79,6 +83,14 @@ void ImportList::setAllTicked(bool ticked) {
         e.ticked = ticked && e.problem.isEmpty();
     if (!entries_.empty())
         emit dataChanged(index(0), index(count() - 1), {Qt::CheckStateRole});
+}
+
+void ImportList::setTaken(int row, const QString& taken) {
+    if (row < 0 || row >= count())
+        return;
+    entries_[row].taken = taken;
+    const QModelIndex i = index(row);
+    emit dataChanged(i, i, {Qt::ToolTipRole});
 }
 
 void ImportList::setProblem(int row, const QString& problem) {

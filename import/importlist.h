@@ -12,6 +12,7 @@ struct ImportEntry {
     QString path;
     bool ticked;
     QString problem; // why the file cannot be used; such an entry is never saved
+    QString taken;   // the day a photo was taken, as its file tells ("YYYY年MM月DD日")
 };
 
 // The check list of one half of the import panel: distinct paths in the user's
@@ -41,6 +42,8 @@ public:
     // gives the reason.
     void setProblem(int row, const QString& problem);
     const QString& problem(int row) const { return entries_[row].problem; }
+    // The day the entry's photo was taken, shown in its tool tip.
+    void setTaken(int row, const QString& taken);
     // Appends the paths not yet listed (compared exactly), ticked, and makes the
     // first appended one current. progress(i) follows each chosen path. Returns
     // how many were appended; they are the last rows.

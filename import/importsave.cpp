@@ -25,11 +25,13 @@ QString failureLine(const QString& path, const QString& reason) {
 
 } // namespace
 
-TPicInfoRec MakePictureRecord(const PictureDefaults& d, const QString& fileId) {
+TPicInfoRec MakePictureRecord(const PictureDefaults& d, const QString& fileId,
+                              const QString& taken) {
     TPicInfoRec rec;
     rec.mc.set(defaultText(d.mcOn, d.mc, Placeholder::pending()));
     rec.tm.set(Placeholder::notEntered());
-    rec.sj.set(d.sjOn ? ToGbk(d.sj) : Placeholder::noDate());
+    const QByteArray typed = d.sjOn ? ToGbk(d.sj) : Placeholder::noDate();
+    rec.sj.set(typed == Placeholder::noDate() && !taken.isEmpty() ? ToGbk(taken) : typed);
     rec.dd.set(defaultText(d.ddOn, d.dd, Placeholder::notEntered()));
     rec.fl.set(defaultText(d.flOn, d.fl, Placeholder::notEntered()));
     rec.hasSm = 0;
@@ -274,7 +276,7 @@ ImportOutcome SavePictures(const Library& library, const std::vector<ImportEntry
                 outcome.left.push_back(entry);
             } else {
                 batch.add(i, {{made.stored, job.stored}, {made.thumbnail, job.thumbnail}},
-                          RecordBytes(MakePictureRecord(defaults, job.id)),
+                          RecordBytes(MakePictureRecord(defaults, job.id, entry.taken)),
                           made.damaged
                               ? failureLine(entry.path, QStringLiteral("图片数据不完整或已损坏，"
                                                                        "缺少的部分显示为灰色"))

@@ -34,7 +34,10 @@ struct MusicDefaults {
     QString sj;
 };
 
-TPicInfoRec MakePictureRecord(const PictureDefaults& defaults, const QString& fileId);
+// A date left at its placeholder, or not switched on, gives way to the day the
+// photo was taken, `taken`, when its file tells it; a typed date always wins.
+TPicInfoRec MakePictureRecord(const PictureDefaults& defaults, const QString& fileId,
+                              const QString& taken = {});
 TMusicInfoRec MakeMusicRecord(const MusicDefaults& defaults, const QString& fileName);
 
 // "M" + id + the source's extension as written (dot included, case kept).

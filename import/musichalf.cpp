@@ -146,6 +146,7 @@ void MusicImportHalf::AMLoadBtnClick() {
             [&player](const QString& path) {
                 player.open(path);
                 player.close();
+                return QString();
             },
             MusicProblem, busy);
     }

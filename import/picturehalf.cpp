@@ -141,7 +141,8 @@ void PictureImportHalf::currentPicked() {
 void PictureImportHalf::APLoadBtnClick() {
     const QStringList paths = context_.prompts.openFiles(
         QStringLiteral("调入图片文件"),
-        {QStringLiteral("All (*.jpg;*.jpeg;*.bmp)"), QStringLiteral("JPEG Image File (*.jpg)"),
+        {QStringLiteral("图片 (*.jpg *.jpeg *.bmp *.heic *.heif *.png *.webp)"),
+         QStringLiteral("All (*.jpg;*.jpeg;*.bmp)"), QStringLiteral("JPEG Image File (*.jpg)"),
          QStringLiteral("JPEG Image File (*.jpeg)"), QStringLiteral("Bitmaps (*.bmp)")});
     if (paths.isEmpty())
         return;
@@ -149,7 +150,8 @@ void PictureImportHalf::APLoadBtnClick() {
     {
         BusyScope busy(context_.busy, int(paths.size()));
         failure = loadPaths(
-            paths, [](const QString& path) { ReadPictureSize(path); }, PictureProblem, busy);
+            paths, [](const QString& path) { return ReadPictureHeader(path).taken; },
+            PictureProblem, busy);
         const QString shown = P_ShowCurrentPicture();
         if (failure.isEmpty())
             failure = shown;

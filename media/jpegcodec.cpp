@@ -1,5 +1,6 @@
 #include "media/jpegcodec.h"
 
+#include "media/exif.h"
 #include "store/error.h"
 
 #include <QDir>
@@ -178,40 +179,6 @@ qint64 CurrentScanBlocks(const jpeg_decompress_struct& c) {
     return blocks;
 }
 
-// The camera's orientation mark in an Exif block (the TIFF structure after
-// "Exif\0\0"): tag 0x0112 of the first directory, 1 to 8; 1 when there is none.
-int ExifOrientation(const uchar* tiff, qsizetype size) {
-    if (size < 8)
-        return 1;
-    const bool motorola = tiff[0] == 'M' && tiff[1] == 'M';
-    if (!motorola && !(tiff[0] == 'I' && tiff[1] == 'I'))
-        return 1;
-    const auto u16 = [&](qint64 at) -> unsigned {
-        return motorola ? (tiff[at] << 8) | tiff[at + 1] : tiff[at] | (tiff[at + 1] << 8);
-    };
-    const auto u32 = [&](qint64 at) -> quint32 {
-        return motorola ? (quint32(u16(at)) << 16) | u16(at + 2)
-                        : u16(at) | (quint32(u16(at + 2)) << 16);
-    };
-    if (u16(2) != 42)
-        return 1;
-    const qint64 directory = u32(4);
-    if (directory + 2 > size)
-        return 1;
-    const unsigned entries = u16(directory);
-    for (unsigned i = 0; i < entries; ++i) {
-        const qint64 entry = directory + 2 + 12 * qint64(i);
-        if (entry + 12 > size)
-            break;
-        if (u16(entry) != 0x0112)
-            continue;
-        const unsigned type = u16(entry + 2);
-        const quint32 value = type == 3 ? u16(entry + 8) : type == 4 ? u32(entry + 8) : 0;
-        return value >= 1 && value <= 8 ? int(value) : 1;
-    }
-    return 1;
-}
-
 } // namespace
 
 void CmykToRgb(const uchar* cmyk, uchar* rgb, int pixels, bool adobeInverted) {
@@ -250,6 +217,7 @@ struct JpegReader::State {
     ScanRefusal refusal = ScanRefusal::None;
     bool exifSeen = false;
     int orientation = 1;
+    QString taken;
 
     ~State() { jpeg_destroy_decompress(&cinfo); }
 
@@ -304,7 +272,9 @@ struct JpegReader::State {
                 for (uchar& b : tiff)
                     b = uchar(nextByte(c));
                 length = 0;
-                s->orientation = ExifOrientation(tiff.data(), qsizetype(tiff.size()));
+                const ExifFacts facts = ParseExif(tiff.data(), qsizetype(tiff.size()));
+                s->orientation = facts.orientation;
+                s->taken = facts.taken;
             }
         }
         if (length > 0)
@@ -469,6 +439,10 @@ void JpegReader::scanFailure(int refusal) const {
 
 int JpegReader::orientation() const {
     return d_->orientation;
+}
+
+QString JpegReader::takenDate() const {
+    return d_->taken;
 }
 
 bool JpegReader::damaged() const {

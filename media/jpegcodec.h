@@ -35,6 +35,9 @@ public:
     // numbers them (6: to be shown turned a quarter clockwise); 1 when there is
     // none or it cannot be read.
     int orientation() const;
+    // The day the photo was taken, from the same Exif block, as "YYYY年MM月DD日";
+    // empty when it has none.
+    QString takenDate() const;
     // Whether the rows read so far had missing or corrupt data filled in.
     bool damaged() const;
     // Decodes at eighths/8 of the size (1 to 8, libjpeg's DCT scaling); call

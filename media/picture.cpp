@@ -1,6 +1,7 @@
 #include "media/picture.h"
 
 #include "media/jpegcodec.h"
+#include "media/phonepicture.h"
 #include "store/error.h"
 #include "store/library.h"
 #include "store/safefile.h"
@@ -283,11 +284,14 @@ void StorePicture(const QString& source, const QString& target, int sizeClass) {
         throw AppError(QStringLiteral("图片尺寸等级%1无效").arg(sizeClass));
 
     const bool bmp = IsBmpPath(source);
+    const PhoneFormat phone = bmp ? PhoneFormat::None : PhoneFormatOf(source);
+    // A BMP or a phone's HEIC, PNG or WebP is stored as a JPEG.
+    const bool converted = bmp || phone != PhoneFormat::None;
     QImage picture;
     std::unique_ptr<JpegReader> reader;
     int w, h;
-    if (bmp) {
-        picture = LoadBmp(source);
+    if (converted) {
+        picture = bmp ? LoadBmp(source) : DecodePhonePicture(source, phone);
         w = picture.width();
         h = picture.height();
     } else {
@@ -306,7 +310,7 @@ void StorePicture(const QString& source, const QString& target, int sizeClass) {
         b = a * h / w;
 
     if (w <= a && h <= b) {
-        if (bmp) {
+        if (converted) {
             WriteJpeg(picture, target);
         } else {
             // The copy keeps the camera's file as it is. Its header has been read,
@@ -317,7 +321,7 @@ void StorePicture(const QString& source, const QString& target, int sizeClass) {
     }
     const int sa = int(qMax<qint64>(a, 1));
     const int sb = int(qMax<qint64>(b, 1));
-    WriteJpeg(bmp ? ScaleNearest(picture, sa, sb) : SampleUpright(*reader, sa, sb), target);
+    WriteJpeg(converted ? ScaleNearest(picture, sa, sb) : SampleUpright(*reader, sa, sb), target);
 }
 
 PreviewPicture LoadPicture(const QString& path, QSize box) {
@@ -343,13 +347,23 @@ PreviewPicture LoadPicture(const QString& path, QSize box) {
             CoveringScale(reader.width(), reader.height(), fitted.width(), fitted.height()));
         return {Upright(DecodeJpeg(reader, path), orientation), upright};
     }
+    if (const PhoneFormat phone = PhoneFormatOf(path); phone != PhoneFormat::None) {
+        QImage image = DecodePhonePicture(path, phone);
+        const QSize size = image.size();
+        return {std::move(image), size};
+    }
     UnknownExtension(path);
 }
 
-QSize ReadPictureSize(const QString& path) {
+PictureHeader ReadPictureHeader(const QString& path) {
     const QString extension = QFileInfo(path).suffix().toLower();
     if (extension == QLatin1String("jpg") || extension == QLatin1String("jpeg")) {
-        return UprightSize(JpegReader(path));
+        const JpegReader reader(path);
+        return {UprightSize(reader), reader.takenDate()};
+    }
+    if (const PhoneFormat phone = PhoneFormatOf(path); phone != PhoneFormat::None) {
+        PhonePictureHeader header = ReadPhonePictureHeader(path, phone);
+        return {header.size, std::move(header.taken)};
     }
     if (extension != QLatin1String("bmp"))
         UnknownExtension(path);
@@ -358,5 +372,9 @@ QSize ReadPictureSize(const QString& path) {
     if (!reader.canRead() || !size.isValid())
         throw AppError(QStringLiteral("无法读取图片文件\"%1\": %2")
                            .arg(QDir::toNativeSeparators(path), reader.errorString()));
-    return size;
+    return {size, {}};
+}
+
+QSize ReadPictureSize(const QString& path) {
+    return ReadPictureHeader(path).size;
 }

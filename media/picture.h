@@ -40,9 +40,10 @@ QString MakeLibraryId(int index, int listLength, UsedIds& used);
 // restores the system clock.
 void SetLibraryIdClock(std::function<QDateTime()> clock);
 
-// Writes the stored picture of an imported JPEG or BMP file (size class 0 to 4).
-// Throws AppError naming the file when the source cannot be read or decoded or
-// the target cannot be written.
+// Writes the stored picture of an imported file (size class 0 to 4): a BMP when
+// its path holds ".bmp", a HEIC, HEIF, PNG or WebP by its extension, a JPEG
+// otherwise. Throws AppError naming the file when the source cannot be read or
+// decoded or the target cannot be written.
 void StorePicture(const QString& source, const QString& target, int sizeClass);
 
 // Whether a picture's data came out whole or with parts filled in by the decoder
@@ -73,11 +74,18 @@ struct PreviewPicture {
 };
 
 // A picture file for a preview, of the type its extension names: ".bmp" BMP,
-// ".jpg" and ".jpeg" JPEG (any letter case). Throws AppError for another
-// extension or a file that cannot be loaded. (Storing goes by the ".bmp" rule.)
+// ".jpg" and ".jpeg" JPEG, ".heic", ".heif", ".png" and ".webp" (any letter
+// case). Throws AppError for another extension or a file that cannot be loaded.
+// (Storing goes by the ".bmp" rule.)
 PreviewPicture LoadPicture(const QString& path, QSize box);
-// The upright pixel size from the file's header alone, by the same extension
-// rule; throws AppError where LoadPicture would fail on the header.
+// What a picture file's header tells, by the same extension rule; throws
+// AppError where LoadPicture would fail on the header.
+struct PictureHeader {
+    QSize size;    // upright
+    QString taken; // the day the photo was taken, from its Exif block, as
+                   // "YYYY年MM月DD日"; empty when the file does not tell
+};
+PictureHeader ReadPictureHeader(const QString& path);
 QSize ReadPictureSize(const QString& path);
 
 class JpegReader;

@@ -18,13 +18,19 @@ packages=(
   freepats
   libfluidsynth-dev
   libmp3lame-dev
+  libheif-dev
+  libwebp-dev
   libtag1-dev
   timgm6mb-soundfont
   fonts-wqy-microhei
   libgtest-dev
   libbenchmark-dev
   strace
+  chromium
 )
+# The web album's browser tests run under Node; a newer Node from elsewhere will do.
+command -v node >/dev/null || packages+=(nodejs)
+command -v npm >/dev/null || packages+=(npm)
 if [ "${1:-}" = bench ]; then
   packages+=(libvips-tools imagemagick)
 fi

@@ -27,4 +27,6 @@ for d in store media toolkit editor import piceditor musiceditor album app viewe
 done
 sources=$(find "${folders[@]}" \( -name '*.cpp' -o -name '*.h' \))
 clang-format --dry-run --Werror $sources
+# The browser tests' Node package, as its lock file pins it.
+(cd tests/web && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)"

@@ -44,8 +44,8 @@
     page.reportMissing(image.getAttribute('src'));
   }
 
-  // The strip is made after the first picture has been asked for, and its
-  // images load only as they scroll into sight, so a thousand pictures open at once.
+  // The strip is made after the first picture has been drawn, and its images
+  // load only as they scroll into sight, so a thousand pictures open at once.
   function buildStrip() {
     var strip = byId('strip');
     var fragment = document.createDocumentFragment();
@@ -127,5 +127,18 @@
   setUpFullScreen();
   showSlideshow(false);
   page.init();
-  setTimeout(buildStrip, 0);
+  // A thousand thumbnails take the page's thread for a while: they wait for the
+  // frame after the first picture has loaded, or has been found missing.
+  if (page.pictures.count === 0) {
+    setTimeout(buildStrip, 0);
+  } else {
+    var photo = byId('photo');
+    var afterFirstPicture = function () {
+      photo.removeEventListener('load', afterFirstPicture);
+      photo.removeEventListener('error', afterFirstPicture);
+      requestAnimationFrame(function () { setTimeout(buildStrip, 0); });
+    };
+    photo.addEventListener('load', afterFirstPicture);
+    photo.addEventListener('error', afterFirstPicture);
+  }
 })(AlbumPage);

@@ -284,19 +284,52 @@ QByteArray MakeEmptyScans(const EmptyScans& r) {
     return file + scans;
 }
 
-QByteArray WithOrientation(const QByteArray& jpeg, quint8 orientation, bool intel) {
-    const QByteArray tiff =
-        intel ? QByteArray("II\x2a\0\x08\0\0\0", 8) + QByteArray("\x01\0", 2) +
-                    QByteArray("\x12\x01\x03\0\x01\0\0\0", 8) + char(orientation) +
-                    QByteArray(3, '\0') + QByteArray(4, '\0')
-              : QByteArray("MM\0\x2a\0\0\0\x08", 8) + QByteArray("\0\x01", 2) +
-                    QByteArray("\x01\x12\0\x03\0\0\0\x01\0", 9) + char(orientation) +
-                    QByteArray("\0\0", 2) + QByteArray(4, '\0');
+QByteArray WithExif(const QByteArray& jpeg, quint8 orientation, const char* taken, bool intel) {
+    QByteArray tiff;
+    const auto put = [&](quint32 value, int bytes) {
+        for (int i = 0; i < bytes; ++i) {
+            const int shift = intel ? 8 * i : 8 * (bytes - 1 - i);
+            tiff += char((value >> shift) & 0xFF);
+        }
+    };
+    const auto entry = [&](unsigned tag, unsigned type, quint32 count, quint32 value) {
+        put(tag, 2);
+        put(type, 2);
+        put(count, 4);
+        if (type == 3) { // a SHORT lies in the first two bytes of the value
+            put(value, 2);
+            put(0, 2);
+        } else {
+            put(value, 4);
+        }
+    };
+    tiff += intel ? QByteArray("II", 2) : QByteArray("MM", 2);
+    put(42, 2);
+    put(8, 4);
+    const quint32 first = 8;
+    const int entries = taken ? 2 : 1;
+    const quint32 exifDirectory = first + 2 + 12 * entries + 4;
+    put(entries, 2);
+    entry(0x0112, 3, 1, orientation);
+    if (taken)
+        entry(0x8769, 4, 1, exifDirectory);
+    put(0, 4);
+    if (taken) {
+        const QByteArray text = QByteArray(taken) + '\0';
+        put(1, 2);
+        entry(0x9003, 2, quint32(text.size()), exifDirectory + 2 + 12 + 4);
+        put(0, 4);
+        tiff += text;
+    }
     const QByteArray body = QByteArray("Exif\0\0", 6) + tiff;
     QByteArray segment("\xff\xe1", 2);
     segment += char((body.size() + 2) >> 8);
     segment += char((body.size() + 2) & 0xff);
     return jpeg.left(2) + segment + body + jpeg.mid(2);
+}
+
+QByteArray WithOrientation(const QByteArray& jpeg, quint8 orientation, bool intel) {
+    return WithExif(jpeg, orientation, nullptr, intel);
 }
 
 QByteArray QuartersJpeg(int width, int height) {

@@ -71,6 +71,10 @@ QByteArray MakeEmptyScans(const EmptyScans& recipe);
 // camera was turned right, the picture is shown turned a quarter clockwise), in
 // Motorola byte order or, `intel`, in Intel's.
 QByteArray WithOrientation(const QByteArray& jpeg, quint8 orientation, bool intel = false);
+// The same with the day the photo was taken, `taken` as Exif writes it
+// ("2019:05:01 09:30:00"), in the Exif directory the first one points to.
+QByteArray WithExif(const QByteArray& jpeg, quint8 orientation, const char* taken,
+                    bool intel = false);
 // Four quarters of four colours, red, green / blue, yellow: any turn or mirror
 // moves them apart.
 QByteArray QuartersJpeg(int width = 96, int height = 64);

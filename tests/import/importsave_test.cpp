@@ -20,6 +20,7 @@ TEST(PictureRecord, DefaultsOffBlankOnAndTooLong) {
         const char* name;
         PictureDefaults d;
         PicFields want;
+        const char* taken = ""; // the day the photo's own file gives
     };
     const QString noDate = QStringLiteral("0000年00月00日");
     const Case cases[] = {
@@ -36,9 +37,22 @@ TEST(PictureRecord, DefaultsOffBlankOnAndTooLong) {
          {true, k25Bytes, true, "a十个汉字十个汉字十个", false, {}, true, k25Bytes},
          {k25Bytes.left(20), "未输入", noDate, k25Bytes.left(20),
           FromGbk(ToGbk("a十个汉字十个汉字十个").left(20)), "9D78224DD0", 0}},
+        {"date off: the photo's own day",
+         {false, {}, false, {}, false, "2004年05月06日", false, {}},
+         {"待定", "未输入", "2019年05月01日", "未输入", "未输入", "9D78224DD0", 0},
+         "2019年05月01日"},
+        {"date on but blank: the photo's own day",
+         {false, {}, false, {}, true, noDate, false, {}},
+         {"待定", "未输入", "2019年05月01日", "未输入", "未输入", "9D78224DD0", 0},
+         "2019年05月01日"},
+        {"a typed date wins, also a partial one",
+         {false, {}, false, {}, true, "2004年00月00日", false, {}},
+         {"待定", "未输入", "2004年00月00日", "未输入", "未输入", "9D78224DD0", 0},
+         "2019年05月01日"},
     };
     for (const Case& c : cases) {
-        const PicFields got = Fields(MakePictureRecord(c.d, QStringLiteral("9D78224DD0")));
+        const PicFields got = Fields(
+            MakePictureRecord(c.d, QStringLiteral("9D78224DD0"), QString::fromUtf8(c.taken)));
         const PicFields& w = c.want;
         EXPECT_EQ(got.mc, w.mc) << c.name;
         EXPECT_EQ(got.tm, w.tm) << c.name;

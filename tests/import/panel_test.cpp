@@ -1,6 +1,8 @@
 #include "app/kestrixfrm.h"
 #include "common/audiofixtures.h"
+#include "common/jpegfixtures.h"
 #include "common/programdir.h"
+#include "common/samples.h"
 #include "common/scriptedprompts.h"
 #include "importfixtures.h"
 #include "media/picture.h"
@@ -8,6 +10,7 @@
 #include "toolkit/preview.h"
 #include "toolkit/widgets.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -185,7 +188,8 @@ TEST_F(ImportWindow, PictureListLoadsShowsMovesAndRemoves) {
     load("APLoadBtn", {"a.jpg", "b.bmp", "a.jpg"});
     EXPECT_EQ(prompts.fileDialogTitles.last(), QStringLiteral("调入图片文件"));
     EXPECT_EQ(prompts.fileDialogFilters.last(),
-              (QStringList{"All (*.jpg;*.jpeg;*.bmp)", "JPEG Image File (*.jpg)",
+              (QStringList{"图片 (*.jpg *.jpeg *.bmp *.heic *.heif *.png *.webp)",
+                           "All (*.jpg;*.jpeg;*.bmp)", "JPEG Image File (*.jpg)",
                            "JPEG Image File (*.jpeg)", "Bitmaps (*.bmp)"}));
     EXPECT_EQ(entries("APLst"), (QStringList{"a.jpg+", "b.bmp+"}));
     EXPECT_EQ(text("APListTSPnl"), QStringLiteral("图片文件列表(共2个)"));
@@ -539,14 +543,16 @@ TEST_F(ImportWindow, PicturePreviewGoesByTheExtension) {
     WritePictureFile(source("b.JPEG"), 50, 30, "JPG");
     WritePictureFile(source("c.Bmp"), 60, 30, "BMP");
     WritePictureFile(source("d.png"), 70, 30, "JPG");
+    QFile::copy(SamplePicture("turned.heic"), source("e.HEIC"));
+    QFile::copy(SamplePicture("message.webp"), source("f.webp"));
     open();
     const struct {
         const char* name;
         const char* label; // empty: the show fails
-    } cases[] = {{"old.bmp/a.jpg", "当前图片分辨率：40×30 dpi"},
-                 {"b.JPEG", "当前图片分辨率：50×30 dpi"},
-                 {"c.Bmp", "当前图片分辨率：60×30 dpi"},
-                 {"d.png", ""}};
+    } cases[] = {
+        {"old.bmp/a.jpg", "当前图片分辨率：40×30 dpi"}, {"b.JPEG", "当前图片分辨率：50×30 dpi"},
+        {"c.Bmp", "当前图片分辨率：60×30 dpi"},         {"d.png", ""},
+        {"e.HEIC", "当前图片分辨率：120×160 dpi"},      {"f.webp", "当前图片分辨率：160×120 dpi"}};
     for (const auto& c : cases) {
         const qsizetype errors = prompts.errors.size();
         load("APLoadBtn", {QString::fromUtf8(c.name)});
@@ -559,6 +565,60 @@ TEST_F(ImportWindow, PicturePreviewGoesByTheExtension) {
             EXPECT_TRUE(prompts.errors.last().contains(QStringLiteral("d.png")));
     }
     EXPECT_EQ(prompts.busyAtError, QList<bool>{false}) << "the error waits for the busy state";
+}
+
+// A date left at its placeholder gives way to the day each photo was taken; a
+// typed date wins over it.
+TEST_F(ImportWindow, PhotosKeepTheirOwnDayUnlessADateIsTyped) {
+    const QByteArray jpeg = MakeJpeg({.width = 48, .height = 32});
+    WriteAll(source("dated.jpg"), WithExif(jpeg, 1, "2019:05:01 09:30:00"));
+    WriteAll(source("plain.jpg"), jpeg);
+    open();
+    const auto storedDays = [&] {
+        QStringList days;
+        const QByteArray catalogue = ReadAll(dir.file("PicInfo"));
+        for (qsizetype at = 0; at + qsizetype(sizeof(TPicInfoRec)) <= catalogue.size();
+             at += sizeof(TPicInfoRec)) {
+            TPicInfoRec rec;
+            std::memcpy(&rec, catalogue.constData() + at, sizeof rec);
+            days << FromGbk(rec.sj.text());
+        }
+        return days;
+    };
+
+    load("APLoadBtn", {"dated.jpg", "plain.jpg"});
+    EXPECT_EQ(model("APLst")->index(0, 0).data(Qt::ToolTipRole).toString(),
+              source("dated.jpg") + QStringLiteral("\n拍摄日期：2019年05月01日"));
+    EXPECT_EQ(model("APLst")->index(1, 0).data(Qt::ToolTipRole).toString(), source("plain.jpg"));
+    button("APSaveBtn")->click();
+    EXPECT_EQ(storedDays(), (QStringList{"2019年05月01日", "0000年00月00日"}));
+
+    load("APLoadBtn", {"dated.jpg"});
+    check("APsjChk")->setChecked(true);
+    edit("APsjEdt")->setText(QStringLiteral("2020年01月02日"));
+    button("APSaveBtn")->click();
+    EXPECT_EQ(storedDays().last(), QStringLiteral("2020年01月02日"));
+}
+
+TEST_F(ImportWindow, PhonePicturesAreStoredAsJpegsAsShown) {
+    QFile::copy(SamplePicture("turned.heic"), source("IMG_0001.HEIC"));
+    QFile::copy(SamplePicture("screenshot.png"), source("Screenshot.png"));
+    open();
+    load("APLoadBtn", {"IMG_0001.HEIC", "Screenshot.png"});
+    EXPECT_EQ(entries("APLst"), (QStringList{"IMG_0001.HEIC+", "Screenshot.png+"}));
+    button("APSaveBtn")->click();
+    EXPECT_EQ(prompts.messages, QStringList{"列表中的图片已全部保存到系统图片库！"});
+    const struct {
+        const char* id;
+        QSize size;
+    } stored[] = {{"9D78224DD0", {120, 160}}, {"9D78224DD1", {160, 120}}};
+    for (const auto& s : stored) {
+        const QByteArray picture = ReadAll(dir.file(QStringLiteral("PicLib/p%1.jpg").arg(s.id)));
+        EXPECT_TRUE(picture.startsWith("\xFF\xD8")) << s.id;
+        EXPECT_EQ(QImage::fromData(picture, "JPG").size(), s.size) << s.id;
+        EXPECT_EQ(QImage(dir.file(QStringLiteral("PicLib/s%1.jpg").arg(s.id))).size(),
+                  QSize(80, 60));
+    }
 }
 
 TEST_F(ImportWindow, MusicListKeyboardMovesAndClicksBesideTheEntriesStopThePreview) {
@@ -623,17 +683,17 @@ TEST_F(ImportWindow, EmptyListsIgnoreKeysClicksAndMenus) {
 TEST_F(ImportWindow, UnusableFilesAreReportedOnceMarkedAndNeverSaved) {
     WritePictureFile(source("good.jpg"), 40, 30, "JPG");
     WriteAll(source("text.jpg"), "this is not a picture");
-    WritePictureFile(source("photo.png"), 40, 30, "PNG");
+    WritePictureFile(source("photo.ppm"), 40, 30, "PPM");
     WriteWav(source("a.wav"), 50);
     WriteAll(source("empty.mp3"), QByteArray());
     open();
 
-    load("APLoadBtn", {"good.jpg", "text.jpg", "photo.png"});
+    load("APLoadBtn", {"good.jpg", "text.jpg", "photo.ppm"});
     ASSERT_EQ(prompts.errors.size(), 1);
-    for (const char* name : {"text.jpg", "photo.png"})
+    for (const char* name : {"text.jpg", "photo.ppm"})
         EXPECT_TRUE(prompts.errors[0].contains(QLatin1String(name))) << name;
     EXPECT_TRUE(prompts.errors[0].contains(QStringLiteral("不是本程序能读取的图片")));
-    EXPECT_EQ(entries("APLst"), (QStringList{"good.jpg+", "text.jpg-", "photo.png-"}));
+    EXPECT_EQ(entries("APLst"), (QStringList{"good.jpg+", "text.jpg-", "photo.ppm-"}));
     const QModelIndex bad = model("APLst")->index(1, 0);
     EXPECT_TRUE(bad.data(Qt::ToolTipRole).toString().contains(QStringLiteral("不是本程序")));
     EXPECT_FALSE(bad.data(Qt::DecorationRole).isNull());
@@ -648,7 +708,7 @@ TEST_F(ImportWindow, UnusableFilesAreReportedOnceMarkedAndNeverSaved) {
             << row << " the size caption never keeps the previous picture's size";
     }
     trigger("APAllChecked");
-    EXPECT_EQ(entries("APLst"), (QStringList{"good.jpg+", "text.jpg-", "photo.png-"}));
+    EXPECT_EQ(entries("APLst"), (QStringList{"good.jpg+", "text.jpg-", "photo.ppm-"}));
 
     load("AMLoadBtn", {"a.wav", "empty.mp3"});
     ASSERT_EQ(prompts.errors.size(), 2);
@@ -662,7 +722,7 @@ TEST_F(ImportWindow, UnusableFilesAreReportedOnceMarkedAndNeverSaved) {
     EXPECT_EQ(ReadAll(dir.file("PicInfo")).size(), 121);
     EXPECT_EQ(ReadAll(dir.file("MusicInfo")).size(), 113);
     EXPECT_EQ(QDir(dir.file("MusicLib")).entryList(QDir::Files).size(), 1);
-    EXPECT_EQ(entries("APLst"), (QStringList{"text.jpg-", "photo.png-"}));
+    EXPECT_EQ(entries("APLst"), (QStringList{"text.jpg-", "photo.ppm-"}));
     EXPECT_EQ(entries("AMLst"), QStringList{"empty.mp3-"});
 }
 

@@ -1,4 +1,5 @@
 #include "common/jpegfixtures.h"
+#include "common/samples.h"
 #include "media/jpegcodec.h"
 #include "media/picture.h"
 #include "store/error.h"
@@ -362,6 +363,40 @@ TEST_F(PictureFiles, TurnedPhotoIsStoredUprightWhenScaled) {
     EXPECT_EQ(Quarters(stored).toStdString(), quarters);
     StorePicture(source, target, 0);
     EXPECT_EQ(ReadBytes(target), ReadBytes(source));
+}
+
+// The day a photo was taken, in both byte orders, and what cameras with an
+// unset clock or a damaged block write.
+TEST_F(PictureFiles, HeaderTellsTheDayThePhotoWasTaken) {
+    const QByteArray jpeg = MakeJpeg({.width = 48, .height = 32});
+    QByteArray pointsAway = WithExif(jpeg, 6, "2019:05:01 09:30:00");
+    // The date's offset (Motorola order, after "Exif\0\0") sent past the block.
+    const qsizetype dateEntry = pointsAway.indexOf(QByteArray("\x90\x03\0\x02", 4));
+    ASSERT_GT(dateEntry, 0);
+    pointsAway.replace(dateEntry + 8, 4, QByteArray("\x7f\xff\xff\xf0", 4));
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* taken;
+    } cases[] = {
+        {"motorola", WithExif(jpeg, 1, "2019:05:01 09:30:00"), "2019年05月01日"},
+        {"intel", WithExif(jpeg, 6, "2003:12:31 23:59:59", true), "2003年12月31日"},
+        {"clock never set", WithExif(jpeg, 1, "0000:00:00 00:00:00"), ""},
+        {"blanks", WithExif(jpeg, 1, "    :  :     :  :  "), ""},
+        {"no such day", WithExif(jpeg, 1, "2019:02:30 10:00:00"), ""},
+        {"no date", WithOrientation(jpeg, 6), ""},
+        {"offset past the block", pointsAway, ""},
+        {"no Exif", jpeg, ""},
+    };
+    for (const auto& c : cases) {
+        const QString file = path(QStringLiteral("dated.jpg"));
+        ASSERT_TRUE(WriteBytes(file, c.bytes));
+        const PictureHeader header = ReadPictureHeader(file);
+        EXPECT_EQ(header.taken.toStdString(), c.taken) << c.name;
+        EXPECT_EQ(header.size.width() * header.size.height(), 48 * 32) << c.name;
+    }
+    EXPECT_EQ(ReadPictureHeader(SamplePicture("dated.heic")).taken.toStdString(), "2019年05月01日");
+    EXPECT_EQ(ReadPictureHeader(SamplePicture("phone.heic")).taken.toStdString(), "");
 }
 
 // --- Stored pictures --------------------------------------------------------

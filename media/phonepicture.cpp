@@ -1,0 +1,252 @@
+#include "media/phonepicture.h"
+
+#include "media/exif.h"
+#include "store/error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QPainter>
+
+#include <libheif/heif.h>
+#include <webp/decode.h>
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+// Enough for the largest phone cameras (48 MP); decoding one takes a few bytes
+// per pixel in each of two or three buffers, well within a gigabyte.
+constexpr qint64 kMaxPixels = 50'000'000;
+// Real pictures hold far more than a byte per 1024 pixels: a screenshot of one
+// plain colour comes nearest. A header that declares more is refused before
+// any decoding, as its data would run out anyway.
+constexpr qint64 kPixelsPerByte = 1024;
+// A WebP is read into memory whole; a phone's is a few megabytes.
+constexpr qint64 kMaxWebPBytes = 64 << 20;
+
+QString Native(const QString& path) {
+    return QDir::toNativeSeparators(path);
+}
+
+[[noreturn]] void Fail(const QString& path, const QString& why) {
+    throw AppError(QStringLiteral("无法读取图片文件\"%1\": %2").arg(Native(path), why));
+}
+
+void CheckSize(const QString& path, QSize size) {
+    const qint64 pixels = qint64(size.width()) * size.height();
+    const QString text = QStringLiteral("%1 x %2").arg(size.width()).arg(size.height());
+    if (size.width() <= 0 || size.height() <= 0)
+        Fail(path, QStringLiteral("图片尺寸(%1)无效").arg(text));
+    if (pixels > QFileInfo(path).size() * kPixelsPerByte)
+        Fail(path, QStringLiteral("文件声明的尺寸(%1)远超它所含的数据，文件已损坏").arg(text));
+    if (pixels > kMaxPixels)
+        Fail(path, QStringLiteral("图片太大(%1)，不能读取").arg(text));
+}
+
+// Transparent parts on white, as a page shows them; the result has no alpha.
+QImage OnWhite(const QImage& image) {
+    if (!image.hasAlphaChannel())
+        return image.convertToFormat(QImage::Format_RGB888);
+    QImage out(image.size(), QImage::Format_RGB888);
+    out.fill(Qt::white);
+    QPainter painter(&out);
+    painter.drawImage(0, 0, image);
+    painter.end();
+    return out;
+}
+
+// --- HEIC and HEIF, through libheif ---
+
+struct Heif {
+    heif_context* context = heif_context_alloc();
+    heif_image_handle* handle = nullptr;
+    heif_image* image = nullptr;
+
+    explicit Heif(const QString& path) {
+        if (!context)
+            Fail(path, QStringLiteral("内存不足"));
+        check(path,
+              heif_context_read_from_file(context, QFile::encodeName(path).constData(), nullptr));
+        check(path, heif_context_get_primary_image_handle(context, &handle));
+    }
+    ~Heif() {
+        if (image)
+            heif_image_release(image);
+        if (handle)
+            heif_image_handle_release(handle);
+        heif_context_free(context);
+    }
+    Heif(const Heif&) = delete;
+    Heif& operator=(const Heif&) = delete;
+
+    static void check(const QString& path, heif_error error) {
+        if (error.code != heif_error_Ok)
+            Fail(path, QString::fromUtf8(error.message));
+    }
+    // Its rotation and mirror applied.
+    QSize size() const {
+        return {heif_image_handle_get_width(handle), heif_image_handle_get_height(handle)};
+    }
+    // The camera's day from the first Exif block: a 4-byte offset to the TIFF
+    // header, then the TIFF structure.
+    QString taken() const {
+        heif_item_id id;
+        if (heif_image_handle_get_list_of_metadata_block_IDs(handle, "Exif", &id, 1) < 1)
+            return {};
+        const size_t size = heif_image_handle_get_metadata_size(handle, id);
+        if (size < 8 || size > (1 << 20))
+            return {};
+        QByteArray block(qsizetype(size), '\0');
+        if (heif_image_handle_get_metadata(handle, id, block.data()).code != heif_error_Ok)
+            return {};
+        const auto* bytes = reinterpret_cast<const uchar*>(block.constData());
+        const quint32 skip =
+            (quint32(bytes[0]) << 24) | (bytes[1] << 16) | (bytes[2] << 8) | bytes[3];
+        if (skip > size - 8)
+            return {};
+        return ParseExif(bytes + 4 + skip, qsizetype(size - 4 - skip)).taken;
+    }
+};
+
+QImage DecodeHeif(const QString& path) {
+    Heif heif(path);
+    CheckSize(path, heif.size());
+    const bool alpha = heif_image_handle_has_alpha_channel(heif.handle);
+    std::unique_ptr<heif_decoding_options, void (*)(heif_decoding_options*)> options(
+        heif_decoding_options_alloc(), heif_decoding_options_free);
+    options->ignore_transformations = 0;
+    Heif::check(
+        path, heif_decode_image(heif.handle, &heif.image, heif_colorspace_RGB,
+                                alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB,
+                                options.get()));
+    int stride = 0;
+    const uint8_t* plane =
+        heif_image_get_plane_readonly(heif.image, heif_channel_interleaved, &stride);
+    const int w = heif_image_get_width(heif.image, heif_channel_interleaved);
+    const int h = heif_image_get_height(heif.image, heif_channel_interleaved);
+    if (!plane || w <= 0 || h <= 0)
+        Fail(path, QStringLiteral("解码后没有图像"));
+    // The header the list and the preview went by must tell the truth.
+    if (QSize(w, h) != heif.size())
+        Fail(path, QStringLiteral("图片数据(%1 x %2)与文件声明的尺寸(%3 x %4)不符")
+                       .arg(w)
+                       .arg(h)
+                       .arg(heif.size().width())
+                       .arg(heif.size().height()));
+    const QImage view(plane, w, h, stride, alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+    return OnWhite(view); // a copy: the view's pixels go with libheif's image
+}
+
+// --- PNG, through Qt ---
+
+QImageReader& PngReader(QImageReader& reader, const QString& path) {
+    reader.setFileName(path);
+    reader.setFormat("png");
+    reader.setDecideFormatFromContent(false);
+    // The pixel limit above is what bounds the decode; Qt's own is lower.
+    reader.setAllocationLimit(int(kMaxPixels * 4 / (1 << 20)) + 1);
+    const QSize size = reader.size();
+    if (!size.isValid())
+        Fail(path, reader.errorString());
+    CheckSize(path, size);
+    return reader;
+}
+
+QImage DecodePng(const QString& path) {
+    QImageReader reader;
+    const QImage image = PngReader(reader, path).read();
+    if (image.isNull())
+        Fail(path, reader.errorString());
+    return OnWhite(image);
+}
+
+// --- WebP, through libwebp ---
+
+struct WebPFile {
+    QByteArray bytes;
+    WebPBitstreamFeatures features{};
+
+    explicit WebPFile(const QString& path, qint64 headerOnly = 0) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            Fail(path, file.errorString());
+        if (file.size() > kMaxWebPBytes)
+            Fail(path, QStringLiteral("文件太大(%1 字节)").arg(file.size()));
+        bytes = headerOnly > 0 ? file.read(headerOnly) : file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            Fail(path, file.errorString());
+        const VP8StatusCode status = WebPGetFeatures(
+            reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()), &features);
+        if (status != VP8_STATUS_OK)
+            Fail(path, QStringLiteral("不是有效的WebP图片(%1)").arg(int(status)));
+        if (features.has_animation)
+            Fail(path, QStringLiteral("这是动画WebP，只能调入静止的图片"));
+        CheckSize(path, {features.width, features.height});
+    }
+};
+
+QImage DecodeWebP(const QString& path) {
+    const WebPFile webp(path);
+    QImage rgba(webp.features.width, webp.features.height, QImage::Format_RGBA8888);
+    if (rgba.isNull())
+        Fail(path, QStringLiteral("内存不足"));
+    if (!WebPDecodeRGBAInto(reinterpret_cast<const uint8_t*>(webp.bytes.constData()),
+                            size_t(webp.bytes.size()), rgba.bits(), size_t(rgba.sizeInBytes()),
+                            int(rgba.bytesPerLine())))
+        Fail(path, QStringLiteral("图片数据已损坏"));
+    if (!webp.features.has_alpha)
+        return rgba.convertToFormat(QImage::Format_RGB888);
+    return OnWhite(rgba);
+}
+
+} // namespace
+
+PhoneFormat PhoneFormatOf(const QString& path) {
+    const QString extension = QFileInfo(path).suffix().toLower();
+    if (extension == QLatin1String("heic") || extension == QLatin1String("heif"))
+        return PhoneFormat::Heif;
+    if (extension == QLatin1String("png"))
+        return PhoneFormat::Png;
+    if (extension == QLatin1String("webp"))
+        return PhoneFormat::WebP;
+    return PhoneFormat::None;
+}
+
+PhonePictureHeader ReadPhonePictureHeader(const QString& path, PhoneFormat format) {
+    switch (format) {
+    case PhoneFormat::Heif: {
+        const Heif heif(path);
+        CheckSize(path, heif.size());
+        return {heif.size(), heif.taken()};
+    }
+    case PhoneFormat::Png: {
+        QImageReader reader;
+        return {PngReader(reader, path).size(), {}};
+    }
+    case PhoneFormat::WebP: {
+        // The header and the chunks that give the canvas lie within the first bytes.
+        const WebPFile webp(path, 64 * 1024);
+        return {{webp.features.width, webp.features.height}, {}};
+    }
+    case PhoneFormat::None:
+        break;
+    }
+    Fail(path, QStringLiteral("不是HEIC、PNG或WebP图片"));
+}
+
+QImage DecodePhonePicture(const QString& path, PhoneFormat format) {
+    switch (format) {
+    case PhoneFormat::Heif:
+        return DecodeHeif(path);
+    case PhoneFormat::Png:
+        return DecodePng(path);
+    case PhoneFormat::WebP:
+        return DecodeWebP(path);
+    case PhoneFormat::None:
+        break;
+    }
+    Fail(path, QStringLiteral("不是HEIC、PNG或WebP图片"));
+}

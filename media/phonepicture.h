@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+// The picture files phones save besides JPEG: HEIC/HEIF (a camera's photos),
+// PNG (screenshots) and WebP (pictures passed on by messaging apps). They are
+// never kept as they are: the library stores each as a JPEG, like a BMP.
+enum class PhoneFormat { None, Heif, Png, WebP };
+
+// The format a file's extension names, in any letter case.
+PhoneFormat PhoneFormatOf(const QString& path);
+
+struct PhonePictureHeader {
+    QSize size;    // upright: a HEIC's rotation and mirror applied
+    QString taken; // a HEIC's Exif DateTimeOriginal as "YYYY年MM月DD日"; empty when none
+};
+
+// What the file's header tells. Throws AppError naming the file when it cannot
+// be read, is not of its format, or declares a picture it cannot hold or too
+// large to decode.
+PhonePictureHeader ReadPhonePictureHeader(const QString& path, PhoneFormat format);
+
+// The whole picture, upright, as RGB888; transparent parts lie on white.
+// Throws AppError like ReadPhonePictureSize, and when the data do not decode.
+QImage DecodePhonePicture(const QString& path, PhoneFormat format);

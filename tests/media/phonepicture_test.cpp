@@ -1,0 +1,199 @@
+#include "common/childcost.h"
+#include "common/jpegfixtures.h"
+#include "common/samples.h"
+#include "media/jpegcodec.h"
+#include "media/phonepicture.h"
+#include "media/picture.h"
+#include "store/error.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <functional>
+
+namespace {
+
+QString Sample(const char* name) {
+    return SamplePicture(name);
+}
+
+bool Red(QRgb c) {
+    return qRed(c) > 180 && qGreen(c) < 90 && qBlue(c) < 90;
+}
+bool White(QRgb c) {
+    return qRed(c) > 235 && qGreen(c) > 235 && qBlue(c) > 235;
+}
+
+// Where the red mark lies in a picture as shown: 0 top left, 1 top right,
+// 2 bottom left, 3 bottom right; -1 when in none of the corners.
+int RedCorner(const QImage& image) {
+    const int w = image.width(), h = image.height();
+    const QPoint corners[] = {{5, 5}, {w - 6, 5}, {5, h - 6}, {w - 6, h - 6}};
+    for (int i = 0; i < 4; ++i)
+        if (Red(image.pixel(corners[i])))
+            return i;
+    return -1;
+}
+
+TEST(PhonePictures, EachIsStoredAsABaselineJpegAsShown) {
+    struct Case {
+        const char* sample;
+        const char* name; // as the family's file is called
+        QSize size;
+        int redCorner;
+    } cases[] = {
+        {"phone.heic", "IMG_0001.HEIC", {160, 120}, 0},
+        {"turned.heic", "IMG_0002.heic", {120, 160}, 1}, // held on its side
+        {"screenshot.png", "Screenshot.PNG", {160, 120}, 0},
+        {"message.webp", "received.webp", {160, 120}, 0},
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString source = dir.filePath(QLatin1String(c.name));
+        QFile::remove(source);
+        ASSERT_TRUE(QFile::copy(Sample(c.sample), source));
+
+        EXPECT_EQ(ReadPictureSize(source), c.size);
+        const PreviewPicture preview = LoadPicture(source, {80, 80});
+        EXPECT_EQ(preview.size, c.size);
+        EXPECT_EQ(RedCorner(preview.image), c.redCorner);
+
+        const QString stored = dir.filePath(QStringLiteral("p.jpg"));
+        StorePicture(source, stored, 0);
+        const QByteArray bytes = ReadBytes(stored);
+        EXPECT_TRUE(bytes.startsWith("\xFF\xD8")) << "a JPEG";
+        EXPECT_FALSE(HasMultipleScans(bytes));
+        const QImage picture = DecodeJpeg(stored);
+        EXPECT_EQ(picture.size(), c.size);
+        EXPECT_EQ(RedCorner(picture), c.redCorner);
+
+        const QString thumb = dir.filePath(QStringLiteral("s.jpg"));
+        MakeThumbnail(stored, thumb);
+        EXPECT_EQ(DecodeJpeg(thumb).size(), QSize(80, 60));
+
+        StorePicture(source, stored, 1);
+        EXPECT_EQ(DecodeJpeg(stored).size(), c.size) << "smaller than the box: kept at its size";
+    }
+}
+
+TEST(PhonePictures, SeeThroughPartsOfAScreenshotAreStoredOnWhite) {
+    QTemporaryDir dir;
+    const QString stored = dir.filePath(QStringLiteral("p.jpg"));
+    StorePicture(Sample("screenshot.png"), stored, 0);
+    const QImage picture = DecodeJpeg(stored);
+    EXPECT_TRUE(White(picture.pixel(120, 60))) << "the see-through right half";
+    EXPECT_FALSE(White(picture.pixel(40, 60)));
+}
+
+// CRC-32 of a PNG chunk's type and data, which libpng checks.
+quint32 Crc32(const QByteArray& bytes) {
+    quint32 crc = 0xFFFFFFFF;
+    for (const char byte : bytes) {
+        crc ^= quint8(byte);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
+    }
+    return ~crc;
+}
+
+void PutBe32(QByteArray& bytes, qsizetype at, quint32 value) {
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = char(value >> (24 - 8 * i));
+}
+
+QByteArray PngDeclaring(int width, int height) {
+    QByteArray png = ReadBytes(Sample("screenshot.png"));
+    PutBe32(png, 16, quint32(width)); // IHDR data begins after the signature and its header
+    PutBe32(png, 20, quint32(height));
+    PutBe32(png, 29, Crc32(png.mid(12, 17)));
+    return png;
+}
+
+QByteArray HeifDeclaring(int width, int height) {
+    QByteArray heif = ReadBytes(Sample("phone.heic"));
+    const qsizetype ispe = heif.indexOf("ispe");
+    PutBe32(heif, ispe + 8, quint32(width)); // after the box type, its version and flags
+    PutBe32(heif, ispe + 12, quint32(height));
+    return heif;
+}
+
+QByteArray WebPDeclaring(int width, int height) {
+    QByteArray webp = ReadBytes(Sample("message.webp"));
+    // A lossy frame: 14-bit width and height after the frame tag and start code.
+    const qsizetype frame = webp.indexOf("VP8 ") + 8;
+    webp[frame + 6] = char(width & 0xFF);
+    webp[frame + 7] = char((width >> 8) & 0x3F);
+    webp[frame + 8] = char(height & 0xFF);
+    webp[frame + 9] = char((height >> 8) & 0x3F);
+    return webp;
+}
+
+// Headers that declare more than the file holds or more than may be decoded,
+// and data cut short: each is refused naming the file, within a second or two
+// and a gigabyte, in the import's list, the import and the preview.
+TEST(PhonePictures, HostileOrDamagedFilesAreRefusedCheaply) {
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"declared.png", PngDeclaring(6000, 6000)},
+        // Long enough for their size: the first over the pixel limit, the second
+        // within it, with data that run out at once.
+        {"over.png", PngDeclaring(8000, 8000) + QByteArray(70'000, '\0')},
+        {"within.png", PngDeclaring(7000, 7000) + QByteArray(50'000, '\0')},
+        {"huge.png", PngDeclaring(100000, 100000)},
+        {"cut.png", ReadBytes(Sample("screenshot.png")).left(2000)},
+        {"declared.heic", HeifDeclaring(8000, 6000)},
+        {"huge.heic", HeifDeclaring(60000, 60000)},
+        {"within.heic", HeifDeclaring(7000, 7000) + QByteArray(50'000, '\0')},
+        {"cut.heic", ReadBytes(Sample("phone.heic")).left(900)},
+        {"declared.webp", WebPDeclaring(16383, 16383)},
+        {"within.webp", WebPDeclaring(7000, 7000) + QByteArray(50'000, '\0')},
+        {"cut.webp", ReadBytes(Sample("message.webp")).left(400)},
+        {"empty.webp", QByteArray("")},
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = dir.filePath(QLatin1String(c.name));
+        ASSERT_TRUE(WriteBytes(file, c.bytes));
+        const QString stored = dir.filePath(QStringLiteral("p.jpg"));
+        QFile::remove(stored);
+        const std::pair<const char*, std::function<void()>> actions[] = {
+            {"list",
+             [&] {
+                 ReadPictureSize(file);
+             }},
+            {"import",
+             [&] {
+                 StorePicture(file, stored, 0);
+             }},
+            {"preview",
+             [&] {
+                 LoadPicture(file, {164, 123});
+             }},
+        };
+        for (const auto& [what, action] : actions) {
+            const ChildCost cost = RunInChild([&] {
+                action();
+                return QString();
+            });
+            EXPECT_TRUE(cost.stopped.isEmpty()) << what << ": " << cost.stopped.toStdString();
+            EXPECT_LT(cost.seconds, 2.0) << what;
+            EXPECT_LT(cost.megabytes, 1024) << what;
+            // A file cut short may still give its size: the list reads no more.
+            const bool sizeKnown =
+                (QByteArray(c.name).startsWith("cut") || QByteArray(c.name).startsWith("within")) &&
+                std::string(what) == "list";
+            if (!sizeKnown) {
+                EXPECT_TRUE(cost.report.contains(QLatin1String(c.name)))
+                    << what << ": " << cost.report.toStdString();
+            }
+        }
+        EXPECT_FALSE(QFile::exists(stored));
+    }
+}
+
+} // namespace

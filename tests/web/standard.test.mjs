@@ -1,0 +1,208 @@
+// The standard album in headless Chromium: pictures with their texts, the
+// keys, the slideshow, the music, hostile texts and missing files.
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+
+import {
+  coveredButtons,
+  launchBrowser,
+  removeAlbums,
+  shown,
+  stopClock,
+  until,
+  waitForPicture,
+  waitForPlayed,
+  waitForPlaying,
+  withAlbum,
+  writeAlbums,
+} from './support.mjs';
+
+let albums;
+let album;
+let browser;
+
+before(async () => {
+  albums = writeAlbums();
+  album = albums.standard;
+  browser = await launchBrowser();
+});
+
+after(async () => {
+  await browser?.close();
+  removeAlbums(albums);
+});
+
+const COUNT = 5;
+
+function text(page, selector) {
+  return page.locator(selector).textContent();
+}
+
+describe('standard album', () => {
+  test('opens on the first picture, loaded, with its texts', async () => {
+    await withAlbum(browser, album, {}, async ({ page }) => {
+      const picture = await waitForPicture(page, 1, COUNT);
+      assert.equal(picture.loaded, true);
+      assert.equal(picture.title, '海边');
+      assert.deepEqual(
+        await page.evaluate(() =>
+          ['date', 'place', 'category', 'description'].map((id) => document.getElementById(id).textContent)
+        ),
+        ['2003年07月14日', '北戴河', '旅游', '第一天的海。\n浪很大。']
+      );
+      assert.equal(await page.locator('#photo').isVisible(), true);
+    });
+  });
+
+  test('arrow keys, Home, End and the buttons turn the pictures, round at both ends', async () => {
+    const steps = [
+      ['ArrowRight', 2],
+      ['#next', 3],
+      ['ArrowLeft', 2],
+      ['End', 5],
+      ['ArrowRight', 1],
+      ['#prev', 5],
+      ['Home', 1],
+      ['PageDown', 2],
+    ];
+    await withAlbum(browser, album, {}, async ({ page }) => {
+      await waitForPicture(page, 1, COUNT);
+      for (const [input, n] of steps) {
+        if (input.startsWith('#')) await page.click(input);
+        else await page.keyboard.press(input);
+        const picture = await waitForPicture(page, n, COUNT);
+        const expected = album.pictures[n - 1];
+        assert.equal(picture.title, shown(expected.title), `after ${input}`);
+        assert.equal(picture.loaded, expected.present, `picture ${n} loaded after ${input}`);
+      }
+    });
+  });
+
+  test('the slideshow shows the next picture after five seconds of the page clock, until stopped', async () => {
+    await withAlbum(browser, album, { clock: true }, async ({ page }) => {
+      await waitForPicture(page, 1, COUNT);
+      await stopClock(page);
+      await page.click('#slideshow');
+      assert.equal(await text(page, '#slideshow'), '暂停播放');
+      await page.clock.runFor(4999);
+      assert.equal((await waitForPicture(page, 1, COUNT)).loaded, true);
+      await page.clock.runFor(1);
+      assert.equal((await waitForPicture(page, 2, COUNT)).loaded, true);
+      await page.clock.runFor(5000);
+      await waitForPicture(page, 3, COUNT);
+
+      // The space bar stops it; a click on the button left no focus behind
+      // that the key would press again.
+      await page.keyboard.press(' ');
+      assert.equal(await text(page, '#slideshow'), '自动播放');
+      await page.clock.runFor(20000);
+      assert.equal((await waitForPicture(page, 3, COUNT)).position, `3 / ${COUNT}`);
+    });
+  });
+
+  test('the start button starts the slideshow and plays the tracks in order, then round again', async () => {
+    await withAlbum(browser, album, { clock: true }, async (session) => {
+      const { page } = session;
+      await waitForPicture(page, 1, COUNT);
+      await stopClock(page);
+      assert.equal(await page.locator('#start').isVisible(), true);
+      assert.equal(await text(page, '#start'), '播放');
+      assert.equal(await text(page, '#track'), '共 2 首乐曲，点“播放”开始');
+
+      await page.click('#start');
+      assert.equal(await page.locator('#start').isVisible(), false);
+      await waitForPlaying(session, 'Data/m1.wav');
+      await page.clock.runFor(5000);
+      await waitForPicture(page, 2, COUNT);
+
+      const { files, names } = await waitForPlayed(session, 3);
+      assert.deepEqual({ files, names }, {
+        files: ['Data/m1.wav', 'Data/m2.wav', 'Data/m1.wav'],
+        names: ['晨曲', '晚歌', '晨曲'],
+      });
+    });
+  });
+
+  test('hostile texts show exactly as written and run nothing', async () => {
+    const hostile = album.pictures[1];
+    const broken = album.pictures[3];
+    await withAlbum(browser, album, {}, async (session) => {
+      const { page } = session;
+      await waitForPicture(page, 1, COUNT);
+      await until(page, 'the strip', () => document.querySelectorAll('#strip .thumb').length === 5);
+      await page.keyboard.press('ArrowRight');
+      await waitForPicture(page, 2, COUNT);
+      const shownTexts = () =>
+        page.evaluate(() => ({
+          title: document.getElementById('title').textContent,
+          place: document.getElementById('place').textContent,
+          description: document.getElementById('description').textContent,
+          alt: document.getElementById('photo').alt,
+        }));
+      assert.deepEqual(await shownTexts(), {
+        title: hostile.title,
+        place: hostile.place,
+        description: hostile.description,
+        alt: hostile.title,
+      });
+      assert.equal(await page.locator('#strip .thumb[data-number="2"]').getAttribute('title'), hostile.title);
+
+      await page.keyboard.press('End');
+      await page.keyboard.press('ArrowLeft');
+      await waitForPicture(page, 4, COUNT);
+      assert.equal((await shownTexts()).title, broken.title);
+
+      // Nothing the texts hold became an element: the page keeps its own three
+      // scripts, and every image is the photo or a thumbnail.
+      assert.deepEqual(
+        await page.evaluate(() => ({
+          scripts: [...document.scripts].map((script) => script.getAttribute('src')),
+          strangers: [...document.querySelectorAll('body *')]
+            .filter((element) => ['B', 'I', 'SVG', 'svg'].includes(element.tagName))
+            .map((element) => element.outerHTML),
+          images: [...document.images].filter((image) => image.id !== 'photo' && !image.closest('.thumb')).length,
+        })),
+        { scripts: ['Web/album.js', 'Web/page.js', 'Web/standard.js'], strangers: [], images: 0 }
+      );
+    });
+  });
+
+  test('a missing picture shows a line of text, and the notice names every missing file', async () => {
+    await withAlbum(browser, album, {}, async ({ page }) => {
+      await waitForPicture(page, 1, COUNT);
+      assert.equal(
+        await text(page, '#notice'),
+        '这本像册缺少或无法显示这些文件：Data/p3.jpg、Data/s3.jpg、Data/w3'
+      );
+      assert.equal(await page.locator('#notice').isVisible(), true);
+
+      // Its thumbnail turns into its number once the strip finds it missing.
+      const thumb = page.locator('#strip .thumb[data-number="3"]');
+      await until(page, 'the missing thumbnail', () => {
+        const button = document.querySelector('#strip .thumb[data-number="3"]');
+        return button && !button.querySelector('img');
+      });
+      assert.equal(await thumb.textContent(), '3');
+      await thumb.click();
+      const picture = await waitForPicture(page, 3, COUNT);
+      assert.equal(picture.loaded, false);
+      assert.equal(picture.missingLine, '第 3 张图片缺失或已损坏，无法显示');
+      assert.equal(picture.title, '丢失的照片');
+      assert.equal(await text(page, '#description'), '（这张图片的说明文件缺失或已损坏，无法显示）');
+
+      await page.keyboard.press('ArrowRight');
+      const next = await waitForPicture(page, 4, COUNT);
+      assert.equal(next.loaded, true);
+      assert.equal(next.missingLine, null);
+    });
+  });
+
+  test('the notice of missing files covers no button', async () => {
+    await withAlbum(browser, album, {}, async ({ page }) => {
+      await waitForPicture(page, 1, COUNT);
+      await until(page, 'the strip', () => document.querySelectorAll('#strip .thumb').length === 5);
+      assert.equal(await page.locator('#notice').isVisible(), true);
+      assert.deepEqual(await coveredButtons(page, 'button'), []);
+    });
+  });
+});

@@ -1,0 +1,207 @@
+// Writes albums for the browser tests with the program's own album writer, from a
+// small library of real JPEG, WAV and MIDI files, and prints as JSON what it
+// wrote and what a person should see on each page.
+//
+//   web_album_fixture OUT             a standard album in OUT/standard and a music
+//                                     collection in OUT/collection
+//   web_album_fixture --pictures N OUT  a standard album of N plain pictures in OUT
+#include "album/albumlibrary.h"
+#include "album/albumwriter.h"
+#include "common/audiofixtures.h"
+#include "store/error.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cstdio>
+#include <optional>
+
+namespace {
+
+// Texts written to break out of an HTML attribute, a script or a JSON string.
+// Each field holds at most 20 GBK bytes (a track's name 30), descriptions 4 KB.
+const char* const kScriptTitle = "</script><b>&\"'";
+const char* const kHostileDescription = "<img src=x onerror=\"window.__hostile=1\">\n"
+                                        "<script>window.__hostile=2</script></script>\n"
+                                        "&amp; &lt; \"quoted\" 'single' \\u003c \\\" ${1} `tick`";
+const char* const kHostilePlace = "<svg onload=x>";
+const char* const kHostileTrack = "<img src=x onerror=alert(1)>";
+
+// A title with GBK lead bytes that have no trail byte, one before a quote: each
+// shows as a replacement mark and takes nothing after it along.
+const QByteArray kBrokenTitle = QByteArray("\xB0\xA1") + "\x81" + "\"<i>\x81'";
+const char* const kBrokenTitleShown = "啊\uFFFD\"<i>\uFFFD'";
+
+QJsonValue Text(const char* text) {
+    return text ? QJsonValue(QString::fromUtf8(text)) : QJsonValue();
+}
+
+struct Picture {
+    AlbumPic pic;
+    bool present = true;
+    const char* shownTitle = nullptr; // when the title is set as bytes
+    QByteArray titleBytes = {};
+};
+
+struct Song {
+    AlbumSong song;
+    int milliseconds = 1200;
+    bool midi = false;
+    bool present = true;
+};
+
+QJsonObject Describe(const Picture& p, int n) {
+    return QJsonObject{
+        {"photo", QStringLiteral("Data/p%1.jpg").arg(n)},
+        {"thumb", QStringLiteral("Data/s%1.jpg").arg(n)},
+        {"title", Text(p.shownTitle ? p.shownTitle : p.pic.title)},
+        {"date", Text(p.pic.date)},
+        {"place", Text(p.pic.place)},
+        {"category", Text(p.pic.category)},
+        {"description", Text(p.pic.description)},
+        {"present", p.present},
+    };
+}
+
+QJsonObject Describe(const Song& s, const QString& file) {
+    return QJsonObject{
+        {"name", Text(s.song.name)},     {"type", Text(s.song.type)},
+        {"singer", Text(s.song.singer)}, {"style", Text(s.song.style)},
+        {"year", Text(s.song.year)},     {"region", Text(s.song.region)},
+        {"file", "Data/" + file},        {"midi", s.midi},
+        {"present", s.present},          {"milliseconds", s.milliseconds},
+    };
+}
+
+// Writes one album of the library's pictures in `album` and all its songs.
+QJsonObject WriteAlbum(const std::vector<Picture>& pictures, const std::vector<Song>& songs,
+                       AlbumType type, const QString& folder) {
+    AlbumLibrary lib;
+    for (const Picture& p : pictures) {
+        lib.addPic(p.pic, p.present);
+        if (!p.titleBytes.isEmpty())
+            lib.pictures.back().tm.set(p.titleBytes);
+    }
+    for (const Song& s : songs) {
+        lib.addSong(s.song, false);
+        if (!s.present)
+            continue;
+        const QString path = lib.musicLib(QString::fromUtf8(s.song.file));
+        if (s.midi)
+            WriteMidi(path, s.milliseconds);
+        else
+            WriteWav(path, s.milliseconds);
+    }
+    lib.writeCatalogues();
+
+    if (!QDir().mkpath(folder))
+        throw AppError("cannot make " + folder);
+    const std::vector<char> ticked(songs.size(), 1);
+    const QByteArray albumName = pictures.empty() ? QByteArray() : Gbk(pictures.front().pic.album);
+    const Library library = lib.library();
+    const AlbumOrder order{lib.pictures, lib.music, ticked, albumName, type, folder};
+    const AlbumResult result = AlbumWriter(library, order).write();
+
+    QJsonArray pictureList;
+    for (size_t i = 0; i < pictures.size(); ++i)
+        pictureList.append(Describe(pictures[i], int(i + 1)));
+    QJsonArray trackList;
+    for (size_t i = 0; i < songs.size(); ++i)
+        trackList.append(Describe(
+            songs[i], QString::fromLatin1(AlbumMusicName(int(i + 1), songs[i].song.file))));
+    QJsonArray gaps;
+    for (const AlbumGap& gap : result.gaps)
+        gaps.append(gap.file);
+    return QJsonObject{
+        {"folder", QDir(result.folder).absolutePath()},
+        {"pictures", pictureList},
+        {"tracks", trackList},
+        {"missing", gaps},
+    };
+}
+
+QJsonObject StandardAlbum(const QString& folder) {
+    const std::vector<Picture> pictures = {
+        {{"A00001", "家庭", "海边", "2003年07月14日", "北戴河", "旅游", "第一天的海。\n浪很大。"}},
+        {{"A00002", "家庭", kScriptTitle, "2001年06月30日", kHostilePlace, "未输入",
+          kHostileDescription}},
+        {{"A00003", "家庭", "丢失的照片", "2002年01月01日", "家里", "生活", "这段说明也丢了"},
+         false},
+        {{"A00004", "家庭", "", "0000年00月00日", "未输入", "未输入"},
+         true,
+         kBrokenTitleShown,
+         kBrokenTitle},
+        {{"A00005", "家庭", "生日", "2004年05月06日", "家里", "生活", "蛋糕和蜡烛"}},
+    };
+    const std::vector<Song> songs = {
+        {{"first.wav", "晨曲"}, 1500},
+        {{"second.wav", "晚歌"}, 1500},
+    };
+    return WriteAlbum(pictures, songs, AlbumType::Standard, folder);
+}
+
+QJsonObject CollectionAlbum(const QString& folder) {
+    const std::vector<Picture> pictures = {
+        {{"B00001", "音乐", "春游"}},
+        {{"B00002", "音乐", "秋收"}},
+        {{"B00003", "音乐", "冬至"}},
+    };
+    // Type, singer, style, year and region vary so that each condition, and
+    // each pair of them, leaves a different set of tracks.
+    const std::vector<Song> songs = {
+        {{"t1.wav", "春天", "歌曲", "甲", "通俗", "1998年", "中国内地"}},
+        {{"t2.wav", kHostileTrack, "音乐", "乙", "轻音乐", "1998年", "港澳台地区"}},
+        {{"t3.wav", "秋风", "歌曲", "乙", "通俗", "1998年", "港澳台地区"}},
+        {{"t4.mid", "冬雪", "歌曲", "乙", "民族", "2005年", "港澳台地区"}, 1000, true},
+        {{"t5.wav", "未输入", "歌曲", "乙", "通俗", "1998年", "港澳台地区"}},
+        {{"t6.wav", "缺席", "歌曲", "甲", "通俗", "2005年", "中国内地"}, 1200, false, false},
+        {{"t7.wav", "夏夜", "音乐", "甲", "轻音乐", "2005年", "中国内地"}},
+    };
+    return WriteAlbum(pictures, songs, AlbumType::MusicCollection, folder);
+}
+
+QJsonObject PlainAlbum(int count, const QString& folder) {
+    std::vector<QByteArray> ids;
+    std::vector<Picture> pictures;
+    for (int i = 0; i < count; ++i)
+        ids.push_back(QByteArray::number(900000 + i));
+    for (const QByteArray& id : ids)
+        pictures.push_back({{id.constData(), "家庭", "照片", "2010年01月01日", "家里", "生活"}});
+    return WriteAlbum(pictures, {}, AlbumType::Standard, folder);
+}
+
+std::optional<int> Count(const char* text) {
+    bool ok = false;
+    const int n = QByteArray(text).toInt(&ok);
+    return ok && n > 0 ? std::optional<int>(n) : std::nullopt;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    try {
+        QJsonObject written;
+        if (argc == 2) {
+            const QString out = QString::fromLocal8Bit(argv[1]);
+            written = {
+                {"standard", StandardAlbum(out + "/standard")},
+                {"collection", CollectionAlbum(out + "/collection")},
+            };
+        } else if (argc == 4 && QByteArray(argv[1]) == "--pictures" && Count(argv[2])) {
+            written = PlainAlbum(*Count(argv[2]), QString::fromLocal8Bit(argv[3]));
+        } else {
+            std::fprintf(stderr, "usage: %s OUT | --pictures N OUT\n", argv[0]);
+            return 2;
+        }
+        std::fputs(QJsonDocument(written).toJson(QJsonDocument::Compact).constData(), stdout);
+        std::fputc('\n', stdout);
+        return 0;
+    } catch (const AppError& e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.text()));
+        return 1;
+    }
+}
