@@ -24,12 +24,12 @@ bool Give(TextField<N>& field, const QByteArray& placeholder, const QByteArray& 
 // by their file; a long list is cut short.
 QString Rows(const QList<TagFillReport::Item>& items) {
     constexpr int shown = 10;
-    QStringList parts;
+    QStringList named;
     for (qsizetype i = 0; i < items.size() && i < shown; ++i)
-        parts << QStringLiteral("第%1首(%2)")
+        named << QStringLiteral("第%1首(%2)")
                      .arg(items[i].row + 1)
                      .arg(FromGbk(TrimText(items[i].fileName)));
-    QString text = parts.join(QStringLiteral("、"));
+    QString text = named.join(QStringLiteral("、"));
     if (items.size() > shown)
         text += QStringLiteral(" 等共%1首").arg(items.size());
     return text;

@@ -119,11 +119,11 @@ TEST(MusicEditorTagFill, FillsPlaceholdersOfTickedRowsAndReportsTheRest) {
     EXPECT_EQ(rows(report.lossy), QList<int>({6}));
     EXPECT_EQ(steps.back(), 9);
     const QString message = TagFillMessage(report);
-    for (const char* part :
+    for (const char* line :
          {"已从标签填入5首曲目的信息。", "找不到音乐文件：第5首(E.mp3)、第10首(../J.mp3)",
           "音乐文件已损坏或无法读取：第6首(F.mp3)", "音乐文件中没有标签：第4首(D.wav)",
           "无法保存的字符，已略去这些字符：第7首(G.mp3)"})
-        EXPECT_TRUE(message.contains(QString::fromUtf8(part))) << message.toStdString();
+        EXPECT_TRUE(message.contains(QString::fromUtf8(line))) << message.toStdString();
 
     // A second fill finds nothing left to fill.
     t.model.setAllTicked(false);
