@@ -20,6 +20,7 @@ packages=(
   libmp3lame-dev
   libheif-dev
   libwebp-dev
+  libtag1-dev
   timgm6mb-soundfont
   fonts-wqy-microhei
   libgtest-dev
