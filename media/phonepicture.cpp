@@ -136,8 +136,9 @@ QImage DecodeHeif(const QString& path) {
                        .arg(h)
                        .arg(heif.size().width())
                        .arg(heif.size().height()));
+    // The view's pixels go with libheif's image: what is returned owns its own.
     const QImage view(plane, w, h, stride, alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
-    return OnWhite(view); // a copy: the view's pixels go with libheif's image
+    return alpha ? OnWhite(view) : view.copy();
 }
 
 // --- PNG, through Qt ---

@@ -1,6 +1,7 @@
 #include "musiceditor/musiceditormodel.h"
 
 #include "editor/editsave.h"
+#include "media/musictags.h"
 #include "store/choices.h"
 #include "store/error.h"
 #include "store/savejournal.h"
@@ -161,6 +162,60 @@ QByteArray MusicEditorModel::batch(Batch field, const QByteArray& typed) {
 
 const QList<QByteArray>& MusicEditorModel::choices(Batch field) const {
     return choices_[int(field)].items();
+}
+
+int MusicEditorModel::tickedCount() const {
+    int n = 0;
+    for (int row = 0; row < count(); ++row)
+        n += ticked(row) ? 1 : 0;
+    return n;
+}
+
+TagFillReport MusicEditorModel::fillFromTags(const Progress& progress) {
+    TagFillReport report;
+    report.ticked = tickedCount();
+    EditGauge gauge(progress, report.ticked);
+    int done = 0;
+    for (int row = 0; row < count(); ++row) {
+        if (!ticked(row))
+            continue;
+        const TagFillReport::Item item{row, work(row).info.fileName.text()};
+        MusicTagsRead read;
+        try {
+            read = ReadMusicTags(musicPath(row));
+        } catch (const AppError&) {
+            // A name that is no plain file name names nothing in MusicLib.
+        }
+        gauge.at(++done);
+        switch (read.outcome) {
+        case MusicTagsRead::Outcome::Missing:
+            report.missing << item;
+            continue;
+        case MusicTagsRead::Outcome::Damaged:
+            report.damaged << item;
+            continue;
+        case MusicTagsRead::Outcome::Read:
+            break;
+        }
+        if (read.tags.isEmpty()) {
+            report.untagged << item;
+            continue;
+        }
+        TMusicInfoRec filled = work(row).info;
+        const TagFill fill = FillFromTags(filled, TagTextsOf(read.tags));
+        if (fill.lossy)
+            report.lossy << item;
+        if (!fill.any())
+            continue;
+        static constexpr int columns[] = {ColName, ColSinger, ColYear, ColStyle};
+        for (int i = 0; i < 4; ++i)
+            if (fill.changed[i])
+                uncut_.erase(cellKey(row, columns[i]));
+        change(row, [&](TMusicEditRec& rec) { rec.info = filled; });
+        ++report.changedRows;
+    }
+    gauge.done(report.ticked);
+    return report;
 }
 
 void MusicEditorModel::restore(int row) {

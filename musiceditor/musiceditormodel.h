@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/editsession.h"
+#include "musiceditor/tagfill.h"
 #include "store/library.h"
 #include "store/records.h"
 
@@ -62,6 +63,14 @@ public:
     // ticked. Returns the value.
     QByteArray batch(Batch field, const QByteArray& typed);
     const QList<QByteArray>& choices(Batch field) const;
+
+    // Gives every ticked row the name, singer, year and style that the tags of its
+    // library file hold, each field only while it holds its placeholder: what was
+    // entered stays. Working-copy edits like any other. A missing, damaged or
+    // untagged file changes nothing and is reported. The gauge runs to the
+    // number of ticked rows.
+    TagFillReport fillFromTags(const Progress& progress = {});
+    int tickedCount() const;
 
     // Restoring also clears the row's tick.
     void restore(int row);

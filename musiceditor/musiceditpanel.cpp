@@ -236,6 +236,8 @@ void MusicEditPanel::buildMenu() {
     EMMenu->addSeparator();
     item("EMAllChecked", "全部曲目选择状态", &MusicEditPanel::EMAllCheckedClick);
     item("EMAllUnChecked", "全部曲目非选状态", &MusicEditPanel::EMAllUnCheckedClick);
+    EMMenu->addSeparator();
+    item("EMFillFromTags", "用音乐文件的标签填入名称和歌手", &MusicEditPanel::EMFillFromTagsClick);
     EMLst->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(EMLst, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { EMMenu->popup(EMLst->viewport()->mapToGlobal(at)); });
@@ -386,6 +388,21 @@ void MusicEditPanel::EMAllCheckedClick() {
 
 void MusicEditPanel::EMAllUnCheckedClick() {
     setAllTicks(false);
+}
+
+void MusicEditPanel::EMFillFromTagsClick() {
+    TagFillReport report;
+    if (!RunGuarded(context_.prompts, [&] {
+            BusyScope busy(context_.busy, model_.tickedCount());
+            report = model_.fillFromTags([&](int p) { busy.progress(p); });
+        }))
+        return;
+    const int row = currentRow();
+    if (row >= 0 && model_.ticked(row))
+        fillForm(row);
+    const QString message = TagFillMessage(report);
+    if (!message.isEmpty())
+        context_.prompts.message(message);
 }
 
 void MusicEditPanel::EMRestoreNowDataClick() {

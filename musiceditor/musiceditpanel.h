@@ -40,6 +40,7 @@ private slots:
     void EMRestoreNowDataClick();
     void EMAllCheckedClick();
     void EMAllUnCheckedClick();
+    void EMFillFromTagsClick();
     void EMShortBtnClick();
     void EMSaveBtnClick();
     void EMExitBtnClick();

@@ -27,6 +27,52 @@ QString FromGbk(const QByteArray& bytes) {
     return decoder.decode(bytes);
 }
 
+QByteArray ToGbkDropping(const QString& text, bool* dropped) {
+    if (dropped)
+        *dropped = false;
+    {
+        // A converter's error state stays set once raised: each check takes a new one.
+        QStringEncoder whole("GBK");
+        const QByteArray bytes = whole.encode(text);
+        if (!whole.hasError())
+            return bytes;
+    }
+    QByteArray out;
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype length =
+            text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2
+                                                                                             : 1;
+        const QString character = text.mid(i, length);
+        i += length;
+        if (character[0].unicode() < 0x80) {
+            out += char(character[0].unicode());
+            continue;
+        }
+        QStringEncoder encoder("GBK");
+        const QByteArray bytes = encoder.encode(character);
+        QStringDecoder decoder("GBK");
+        // The encoder writes "?" for what it cannot hold; only a round trip tells.
+        if (!encoder.hasError() && !bytes.isEmpty() &&
+            QString(decoder.decode(bytes)) == character && !decoder.hasError())
+            out += bytes;
+        else if (dropped)
+            *dropped = true;
+    }
+    return out;
+}
+
+QByteArray CutGbk(const QByteArray& text, int bytes) {
+    qsizetype end = 0;
+    while (end < text.size()) {
+        const auto c = static_cast<unsigned char>(text[end]);
+        const qsizetype length = c >= 0x81 && c <= 0xFE && end + 1 < text.size() ? 2 : 1;
+        if (end + length > bytes)
+            break;
+        end += length;
+    }
+    return text.left(end);
+}
+
 namespace {
 
 // No GBK character decodes into this block.

@@ -18,6 +18,15 @@ QString FromGbk(const QByteArray& bytes);
 QString FromGbkKeepingBytes(const QByteArray& bytes);
 QByteArray ToGbkKeepingBytes(const QString& text);
 
+// For texts from outside the catalogue (a music file's tags): every character
+// that GBK cannot hold is left out, and only that character. `dropped` tells
+// whether one was.
+QByteArray ToGbkDropping(const QString& text, bool* dropped = nullptr);
+
+// The longest start of a GBK text that fits `bytes` without ending inside a
+// two-byte character.
+QByteArray CutGbk(const QByteArray& text, int bytes);
+
 // Leading and trailing bytes with codes 0 to 32 removed.
 QByteArray TrimText(const QByteArray& text);
 

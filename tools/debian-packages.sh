@@ -21,6 +21,7 @@ packages=(
   libheif-dev
   libwebp-dev
   libxxhash-dev
+  libtag1-dev
   timgm6mb-soundfont
   fonts-wqy-microhei
   libgtest-dev

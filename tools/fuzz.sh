@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Builds one libFuzzer driver of tests/fuzz with clang and runs it for a while.
-# Usage: tools/fuzz.sh <catalogue|description|picture> <seconds> [libFuzzer options]
+# Usage: tools/fuzz.sh <catalogue|description|midiname|picture> <seconds> [libFuzzer options]
 # New inputs collect in build-fuzz/fuzz/<driver>-corpus; a crash is saved in the
 # current folder as crash-<hash> and can be replayed by passing that file.
 set -euo pipefail
-driver=${1:?"which driver: catalogue, description or picture"}
+driver=${1:?"which driver: catalogue, description, midiname or picture"}
 seconds=${2:?"how many seconds"}
 shift 2
 here=$(pwd)

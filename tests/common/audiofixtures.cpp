@@ -60,9 +60,15 @@ void WriteShortWav(const QString& path, int milliseconds, int claimedSeconds) {
     WriteAll(path, Wav(milliseconds, rate, quint32(claimedSeconds) * quint32(rate) * 2));
 }
 
-void WriteMidi(const QString& path, int milliseconds) {
+void WriteMidi(const QString& path, int milliseconds, const QByteArray& trackName) {
     const int division = 480; // ticks per quarter note; at 120 bpm one tick is 1.0417 ms
     QByteArray track;
+    if (!trackName.isEmpty()) {
+        putVarLen(track, 0);
+        track.append("\xFF\x03", 2);
+        putVarLen(track, quint32(trackName.size()));
+        track.append(trackName);
+    }
     putVarLen(track, 0);
     track.append("\xFF\x51\x03", 3); // tempo: 500000 us per quarter note
     putBe(track, 500000, 3);
@@ -84,7 +90,9 @@ void WriteMidi(const QString& path, int milliseconds) {
     WriteAll(path, midi);
 }
 
-void WriteMp3(const QString& path, int frames) {
+namespace {
+
+QByteArray Mp3Frames(int frames) {
     // Header: sync, MPEG-1, Layer III, no CRC; 128 kbit/s, 44.1 kHz, no padding;
     // joint-free stereo. Zero side information decodes to silence.
     const int frameSize = 144 * 128000 / 44100;
@@ -96,5 +104,83 @@ void WriteMp3(const QString& path, int frames) {
     QByteArray mp3;
     for (int i = 0; i < frames; ++i)
         mp3.append(frame);
-    WriteAll(path, mp3);
+    return mp3;
+}
+
+// ID3v2 sizes of the tag (and of v4 frames) keep seven bits a byte.
+void putSyncSafe(QByteArray& out, quint32 value) {
+    for (int shift = 21; shift >= 0; shift -= 7)
+        out.append(char((value >> shift) & 0x7F));
+}
+
+QByteArray fieldOf(const QByteArray& text, int width) {
+    return text.left(width).leftJustified(width, '\0');
+}
+
+} // namespace
+
+void WriteMp3(const QString& path, int frames) {
+    WriteAll(path, Mp3Frames(frames));
+}
+
+void WriteMp3(const QString& path, int frames, const QByteArray& before, const QByteArray& after) {
+    WriteAll(path, before + Mp3Frames(frames) + after);
+}
+
+Id3Frame Utf16Frame(const char* id, const QString& text) {
+    QByteArray bytes("\xFF\xFE", 2);
+    for (QChar c : text)
+        putLe(bytes, c.unicode(), 2);
+    return {id, 1, bytes};
+}
+
+Id3Frame Utf8Frame(const char* id, const QString& text) {
+    return {id, 3, text.toUtf8()};
+}
+
+QByteArray Id3v2Tag(int version, const std::vector<Id3Frame>& frames) {
+    QByteArray body;
+    for (const Id3Frame& f : frames) {
+        const QByteArray content = char(f.encoding) + f.text;
+        body.append(f.id);
+        if (version == 4)
+            putSyncSafe(body, quint32(content.size()));
+        else
+            putBe(body, quint32(content.size()), 4);
+        body.append("\0\0", 2); // flags
+        body.append(content);
+    }
+    QByteArray tag("ID3");
+    tag.append(char(version));
+    tag.append("\0\0", 2); // revision, flags
+    putSyncSafe(tag, quint32(body.size()));
+    return tag + body;
+}
+
+QByteArray Id3v1Tag(const QByteArray& title, const QByteArray& artist, const QByteArray& year,
+                    int genre) {
+    return "TAG" + fieldOf(title, 30) + fieldOf(artist, 30) + fieldOf({}, 30) + fieldOf(year, 4) +
+           fieldOf({}, 30) + char(genre);
+}
+
+void WriteWavWithInfo(const QString& path, int milliseconds,
+                      const std::vector<std::pair<QByteArray, QByteArray>>& info) {
+    QByteArray list("INFO");
+    for (const auto& [id, text] : info) {
+        QByteArray data = text + '\0';
+        list.append(id);
+        putLe(list, quint32(data.size()), 4);
+        if (data.size() % 2)
+            data.append('\0');
+        list.append(data);
+    }
+    QByteArray wav = Wav(milliseconds, 8000, 0);
+    wav.append("LIST");
+    putLe(wav, quint32(list.size()), 4);
+    wav.append(list);
+    // The RIFF size covers everything after its own field.
+    QByteArray size;
+    putLe(size, quint32(wav.size() - 8), 4);
+    wav.replace(4, 4, size);
+    WriteAll(path, wav);
 }

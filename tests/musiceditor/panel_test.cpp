@@ -1,4 +1,5 @@
 #include "app/kestrixfrm.h"
+#include "common/audiofixtures.h"
 #include "common/editorwindow.h"
 #include "common/playback.h"
 #include "common/scriptedprompts.h"
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
@@ -193,6 +195,48 @@ TEST(MusicEditorWindow, MissingOrForeignFileIsToldAndThePreviewStaysIdle) {
         EXPECT_EQ(e.prompts.errors.size(), 1) << row;
     }
     EXPECT_TRUE(e.frm->isEnabled());
+}
+
+// The list's menu fills the ticked rows from their files' tags: their cells, the
+// form of a ticked current row as it will be stored, one message for the files
+// that gave nothing and the characters left out. Restoring all undoes it.
+TEST(MusicEditorWindow, MenuFillsTickedRowsFromTheirTags) {
+    Editor e;
+    const char* none = "未输入";
+    e.open({{"A.mp3", none, none}, {"B.mp3", none, none}, {"C.wav", none, none}});
+    const auto tag =
+        Id3v2Tag(3, {Utf16Frame("TIT2", QString::fromUtf8("甜蜜蜜😀")),
+                     Utf16Frame("TPE1", QString::fromUtf8("邓丽君")), Utf16Frame("TYER", "1979")});
+    WriteMp3(e.lib.libFile("A.mp3"), 20, tag, {});
+    WriteMp3(e.lib.libFile("B.mp3"), 20, tag, {});
+    auto* fill = e.child<QAction>("EMFillFromTags");
+    ASSERT_NE(fill, nullptr);
+    EXPECT_EQ(fill->text(), "用音乐文件的标签填入名称和歌手");
+    EXPECT_TRUE(e.child<QMenu>("EMMenu")->actions().contains(fill));
+
+    e.tick(0);
+    e.tick(2);
+    fill->trigger();
+    EXPECT_TRUE(e.frm->isEnabled());
+    EXPECT_EQ(e.cell(0, 3), "甜蜜蜜");
+    EXPECT_EQ(e.cell(0, 5), "邓丽君");
+    EXPECT_EQ(e.cell(0, 7), "1979年");
+    EXPECT_EQ(e.cell(1, 3), none); // not ticked
+    EXPECT_EQ(e.cell(2, 3), none);
+    EXPECT_EQ(e.current(), 0);
+    EXPECT_EQ(e.edit("EMmcEdt")->text(), "甜蜜蜜");
+    EXPECT_EQ(e.edit("EMycEdt")->text(), "邓丽君");
+    EXPECT_EQ(e.edit("EMsjEdt")->text(), "1979年");
+    ASSERT_EQ(e.prompts.messages.size(), 1);
+    EXPECT_TRUE(e.prompts.messages[0].contains("音乐文件中没有标签：第3首(C.wav)"))
+        << e.prompts.messages[0].toStdString();
+    EXPECT_TRUE(e.prompts.messages[0].contains("已略去这些字符：第1首(A.mp3)"))
+        << e.prompts.messages[0].toStdString();
+
+    e.trigger("EMRestoreAllData");
+    EXPECT_EQ(e.cell(0, 3), none);
+    EXPECT_EQ(e.edit("EMmcEdt")->text(), none);
+    EXPECT_EQ(e.edit("EMsjEdt")->text(), "0000年");
 }
 
 // A catalogue with no whole record opens an empty editor that can be left.

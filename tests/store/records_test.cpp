@@ -56,6 +56,50 @@ TEST(TextField, DamagedLengthByteReadsAsCapacity) {
     EXPECT_EQ(rec.tm.text().left(5), QByteArray("title"));
 }
 
+// Texts from outside (a music file's tags) lose only the characters GBK has no
+// code for; the rest, "€" and "é" included, keep their GBK bytes.
+TEST(ToGbkDropping, LeavesOutOnlyWhatGbkCannotHold) {
+    struct Case {
+        QString text;
+        QByteArray gbk;
+        bool dropped;
+    };
+    const Case cases[] = {
+        {"plain ASCII ?", "plain ASCII ?", false},
+        {QString::fromUtf8("春天来了"), gbk("春天来了"), false},
+        {QString::fromUtf8("Café €5"), gbk("Café €5"), false},
+        {QString::fromUtf8("春😀天"), gbk("春天"), true},      // outside the BMP
+        {QString::fromUtf8("한국 歌手"), gbk(" 歌手"), true}, // Hangul
+        {QString::fromUtf8("ก"), "", true},                   // Thai
+        {QString(QChar(0xD800)) + "x", "x", true},            // a lone surrogate
+    };
+    for (const Case& c : cases) {
+        bool dropped = !c.dropped;
+        EXPECT_EQ(ToGbkDropping(c.text, &dropped), c.gbk) << c.text.toStdString();
+        EXPECT_EQ(dropped, c.dropped) << c.text.toStdString();
+    }
+}
+
+TEST(CutGbk, NeverEndsInsideATwoByteCharacter) {
+    const QByteArray chinese = gbk("一二三");
+    struct Case {
+        QByteArray text;
+        int bytes;
+        QByteArray kept;
+    };
+    const Case cases[] = {
+        {chinese, 6, chinese},
+        {chinese, 5, gbk("一二")},
+        {"A" + chinese, 6, "A" + gbk("一二")},
+        {"A" + chinese, 7, "A" + chinese},
+        {"AB", 1, "A"},
+        {chinese, 1, ""},
+        {"", 4, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CutGbk(c.text, c.bytes), c.kept) << c.bytes;
+}
+
 TEST(TrimText, RemovesCodesUpTo32AtBothEndsOnly) {
     EXPECT_EQ(TrimText(QByteArray("\x01 \t a b \r\n\x1f ", 12)), QByteArray("a b"));
     EXPECT_EQ(TrimText(QByteArray("\0\0", 2)), QByteArray());
