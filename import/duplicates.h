@@ -1,23 +1,13 @@
 #pragma once
 
-#include "store/filedigest.h"
-
 #include <QString>
 #include <QStringList>
 #include <functional>
-#include <optional>
-#include <vector>
 
 class ImportList;
 class Library;
 class LibraryDigests;
 struct TPicInfoRec;
-
-// The digests of files, made on `workers` threads (0: one per core) while the
-// calling thread waits; progress(done) follows there. A file that cannot be
-// read has none.
-std::vector<std::optional<FileDigest>> DigestFiles(const QStringList& paths, int workers = 0,
-                                                   const std::function<void(int)>& progress = {});
 
 // A load of picture files with the duplicates found: `listing` appends the
 // chosen `paths` to the list and probes them while, on another thread, the

@@ -2,8 +2,12 @@
 
 #include <QByteArrayView>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <cstddef>
+#include <functional>
+#include <optional>
+#include <vector>
 
 // What a file holds: its length and the XXH3 128-bit hash of its bytes, the
 // hash in its canonical (big-endian) byte order so that a digest written to a
@@ -23,3 +27,9 @@ size_t qHash(const FileDigest& digest, size_t seed = 0) noexcept;
 // file with the system's reason when it cannot be opened or read.
 FileDigest DigestFile(const QString& path);
 FileDigest DigestBytes(QByteArrayView bytes);
+
+// The digests of files, made on `workers` threads (0: one per core) while the
+// calling thread waits; progress(done) follows there. A file that cannot be
+// read has none.
+std::vector<std::optional<FileDigest>> DigestFiles(const QStringList& paths, int workers = 0,
+                                                   const std::function<void(int)>& progress = {});

@@ -188,18 +188,21 @@ void LibraryDigests::add(const Picture& picture, const FileDigest& digest) {
 }
 
 void LibraryDigests::refresh(const std::function<void(int)>& progress) {
-    for (int i = 0; i < int(stale_.size()); ++i) {
-        const Picture& picture = stale_[i];
-        try {
-            add(picture, DigestFile(picture.stored));
-        } catch (const AppError&) {
-            // Unreadable now; tried again next time.
-        }
+    if (!stale_.empty()) {
+        QStringList paths;
+        for (const Picture& picture : stale_)
+            paths << picture.stored;
+        const std::vector<std::optional<FileDigest>> digests = DigestFiles(paths, 0, [&](int done) {
+            if (progress)
+                progress(done - 1);
+        });
+        // One that cannot be read now has no digest, and is tried again next time.
+        for (size_t i = 0; i < stale_.size(); ++i)
+            if (digests[i])
+                add(stale_[i], *digests[i]);
+        stale_.clear();
         rewrite_ = true;
-        if (progress)
-            progress(i);
     }
-    stale_.clear();
     if (!rewrite_)
         return;
     try {

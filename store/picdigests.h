@@ -71,9 +71,9 @@ public:
 
     // How many stored pictures refresh() reads.
     int staleCount() const { return int(stale_.size()); }
-    // Digests the stale pictures, progress(i) after each, and rewrites the cache
-    // when it differs from what it should hold. A stored picture that cannot be
-    // read has no digest; a cache that cannot be written is left as it was.
+    // Digests the stale pictures on a thread per core, progress(i) as the i-th
+    // is done, and rewrites the cache when it differs from what it should hold. A stored picture
+    // that cannot be read has no digest; a cache that cannot be written is left as it was.
     void refresh(const std::function<void(int)>& progress = {});
 
     // The first record, in catalogue order, of a picture with this digest.

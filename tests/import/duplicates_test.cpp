@@ -170,29 +170,4 @@ TEST_F(Duplicates, ACacheThatCannotBeWrittenStopsNoSave) {
     EXPECT_EQ(listAndMark(list, {source("b copy.jpg")}), 1);
 }
 
-TEST(DigestFiles, GivesEachFileItsDigestInOrderOnAnyNumberOfThreads) {
-    QTemporaryDir dir;
-    QStringList paths;
-    std::vector<std::optional<FileDigest>> expected;
-    for (int i = 0; i < 7; ++i) {
-        paths << dir.filePath(QStringLiteral("f%1").arg(i));
-        if (i == 3) {
-            expected.push_back(std::nullopt); // missing
-            continue;
-        }
-        const QByteArray bytes = QByteArray(1000 * i + 1, char('a' + i));
-        WriteBytes(paths.last(), bytes);
-        expected.push_back(DigestBytes(bytes));
-    }
-    for (int workers : {1, 3, 16}) {
-        QList<int> steps;
-        EXPECT_EQ(DigestFiles(paths, workers, [&](int done) { steps << done; }), expected)
-            << workers;
-        ASSERT_FALSE(steps.isEmpty());
-        EXPECT_EQ(steps.last(), 7);
-        EXPECT_TRUE(std::is_sorted(steps.begin(), steps.end()));
-    }
-    EXPECT_TRUE(DigestFiles({}).empty());
-}
-
 } // namespace

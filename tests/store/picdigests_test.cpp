@@ -52,6 +52,31 @@ TEST(FileDigest, IsTheHashOfTheWholeFileHoweverItIsRead) {
     }
 }
 
+TEST(DigestFiles, GivesEachFileItsDigestInOrderOnAnyNumberOfThreads) {
+    ProgramDir dir;
+    QStringList paths;
+    std::vector<std::optional<FileDigest>> expected;
+    for (int i = 0; i < 7; ++i) {
+        paths << dir.file(QStringLiteral("f%1").arg(i));
+        if (i == 3) {
+            expected.push_back(std::nullopt); // missing
+            continue;
+        }
+        const QByteArray bytes = QByteArray(1000 * i + 1, char('a' + i));
+        WriteAll(paths.last(), bytes);
+        expected.push_back(DigestBytes(bytes));
+    }
+    for (int workers : {1, 3, 16}) {
+        QList<int> steps;
+        EXPECT_EQ(DigestFiles(paths, workers, [&](int done) { steps << done; }), expected)
+            << workers;
+        ASSERT_FALSE(steps.isEmpty());
+        EXPECT_EQ(steps.last(), 7);
+        EXPECT_TRUE(std::is_sorted(steps.begin(), steps.end()));
+    }
+    EXPECT_TRUE(DigestFiles({}).empty());
+}
+
 TPicInfoRec Picture(const QByteArray& id, const char* album) {
     TPicInfoRec r;
     r.mc.set(ToGbk(QString::fromUtf8(album)));
@@ -100,7 +125,9 @@ TEST_F(DigestLibrary, TheFirstLookReadsEveryPictureAndTheNextNone) {
     EXPECT_EQ(first.staleCount(), 3) << "the record whose id names no file is passed over";
     QList<int> steps;
     first.refresh([&](int i) { steps << i; });
-    EXPECT_EQ(steps, (QList<int>{0, 1, 2}));
+    ASSERT_FALSE(steps.isEmpty());
+    EXPECT_EQ(steps.last(), 2);
+    EXPECT_TRUE(std::is_sorted(steps.begin(), steps.end()));
     EXPECT_EQ(answers(first), QStringLiteral("春夏秋"));
     EXPECT_FALSE(first.find(DigestBytes("not in the library")));
     EXPECT_TRUE(first.holdsLength(2000));
