@@ -14,6 +14,7 @@
 #include <QThread>
 #include <algorithm>
 #include <future>
+#include <optional>
 
 namespace {
 
