@@ -150,7 +150,8 @@ LibraryDigests::LibraryDigests(const Library& library)
         for (const PicDigestEntry& e : *cache)
             cached.insert(e.fileId, &e);
     } else {
-        rewrite_ = true;
+        // An empty library needs no cache, and a listing then leaves no file.
+        rewrite_ = !records_.empty() || QFile::exists(PicDigestFile::path(library));
     }
     QSet<QByteArray> seen;
     for (int i = 0; i < int(records_.size()); ++i) {

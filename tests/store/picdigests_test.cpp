@@ -77,6 +77,21 @@ TEST(DigestFiles, GivesEachFileItsDigestInOrderOnAnyNumberOfThreads) {
     EXPECT_TRUE(DigestFiles({}).empty());
 }
 
+TEST(LibraryDigests, AnEmptyLibraryLeavesNoCache) {
+    ProgramDir dir;
+    const Library lib(dir.path());
+    LibraryDigests digests(lib);
+    EXPECT_EQ(digests.staleCount(), 0);
+    digests.refresh();
+    EXPECT_FALSE(digests.find(DigestBytes("a photo")));
+    EXPECT_FALSE(QFileInfo::exists(PicDigestFile::path(lib)));
+
+    WriteAll(PicDigestFile::path(lib), "damaged");
+    LibraryDigests(lib).refresh();
+    EXPECT_EQ(PicDigestFile::read(lib), std::vector<PicDigestEntry>())
+        << "a damaged one is made right, empty";
+}
+
 TPicInfoRec Picture(const QByteArray& id, const char* album) {
     TPicInfoRec r;
     r.mc.set(ToGbk(QString::fromUtf8(album)));
