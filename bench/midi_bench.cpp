@@ -1,6 +1,7 @@
 // How much faster than real time a song renders to MP3 for the web album. The
 // song is made here: three minutes of a four-part arrangement at 120 bpm, piano
 // chords, bass, string pad and drums, busier than most family songs.
+#include "common/audiofixtures.h"
 #include "media/midirender.h"
 
 #include <QByteArray>
@@ -15,26 +16,13 @@
 
 namespace {
 
-void putBe(QByteArray& out, quint32 value, int bytes) {
-    for (int i = bytes - 1; i >= 0; --i)
-        out.append(char((value >> (8 * i)) & 0xFF));
-}
-
-void putVarLen(QByteArray& out, quint32 value) {
-    QByteArray groups;
-    groups.prepend(char(value & 0x7F));
-    while (value >>= 7)
-        groups.prepend(char((value & 0x7F) | 0x80));
-    out.append(groups);
-}
-
 struct Event {
     quint32 tick;
     QByteArray bytes;
 };
 
 QByteArray Song(int seconds) {
-    const int division = 480; // ticks per beat; 120 bpm
+    const int division = MidiTrack::kDivision; // 120 bpm
     const int beats = seconds * 2;
     std::vector<Event> events;
     const auto note = [&](int channel, int key, int velocity, quint32 at, quint32 length) {
@@ -67,27 +55,13 @@ QByteArray Song(int seconds) {
     }
     std::stable_sort(events.begin(), events.end(),
                      [](const Event& a, const Event& b) { return a.tick < b.tick; });
-    QByteArray track;
-    putVarLen(track, 0);
-    track.append("\xFF\x51\x03", 3);
-    putBe(track, 500000, 3);
+    MidiTrack midi;
     quint32 now = 0;
     for (const Event& e : events) {
-        putVarLen(track, e.tick - now);
+        midi.event(e.tick - now, e.bytes);
         now = e.tick;
-        track.append(e.bytes);
     }
-    putVarLen(track, 0);
-    track.append("\xFF\x2F\x00", 3);
-    QByteArray midi("MThd");
-    putBe(midi, 6, 4);
-    putBe(midi, 0, 2);
-    putBe(midi, 1, 2);
-    putBe(midi, division, 2);
-    midi.append("MTrk");
-    putBe(midi, quint32(track.size()), 4);
-    midi.append(track);
-    return midi;
+    return midi.file();
 }
 
 } // namespace

@@ -60,34 +60,38 @@ void WriteShortWav(const QString& path, int milliseconds, int claimedSeconds) {
     WriteAll(path, Wav(milliseconds, rate, quint32(claimedSeconds) * quint32(rate) * 2));
 }
 
-void WriteMidi(const QString& path, int milliseconds, const QByteArray& trackName) {
-    const int division = 480; // ticks per quarter note; at 120 bpm one tick is 1.0417 ms
-    QByteArray track;
-    if (!trackName.isEmpty()) {
-        putVarLen(track, 0);
-        track.append("\xFF\x03", 2);
-        putVarLen(track, quint32(trackName.size()));
-        track.append(trackName);
-    }
-    putVarLen(track, 0);
-    track.append("\xFF\x51\x03", 3); // tempo: 500000 us per quarter note
-    putBe(track, 500000, 3);
-    putVarLen(track, 0);
-    track.append("\x90\x3C\x60", 3); // note on, middle C
-    putVarLen(track, quint32(milliseconds * division / 500));
-    track.append("\x80\x3C\x40", 3); // note off
+void MidiTrack::event(quint32 delta, const QByteArray& bytes) {
+    putVarLen(events_, delta);
+    events_.append(bytes);
+}
+
+QByteArray MidiTrack::file() const {
+    QByteArray track = events_;
     putVarLen(track, 0);
     track.append("\xFF\x2F\x00", 3); // end of track
-
     QByteArray midi("MThd");
     putBe(midi, 6, 4);
     putBe(midi, 0, 2); // format 0
     putBe(midi, 1, 2); // one track
-    putBe(midi, division, 2);
+    putBe(midi, kDivision, 2);
     midi.append("MTrk");
-    putBe(midi, track.size(), 4);
+    putBe(midi, quint32(track.size()), 4);
     midi.append(track);
-    WriteAll(path, midi);
+    return midi;
+}
+
+void WriteMidi(const QString& path, int milliseconds, const QByteArray& trackName) {
+    MidiTrack midi;
+    if (!trackName.isEmpty()) {
+        QByteArray name("\xFF\x03", 2);
+        putVarLen(name, quint32(trackName.size()));
+        midi.event(0, name + trackName);
+    }
+    midi.event(0, QByteArray("\xFF\x51\x03\x07\xA1\x20", 6)); // tempo: 500000 us a beat
+    midi.event(0, QByteArray("\x90\x3C\x60", 3));             // note on, middle C
+    midi.event(quint32(milliseconds * MidiTrack::kDivision / 500),
+               QByteArray("\x80\x3C\x40", 3)); // note off
+    WriteAll(path, midi.file());
 }
 
 namespace {

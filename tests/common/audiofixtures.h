@@ -11,6 +11,20 @@ void WriteWav(const QString& path, int milliseconds, int rate = 22050);
 // A WAV whose header claims `claimedSeconds` of sound where the file holds a few
 // milliseconds: the mixer opens it, plays and stops at once.
 void WriteShortWav(const QString& path, int milliseconds, int claimedSeconds);
+// A format-0 MIDI file made event by event; times are in ticks, 480 a quarter
+// note (at the default 120 bpm one tick is 1.0417 ms).
+class MidiTrack {
+public:
+    static constexpr int kDivision = 480;
+    // One event `delta` ticks after the one before it.
+    void event(quint32 delta, const QByteArray& bytes);
+    // The whole file, its track ended.
+    QByteArray file() const;
+
+private:
+    QByteArray events_;
+};
+
 // A one-track MIDI file with a single note of the given length; a track name,
 // when given, opens the track as its sequence/track name event.
 void WriteMidi(const QString& path, int milliseconds, const QByteArray& trackName = {});

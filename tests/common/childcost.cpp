@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QThreadPool>
+#include <gtest/gtest.h>
 
 #include <csignal>
 #include <poll.h>
@@ -95,4 +96,15 @@ ChildCost RunInChild(const std::function<QString()>& action, ChildBounds bounds)
     if (cost.stopped.isEmpty() && !(WIFEXITED(status) && WEXITSTATUS(status) == 0))
         cost.stopped = QStringLiteral("the child process died");
     return cost;
+}
+
+QString ReportWithinStepBounds(const std::function<void()>& action, const char* what) {
+    const ChildCost cost = RunInChild([&] {
+        action();
+        return QString();
+    });
+    EXPECT_TRUE(cost.stopped.isEmpty()) << what << ": " << cost.stopped.toStdString();
+    EXPECT_LT(cost.seconds, 2.0) << what;
+    EXPECT_LT(cost.megabytes, 1024) << what;
+    return cost.report;
 }

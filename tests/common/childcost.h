@@ -22,3 +22,9 @@ struct ChildBounds {
 // The action must not expect anything of the test framework in the child; what
 // it finds is returned as its report.
 ChildCost RunInChild(const std::function<QString()>& action, ChildBounds bounds = {});
+
+// The action run in a child that must end by itself within what one step of the
+// program may cost on a hostile file: two seconds of CPU and a gigabyte. A cost
+// past them fails the calling test, naming `what`. Returns the child's report:
+// the text of the AppError it threw, or nothing.
+QString ReportWithinStepBounds(const std::function<void()>& action, const char* what);

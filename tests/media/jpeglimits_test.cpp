@@ -91,18 +91,12 @@ TEST(JpegLimits, HostileHeadersCostLittle) {
              }},
         };
         for (const auto& [what, action] : actions) {
-            const ChildCost cost = RunInChild([&] {
-                action();
-                return QString();
-            });
-            EXPECT_TRUE(cost.stopped.isEmpty()) << what << ": " << cost.stopped.toStdString();
-            EXPECT_LT(cost.seconds, 2.0) << what;
-            EXPECT_LT(cost.megabytes, 1024) << what;
+            const QString report = ReportWithinStepBounds(action, what);
             if (c.refused) {
-                EXPECT_TRUE(cost.report.contains(QStringLiteral("hostile.jpg")))
-                    << what << ": " << cost.report.toStdString();
+                EXPECT_TRUE(report.contains(QStringLiteral("hostile.jpg")))
+                    << what << ": " << report.toStdString();
             } else {
-                EXPECT_EQ(cost.report, QString()) << what;
+                EXPECT_EQ(report, QString()) << what;
             }
         }
     }

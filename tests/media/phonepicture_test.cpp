@@ -176,20 +176,14 @@ TEST(PhonePictures, HostileOrDamagedFilesAreRefusedCheaply) {
              }},
         };
         for (const auto& [what, action] : actions) {
-            const ChildCost cost = RunInChild([&] {
-                action();
-                return QString();
-            });
-            EXPECT_TRUE(cost.stopped.isEmpty()) << what << ": " << cost.stopped.toStdString();
-            EXPECT_LT(cost.seconds, 2.0) << what;
-            EXPECT_LT(cost.megabytes, 1024) << what;
+            const QString report = ReportWithinStepBounds(action, what);
             // A file cut short may still give its size: the list reads no more.
             const bool sizeKnown =
                 (QByteArray(c.name).startsWith("cut") || QByteArray(c.name).startsWith("within")) &&
                 std::string(what) == "list";
             if (!sizeKnown) {
-                EXPECT_TRUE(cost.report.contains(QLatin1String(c.name)))
-                    << what << ": " << cost.report.toStdString();
+                EXPECT_TRUE(report.contains(QLatin1String(c.name)))
+                    << what << ": " << report.toStdString();
             }
         }
         EXPECT_FALSE(QFile::exists(stored));

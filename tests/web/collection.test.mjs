@@ -1,36 +1,26 @@
 // The music collection in headless Chromium: its pictures, the music in order
 // and its repeat modes, tracks chosen on demand, and a missing track.
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 
 import {
   albumPath,
   coveredButtons,
-  launchBrowser,
-  removeAlbums,
   played,
   stopClock,
   until,
+  useAlbum,
   waitForPicture,
   waitForPlayed,
   waitForPlaying,
   withAlbum,
-  writeAlbums,
 } from './support.mjs';
 
-let albums;
 let album;
 let browser;
-
-before(async () => {
-  albums = writeAlbums();
-  album = albums.collection;
-  browser = await launchBrowser();
-});
-
-after(async () => {
-  await browser?.close();
-  removeAlbums(albums);
+useAlbum('collection', (a, b) => {
+  album = a;
+  browser = b;
 });
 
 const COUNT = 3;

@@ -3,31 +3,21 @@
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
 import {
-  launchBrowser,
-  removeAlbums,
   waitForPicture,
   waitForPlayed,
   waitForPlaying,
+  useAlbum,
   withAlbum,
-  writeAlbums,
 } from './support.mjs';
 
-let albums;
 let album;
 let browser;
-
-before(async () => {
-  albums = writeAlbums();
-  album = albums.collection;
-  browser = await launchBrowser();
-});
-
-after(async () => {
-  await browser?.close();
-  removeAlbums(albums);
+useAlbum('collection', (a, b) => {
+  album = a;
+  browser = b;
 });
 
 test('a MIDI track plays through its rendering to its end and again', async () => {

@@ -1,35 +1,25 @@
 // The standard album in headless Chromium: pictures with their texts, the
 // keys, the slideshow, the music, hostile texts and missing files.
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 
 import {
   coveredButtons,
-  launchBrowser,
-  removeAlbums,
   shown,
   stopClock,
   until,
+  useAlbum,
   waitForPicture,
   waitForPlayed,
   waitForPlaying,
   withAlbum,
-  writeAlbums,
 } from './support.mjs';
 
-let albums;
 let album;
 let browser;
-
-before(async () => {
-  albums = writeAlbums();
-  album = albums.standard;
-  browser = await launchBrowser();
-});
-
-after(async () => {
-  await browser?.close();
-  removeAlbums(albums);
+useAlbum('standard', (a, b) => {
+  album = a;
+  browser = b;
 });
 
 const COUNT = 5;

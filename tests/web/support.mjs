@@ -7,6 +7,7 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
+import { after, before } from 'node:test';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -49,6 +50,23 @@ export function writeAlbums() {
 
 export function removeAlbums(albums) {
   if (albums) fs.rmSync(albums.root, { recursive: true, force: true });
+}
+
+// Each test file's albums and browser: written and started before its tests,
+// closed and removed after them. `use` is given the album of `kind` and the
+// browser once they are there.
+export function useAlbum(kind, use) {
+  let albums;
+  let browser;
+  before(async () => {
+    albums = writeAlbums();
+    browser = await launchBrowser();
+    use(albums[kind], browser);
+  });
+  after(async () => {
+    await browser?.close();
+    removeAlbums(albums);
+  });
 }
 
 export function launchBrowser() {
