@@ -6,7 +6,6 @@
 
 class ImportList;
 class Library;
-class LibraryDigests;
 struct TPicInfoRec;
 
 // A load of picture files with the duplicates found: `listing` appends the

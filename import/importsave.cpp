@@ -113,14 +113,14 @@ public:
         : library_(library), catalogue_(std::move(catalogue)), offset_(offset),
           recordSize_(recordSize), most_(size_t(std::max(most, 1))),
           finishedLater_(std::move(finishedLater)) {}
-
-    // Told each entry whose commit stands.
-    std::function<void(int entry)> onSaved;
     ~Batch() {
         for (const Entry& e : entries_)
             for (const auto& file : e.files)
                 DeleteFileQuietly(file.first);
     }
+
+    // Told each entry whose commit stands.
+    std::function<void(int entry)> onSaved;
 
     // `files` are (staged, target) pairs; `damaged` a line for the user once the
     // entry is saved.

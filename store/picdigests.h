@@ -72,8 +72,9 @@ public:
     // How many stored pictures refresh() reads.
     int staleCount() const { return int(stale_.size()); }
     // Digests the stale pictures on a thread per core, progress(i) as the i-th
-    // is done, and rewrites the cache when it differs from what it should hold. A stored picture
-    // that cannot be read has no digest; a cache that cannot be written is left as it was.
+    // is done, and rewrites the cache when it differs from what it should
+    // hold. A stored picture that cannot be read has no digest; a cache that
+    // cannot be written is left as it was.
     void refresh(const std::function<void(int)>& progress = {});
 
     // The first record, in catalogue order, of a picture with this digest.
@@ -93,7 +94,7 @@ private:
 
     const Library& library_;
     std::vector<TPicInfoRec> records_;
-    std::vector<PicDigestEntry> entries_; // catalogue order, one per file id
+    std::vector<PicDigestEntry> entries_; // one per file id
     std::vector<Picture> stale_;
     bool rewrite_ = false;
     QHash<FileDigest, int> first_; // digest -> record
