@@ -4,6 +4,7 @@
 #include "import/duplicates.h"
 #include "import/importlist.h"
 #include "import/importsave.h"
+#include "importlibrary.h"
 #include "media/picture.h"
 #include "store/library.h"
 #include "store/picdigests.h"
@@ -24,18 +25,7 @@ PictureDefaults InAlbum(const char* album) {
     return d;
 }
 
-// Source photos and a library at a fixed moment (ids 9D78224DD + position).
-struct Duplicates : ::testing::Test {
-    ProgramDir dir;
-    Library library{dir.path()};
-    QTemporaryDir sources;
-
-    void SetUp() override {
-        SetLibraryIdClock([] { return QDateTime(QDate(2004, 3, 12), QTime(14, 5, 9)); });
-    }
-    void TearDown() override { SetLibraryIdClock({}); }
-
-    QString source(const QString& name) const { return sources.path() + QLatin1Char('/') + name; }
+struct Duplicates : ImportLibraryTest {
     // A photo of its own for each seed; the same seed gives the same bytes.
     QString photo(const QString& name, unsigned seed) const {
         WriteBytes(source(name), MakeJpeg({.width = 48, .height = 32, .seed = seed}));

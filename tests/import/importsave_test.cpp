@@ -2,6 +2,7 @@
 #include "common/programdir.h"
 #include "import/importsave.h"
 #include "importfixtures.h"
+#include "importlibrary.h"
 #include "media/picture.h"
 #include "store/library.h"
 
@@ -93,18 +94,7 @@ TEST(MusicRecord, DefaultsAndLibraryNames) {
         EXPECT_EQ(MusicLibraryName(n[0], "ID"), QLatin1String(n[1])) << n[0];
 }
 
-// A library save at a fixed moment: 12 March 2004, 14:05:09, ids 9D78224DD + index.
-struct SaveFixture : ::testing::Test {
-    ProgramDir dir;
-    Library library{dir.path()};
-    QTemporaryDir sources;
-
-    void SetUp() override {
-        SetLibraryIdClock([] { return QDateTime(QDate(2004, 3, 12), QTime(14, 5, 9)); });
-    }
-    void TearDown() override { SetLibraryIdClock({}); }
-
-    QString source(const QString& name) const { return sources.path() + QLatin1Char('/') + name; }
+struct SaveFixture : ImportLibraryTest {
     QStringList libFiles(const QString& folder) const {
         return QDir(dir.file(folder)).entryList(QDir::Files, QDir::Name);
     }
