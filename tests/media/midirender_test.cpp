@@ -77,11 +77,14 @@ TEST(MidiRender, ASongThatCannotBeRenderedNamesItselfAndLeavesTheOldMp3) {
     struct Case {
         const char* name;
         QByteArray bytes; // null: no file
+        const char* why = "";
     } cases[] = {
         {"missing.mid", {}},
         {"wav.mid", ReadAll(wav)},
         {"truncated.mid", truncated},
         {"empty.mid", QByteArray("")},
+        // Past what any song needs: refused before it is read into memory.
+        {"huge.mid", QByteArray("MThd") + QByteArray(17 << 20, '\0'), "文件太大"},
     };
     const QString mp3 = dir.file(QStringLiteral("out.mp3"));
     WriteAll(mp3, "earlier rendering");
@@ -94,6 +97,7 @@ TEST(MidiRender, ASongThatCannotBeRenderedNamesItselfAndLeavesTheOldMp3) {
             ADD_FAILURE() << c.name << " was rendered";
         } catch (const AppError& e) {
             EXPECT_TRUE(e.text().contains(QString::fromLatin1(c.name))) << e.text().toStdString();
+            EXPECT_TRUE(e.text().contains(QString::fromUtf8(c.why))) << e.text().toStdString();
         }
         EXPECT_EQ(ReadAll(mp3), "earlier rendering") << c.name;
     }
