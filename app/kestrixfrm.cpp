@@ -13,6 +13,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
@@ -228,6 +229,16 @@ WorkPanel* TKestrixFrm::addWorkPanel(WorkPanel* panel, const QString& objectName
         showStartPanel();
     });
     return panel;
+}
+
+// A panel with unsaved work may ask first, and keep the window open.
+void TKestrixFrm::closeEvent(QCloseEvent* event) {
+    auto* panel = qobject_cast<WorkPanel*>(work_->currentWidget());
+    if (panel && !panel->mayLeave()) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
 }
 
 void TKestrixFrm::FormCreate() {

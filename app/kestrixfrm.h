@@ -42,6 +42,9 @@ private slots:
     void IntoCreateAlbumBtnClick();
     void FlatButton8Click();
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void FormCreate();
     void finishInterruptedSave();

@@ -27,6 +27,7 @@ public:
     void message(const QString&) override {}
     bool confirm(const QString&) override { return false; }
     void error(const QString&) override {}
+    SaveChoice askSave(const QString&) override { return SaveChoice::Cancel; }
     QStringList openFiles(const QString&, const QStringList&) override {
         return files.isEmpty() ? QStringList() : files.takeFirst();
     }

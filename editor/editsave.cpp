@@ -20,6 +20,20 @@ SaveOutcome RunEditorSave(AppContext& context, const QString& question, int maxi
     return remains ? SaveOutcome::Kept : SaveOutcome::Emptied;
 }
 
+bool MayLeaveEditor(AppContext& context, bool modified, const std::function<bool()>& save) {
+    if (!modified)
+        return true;
+    switch (context.prompts.askSave(QStringLiteral("编辑的内容还没有保存，要保存吗？"))) {
+    case SaveChoice::Save:
+        return save();
+    case SaveChoice::Discard:
+        return true;
+    case SaveChoice::Cancel:
+        break;
+    }
+    return false;
+}
+
 void CommitEditorSave(const QString& programDir, const QString& items,
                       const std::function<void(SaveJournal&)>& stage) {
     try {

@@ -16,6 +16,11 @@ enum class SaveOutcome { Cancelled, Failed, Kept, Emptied };
 SaveOutcome RunEditorSave(AppContext& context, const QString& question, int maximum,
                           const std::function<bool(const EditProgress&)>& save);
 
+// Before an editor with unsaved changes is left: asks "save?". Returns whether
+// the editor may go: after "不保存", or after "保存" when `save` saved. With no
+// change nothing is asked.
+bool MayLeaveEditor(AppContext& context, bool modified, const std::function<bool()>& save);
+
 // Writes an editor's catalogue through one save journal: `stage` stages the
 // new files and names what goes, and the journal is committed. The error says
 // whether the save stands: before the commit nothing was saved and the edits

@@ -113,7 +113,8 @@ enum class OrderCell { AsTyped, Decimal };
 // A catalogue while its editor is open: the records as loaded and the working
 // copy being edited, side by side at the same (0-based) row, with the list's
 // ticks. Row is the editor's record: a delete mark `sc`, an order number `xh`
-// and whatever the catalogue holds. Only the working copy changes by editing;
+// and whatever the catalogue holds, with savedAlike() telling whether a save
+// writes two of them alike. Only the working copy changes by editing;
 // restoring copies from the loaded one; re-ordering moves both together.
 template <class Row> class EditSession : public EditRows {
 public:
@@ -135,6 +136,17 @@ public:
         allChanged();
         gauge.done(count());
     }
+    // Whether a save would write anything but what was loaded: a record was
+    // changed or marked, or the rows were re-ordered. An edit undone, by
+    // restoring or by typing the old text again, is no change.
+    bool modified() const {
+        for (int row = 0; row < int(order_.size()); ++row)
+            if (order_[row] != row)
+                return true;
+        return std::any_of(records_.begin(), records_.end(),
+                           [](const Both& r) { return !r.work.savedAlike(r.loaded); });
+    }
+
     int remainingCount() const {
         return int(std::count_if(records_.begin(), records_.end(),
                                  [](const Both& r) { return !r.work.sc; }));

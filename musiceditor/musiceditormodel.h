@@ -17,6 +17,11 @@ struct TMusicEditRec {
     std::uint8_t sc = 0; // delete mark: the item goes at the next save
     std::int32_t xh = 0; // order number; only re-ordering reads it
     TMusicInfoRec info;
+
+    // Whether a save writes the two alike; the order number is not saved.
+    bool savedAlike(const TMusicEditRec& other) const {
+        return sc == other.sc && info == other.info;
+    }
 };
 
 // The music catalogue while the editor is open. Nothing here touches the disk

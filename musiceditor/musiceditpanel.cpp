@@ -436,12 +436,18 @@ void MusicEditPanel::EMShortBtnClick() {
 }
 
 void MusicEditPanel::EMSaveBtnClick() {
+    if (save() == SaveOutcome::Emptied)
+        leave();
+}
+
+SaveOutcome MusicEditPanel::save() {
     preview_->StopIfPlaying();
-    switch (RunEditorSave(context_, model_.saveQuestion(), model_.count(),
-                          [this](const EditProgress& progress) { return model_.save(progress); })) {
+    const SaveOutcome outcome =
+        RunEditorSave(context_, model_.saveQuestion(), model_.count(),
+                      [this](const EditProgress& progress) { return model_.save(progress); });
+    switch (outcome) {
     case SaveOutcome::Emptied:
         context_.prompts.message(QStringLiteral("系统音乐库中的全部曲目已被删除,即将返回主界面！"));
-        EMExitBtnClick();
         break;
     case SaveOutcome::Kept:
         // Reloaded from what was written: an item whose file is gone can no
@@ -453,9 +459,22 @@ void MusicEditPanel::EMSaveBtnClick() {
     case SaveOutcome::Failed:
         break;
     }
+    return outcome;
+}
+
+bool MusicEditPanel::mayLeave() {
+    return MayLeaveEditor(context_, model_.modified(), [this] {
+        const SaveOutcome outcome = save();
+        return outcome == SaveOutcome::Kept || outcome == SaveOutcome::Emptied;
+    });
 }
 
 void MusicEditPanel::EMExitBtnClick() {
+    if (mayLeave())
+        leave();
+}
+
+void MusicEditPanel::leave() {
     preview_->StopIfPlaying();
     model_.clear();
     for (QComboBox* combo : {EMflCmb, EMycCmb, EMfgCmb, EMlyCmb})

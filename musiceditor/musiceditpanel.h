@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/editsave.h"
 #include "musiceditor/musiceditormodel.h"
 #include "toolkit/workpanel.h"
 
@@ -26,6 +27,7 @@ public:
     ~MusicEditPanel() override;
 
     void enter() override;
+    bool mayLeave() override;
 
 private slots:
     void EMLstChange();
@@ -54,6 +56,8 @@ private:
     void buildMenu();
 
     void load();
+    SaveOutcome save();
+    void leave();
     int currentRow() const;
     void P_EMListPosition();
     void fillForm(int row);

@@ -19,6 +19,11 @@ struct TPicEditRec {
     std::int32_t xh = 0; // order number; only re-ordering reads it
     TPicInfoRec info;
     QByteArray desc; // GBK, as in its file
+
+    // Whether a save writes the two alike; the order number is not saved.
+    bool savedAlike(const TPicEditRec& other) const {
+        return sc == other.sc && info == other.info && desc == other.desc;
+    }
 };
 
 // The picture catalogue while the editor is open. Nothing here touches the disk

@@ -602,11 +602,17 @@ void PicEditPanel::EPShortBtnClick() {
 }
 
 void PicEditPanel::EPSaveBtnClick() {
-    switch (RunEditorSave(context_, model_.saveQuestion(), model_.count(),
-                          [this](const EditProgress& progress) { return model_.save(progress); })) {
+    if (save() == SaveOutcome::Emptied)
+        leave();
+}
+
+SaveOutcome PicEditPanel::save() {
+    const SaveOutcome outcome =
+        RunEditorSave(context_, model_.saveQuestion(), model_.count(),
+                      [this](const EditProgress& progress) { return model_.save(progress); });
+    switch (outcome) {
     case SaveOutcome::Emptied:
         context_.prompts.message(QStringLiteral("已删除系统图片库中全部图片，即将返回主界面！"));
-        EPExitBtnClick();
         break;
     case SaveOutcome::Kept:
         if (RunGuarded(context_.prompts, [this] { load(); }))
@@ -616,9 +622,22 @@ void PicEditPanel::EPSaveBtnClick() {
     case SaveOutcome::Failed:
         break;
     }
+    return outcome;
+}
+
+bool PicEditPanel::mayLeave() {
+    return MayLeaveEditor(context_, model_.modified(), [this] {
+        const SaveOutcome outcome = save();
+        return outcome == SaveOutcome::Kept || outcome == SaveOutcome::Emptied;
+    });
 }
 
 void PicEditPanel::EPExitBtnClick() {
+    if (mayLeave())
+        leave();
+}
+
+void PicEditPanel::leave() {
     model_.clear();
     undecodable_.clear();
     loader_->cancel();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/editsave.h"
 #include "piceditor/piceditormodel.h"
 #include "toolkit/workpanel.h"
 
@@ -31,6 +32,7 @@ public:
     ~PicEditPanel() override;
 
     void enter() override;
+    bool mayLeave() override;
 
 private slots:
     void EPLstChange();
@@ -67,6 +69,8 @@ private:
     void buildMenu();
 
     void load();
+    SaveOutcome save();
+    void leave();
     int currentRow() const;
     void makeCurrent(int row);
     void P_EPListPosition();

@@ -25,6 +25,7 @@ struct TPicInfoRec {
         fl.clampLength();
         fileId.clampLength();
     }
+    bool operator==(const TPicInfoRec&) const = default;
 };
 
 // A music item of the catalogue MusicInfo: 113 bytes as they lie in the file.
@@ -46,6 +47,7 @@ struct TMusicInfoRec {
         ly.clampLength();
         fileName.clampLength();
     }
+    bool operator==(const TMusicInfoRec&) const = default;
 };
 
 #pragma pack(pop)

@@ -58,4 +58,10 @@ template <int N> struct TextField {
     }
     void clampLength() { length = std::min<std::uint8_t>(length, N); }
     static constexpr int capacity = N;
+
+    // Alike when their texts are: what lies after the text is not compared.
+    friend bool operator==(const TextField& a, const TextField& b) {
+        const int n = std::min<int>(a.length, N);
+        return std::min<int>(b.length, N) == n && std::memcmp(a.bytes, b.bytes, n) == 0;
+    }
 };

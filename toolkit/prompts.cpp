@@ -10,6 +10,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTranslator>
 
@@ -78,6 +79,35 @@ std::unique_ptr<QMessageBox> MakeQuestionBox(QWidget* parent, const QString& tex
 bool DialogPrompts::confirm(const QString& text) {
     NormalCursor normal;
     return MakeQuestionBox(parent_, text)->exec() != QMessageBox::No;
+}
+
+std::unique_ptr<QMessageBox> MakeSaveQuestionBox(QWidget* parent, const QString& text) {
+    auto box = std::make_unique<QMessageBox>(QMessageBox::Question, QApplication::applicationName(),
+                                             text, QMessageBox::NoButton, parent);
+    QPushButton* save = box->addButton(QStringLiteral("保存"), QMessageBox::AcceptRole);
+    save->setObjectName(QStringLiteral("SaveChoiceSave"));
+    box->addButton(QStringLiteral("不保存"), QMessageBox::DestructiveRole)
+        ->setObjectName(QStringLiteral("SaveChoiceDiscard"));
+    QPushButton* cancel = box->addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("SaveChoiceCancel"));
+    box->setDefaultButton(save);
+    box->setEscapeButton(cancel);
+    return box;
+}
+
+SaveChoice SaveQuestionAnswer(const QMessageBox& box) {
+    const QAbstractButton* clicked = box.clickedButton();
+    if (!clicked || clicked->objectName() == QLatin1String("SaveChoiceCancel"))
+        return SaveChoice::Cancel;
+    return clicked->objectName() == QLatin1String("SaveChoiceSave") ? SaveChoice::Save
+                                                                    : SaveChoice::Discard;
+}
+
+SaveChoice DialogPrompts::askSave(const QString& text) {
+    NormalCursor normal;
+    const auto box = MakeSaveQuestionBox(parent_, text);
+    box->exec();
+    return SaveQuestionAnswer(*box);
 }
 
 bool LoadQtTranslation(QCoreApplication& app) {

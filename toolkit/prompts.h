@@ -8,6 +8,9 @@ class QCoreApplication;
 class QMessageBox;
 class QWidget;
 
+// The answers to "save before leaving?".
+enum class SaveChoice { Save, Discard, Cancel };
+
 // The only way the program talks to the user. The window gets the real dialogs;
 // tests script the answers and record what was shown.
 class Prompts {
@@ -16,6 +19,9 @@ public:
     virtual void message(const QString& text) = 0; // OK box
     virtual bool confirm(const QString& text) = 0; // Yes/No question; true = Yes
     virtual void error(const QString& text) = 0;   // error box
+    // Save, don't save or cancel: the question before work with unsaved
+    // changes is left.
+    virtual SaveChoice askSave(const QString& text) = 0;
     // filters are display texts such as "All (*.jpg;*.jpeg;*.bmp)"; empty = cancelled
     virtual QStringList openFiles(const QString& title, const QStringList& filters) = 0;
     virtual QString chooseFolder(const QString& title) = 0; // empty = cancelled
@@ -29,6 +35,7 @@ public:
     void message(const QString& text) override;
     bool confirm(const QString& text) override;
     void error(const QString& text) override;
+    SaveChoice askSave(const QString& text) override;
     QStringList openFiles(const QString& title, const QStringList& filters) override;
     QString chooseFolder(const QString& title) override;
 
@@ -43,6 +50,11 @@ QString QtFileFilter(const QString& filter);
 
 // The Yes/No box of confirm(): No is the default and the escape button.
 std::unique_ptr<QMessageBox> MakeQuestionBox(QWidget* parent, const QString& text);
+
+// The box of askSave(): "保存", "不保存" and "取消". Enter saves, Esc cancels.
+std::unique_ptr<QMessageBox> MakeSaveQuestionBox(QWidget* parent, const QString& text);
+// The answer of a save question box after exec().
+SaveChoice SaveQuestionAnswer(const QMessageBox& box);
 
 // Qt's own Chinese texts for its dialogs and buttons ("Open", "Yes"…). Returns
 // false when the translation is not installed; the texts then stay English.

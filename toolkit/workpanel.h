@@ -26,6 +26,9 @@ public:
     // Reads what the panel needs from the libraries; may throw AppError, and the
     // window then stays on the start panel.
     virtual void enter() {}
+    // Asked before the panel is left or the window closed over it; false keeps
+    // the panel open. May ask the user and save.
+    virtual bool mayLeave() { return true; }
 
 signals:
     void finished();

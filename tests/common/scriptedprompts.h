@@ -13,6 +13,8 @@ public:
     QStringList questions;               // texts of Yes/No questions
     QStringList errors;                  // texts of error boxes
     std::deque<bool> answers;            // next confirm() answers; a question beyond them fails
+    QStringList saveQuestions;           // texts of save-before-leaving questions
+    std::deque<SaveChoice> saveAnswers;  // next askSave() answers; a question beyond them fails
     std::deque<QStringList> fileChoices; // next openFiles() results; cancelled when empty
     std::deque<QString> folderChoices;   // next chooseFolder() results; cancelled when empty
     QStringList fileDialogTitles;
@@ -30,6 +32,16 @@ public:
         return answer;
     }
     void error(const QString& text) override { errors << text; }
+    SaveChoice askSave(const QString& text) override {
+        saveQuestions << text;
+        if (saveAnswers.empty()) {
+            ADD_FAILURE() << "unexpected save question: " << text.toStdString();
+            return SaveChoice::Cancel;
+        }
+        const SaveChoice answer = saveAnswers.front();
+        saveAnswers.pop_front();
+        return answer;
+    }
     QStringList openFiles(const QString& title, const QStringList& filters) override {
         fileDialogTitles << title;
         fileDialogFilters << filters;

@@ -173,12 +173,42 @@ TEST(MusicEditorWindow, TickingARowStopsThePreviewAndRefillsTheForm) {
     EXPECT_EQ(e.cell(1, 5), "乙");
     EXPECT_EQ(e.cell(2, 5), "合唱团");
     EXPECT_GE(e.child<QComboBox>("EMycCmb")->findText("合唱团"), 0);
-    // Leaving drops the edits; entering again shows the file.
+    // Leaving without saving drops the edits; entering again shows the file.
+    e.prompts.saveAnswers = {SaveChoice::Discard};
     e.child<QPushButton>("EMExitBtn")->click();
+    EXPECT_EQ(e.prompts.saveQuestions, QStringList{"编辑的内容还没有保存，要保存吗？"});
     EXPECT_EQ(e.shown(), "MainPnl");
     e.child<QPushButton>("IntoMusicEditBtn")->click();
     EXPECT_EQ(e.cell(0, 5), "甲");
     EXPECT_EQ(e.cell(0, 3), "春");
+}
+
+// The music editor asks before unsaved work is left, by its button or by
+// closing the window; work undone by restoring is no work.
+TEST(MusicEditorWindow, LeavingWithUnsavedWorkAsksFirst) {
+    Editor e;
+    e.open();
+    e.type(e.edit("EMycEdt"), "Choir");
+    e.trigger("EMRestoreAllData");
+    e.child<QPushButton>("EMExitBtn")->click();
+    EXPECT_TRUE(e.prompts.saveQuestions.isEmpty());
+    e.child<QPushButton>("IntoMusicEditBtn")->click();
+
+    e.child<QCheckBox>("EMscChk")->click();
+    e.prompts.saveAnswers = {SaveChoice::Cancel};
+    e.child<QPushButton>("EMExitBtn")->click();
+    EXPECT_EQ(e.shown(), "MusicEditPnl");
+
+    e.prompts.saveAnswers = {SaveChoice::Cancel};
+    EXPECT_FALSE(e.frm->close());
+    e.prompts.saveAnswers = {SaveChoice::Save};
+    e.prompts.answers = {true};
+    EXPECT_TRUE(e.frm->close());
+    EXPECT_EQ(e.prompts.saveQuestions.size(), 3);
+    EXPECT_EQ(e.prompts.messages.value(0), "系统音乐库编辑信息已保存完毕！");
+    const std::vector<TMusicInfoRec> kept = e.lib.catalogue();
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(FromGbk(kept[0].mc.text()), "夏");
 }
 
 // A library file that is gone is told when it is previewed, and the preview is

@@ -172,6 +172,94 @@ TEST(PicEditorWindow, DeletingEveryPictureReturnsToStart) {
     EXPECT_FALSE(QFile::exists(e.lib.description("P2")));
 }
 
+// Leaving with typed work asks first: Cancel stays, Don't save drops the work,
+// Save saves through the normal question and leaves only when it saved. With
+// nothing changed, or a change restored, nothing is asked.
+TEST(PicEditorWindow, LeavingWithUnsavedWorkAsksFirst) {
+    const QString question = QStringLiteral("编辑的内容还没有保存，要保存吗？");
+    Editor e;
+    e.open();
+    auto leave = [&] {
+        e.child<QPushButton>("EPExitBtn")->click();
+    };
+    auto reopen = [&] {
+        ASSERT_EQ(e.shown(), "MainPnl");
+        e.child<QPushButton>("IntoPicEditBtn")->click();
+        ASSERT_EQ(e.shown(), "PicEditPnl");
+    };
+
+    e.select(1);
+    leave();
+    EXPECT_TRUE(e.prompts.saveQuestions.isEmpty()) << "moving through the list is no change";
+    reopen();
+
+    e.type(e.edit("EPtmEdt"), "Old town");
+    e.prompts.saveAnswers = {SaveChoice::Cancel};
+    leave();
+    EXPECT_EQ(e.prompts.saveQuestions, QStringList{question});
+    EXPECT_EQ(e.shown(), "PicEditPnl");
+    EXPECT_EQ(e.cell(0, 4), "Old town");
+
+    // Save, but No to the save's own question: the editor stays with the work.
+    e.prompts.saveAnswers = {SaveChoice::Save};
+    e.prompts.answers = {false};
+    leave();
+    EXPECT_EQ(e.shown(), "PicEditPnl");
+    EXPECT_EQ(e.cell(0, 4), "Old town");
+
+    e.prompts.saveAnswers = {SaveChoice::Save};
+    e.prompts.answers = {true};
+    leave();
+    EXPECT_EQ(e.prompts.messages.value(0), "编辑后的系统图片库信息已保存完毕！");
+    EXPECT_EQ(e.lib.catalogue()[0].second, "Old town");
+    reopen();
+
+    e.type(e.edit("EPtmEdt"), "Gone");
+    e.prompts.saveAnswers = {SaveChoice::Discard};
+    leave();
+    EXPECT_EQ(e.lib.catalogue()[0].second, "Old town");
+    reopen();
+    EXPECT_EQ(e.cell(0, 4), "Old town");
+
+    // A change undone, by restoring or by typing the old text, is no change.
+    e.type(e.edit("EPtmEdt"), "Again");
+    e.trigger("EPRestoreNowData");
+    e.child<QCheckBox>("EPscChk")->click();
+    e.child<QCheckBox>("EPscChk")->click();
+    e.type(e.edit("EPddEdt"), "Elsewhere");
+    e.typeChinese(e.edit("EPddEdt"), "北京");
+    e.type(e.edit("EPxhEdt"), "9"); // an order number alone is never saved
+    const int asked = e.prompts.saveQuestions.size();
+    leave();
+    EXPECT_EQ(e.prompts.saveQuestions.size(), asked);
+    reopen();
+
+    // A new order is a change.
+    e.type(e.edit("EPxhEdt"), "9");
+    e.child<QPushButton>("EPShortBtn")->click();
+    e.prompts.saveAnswers = {SaveChoice::Cancel};
+    leave();
+    EXPECT_EQ(e.prompts.saveQuestions.size(), asked + 1);
+    EXPECT_EQ(e.shown(), "PicEditPnl");
+}
+
+// Closing the window over an editor with unsaved work asks the same question.
+TEST(PicEditorWindow, ClosingTheWindowAsksForUnsavedWork) {
+    Editor e;
+    e.open();
+    e.type(e.child<QPlainTextEdit>("EPsmEdt"), "A description typed and not saved");
+    e.prompts.saveAnswers = {SaveChoice::Cancel};
+    EXPECT_FALSE(e.frm->close());
+    EXPECT_TRUE(e.frm->isVisible());
+
+    e.prompts.saveAnswers = {SaveChoice::Save};
+    e.prompts.answers = {true};
+    EXPECT_TRUE(e.frm->close());
+    EXPECT_FALSE(e.frm->isVisible());
+    EXPECT_EQ(ReadAll(e.lib.description("P0")), "A description typed and not saved");
+    EXPECT_TRUE(e.prompts.errors.isEmpty()) << e.prompts.errors.join('\n').toStdString();
+}
+
 TEST(PicEditorWindow, SearchStopsAtTheEndsWithItsMessages) {
     Editor e;
     e.open();

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 namespace {
@@ -75,6 +76,37 @@ TEST(QuestionBox, DefaultsToNoAndSpeaksChinese) {
         << box->button(QMessageBox::Yes)->text().toStdString();
     EXPECT_TRUE(box->button(QMessageBox::No)->text().contains(QStringLiteral("否")))
         << box->button(QMessageBox::No)->text().toStdString();
+}
+
+// The question before leaving unsaved work: Enter saves, Esc stays, and the
+// third button drops the work.
+TEST(SaveQuestionBox, EnterSavesEscapeCancels) {
+    const struct {
+        const char* press;
+        SaveChoice answer;
+    } cases[] = {{"Return", SaveChoice::Save},
+                 {"Enter", SaveChoice::Save},
+                 {"Escape", SaveChoice::Cancel},
+                 {"不保存", SaveChoice::Discard}};
+    for (const auto& c : cases) {
+        const auto box =
+            MakeSaveQuestionBox(nullptr, QStringLiteral("编辑的内容还没有保存，要保存吗？"));
+        box->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(box.get()));
+        const QString press = QString::fromUtf8(c.press);
+        if (press == QLatin1String("Return"))
+            QTest::keyClick(box.get(), Qt::Key_Return);
+        else if (press == QLatin1String("Enter"))
+            QTest::keyClick(box.get(), Qt::Key_Enter);
+        else if (press == QLatin1String("Escape"))
+            QTest::keyClick(box.get(), Qt::Key_Escape);
+        else
+            for (QAbstractButton* b : box->buttons())
+                if (b->text() == press)
+                    b->click();
+        EXPECT_FALSE(box->isVisible()) << c.press;
+        EXPECT_EQ(SaveQuestionAnswer(*box), c.answer) << c.press;
+    }
 }
 
 } // namespace
