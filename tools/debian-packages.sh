@@ -27,6 +27,7 @@ packages=(
   libgtest-dev
   libbenchmark-dev
   strace
+  desktop-file-utils
   chromium
 )
 # The web album's browser tests run under Node; a newer Node from elsewhere will do.
