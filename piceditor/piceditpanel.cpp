@@ -29,10 +29,7 @@
 namespace {
 
 QLineEdit* makeEdit(QWidget* parent, const char* name, int bytes) {
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(QLatin1String(name));
-    edit->setValidator(new GbkLimit(bytes, edit));
-    return edit;
+    return MakeEdit(parent, name, QRect(), bytes);
 }
 
 // Date boxes: digits only in eight positions; a blank position shows "_".
@@ -154,6 +151,7 @@ void PicEditPanel::buildForm() {
     EPsmEdt = new QPlainTextEdit(this);
     EPsmEdt->setObjectName(QStringLiteral("EPsmEdt"));
     EPsmEdt->setGeometry(left, row(4), 464, 50);
+    EPsmEdt->setToolTip(LimitText(kDescriptionBytes));
     connect(EPsmEdt, &QPlainTextEdit::textChanged, this, &PicEditPanel::EPsmEdtChange);
 
     EPPnl = new PicturePreview(this, "EPPnl", "EPImg", QRect(473, 0, 231, 173), QColor(48, 52, 60));
@@ -470,19 +468,23 @@ void PicEditPanel::EPflEdtChange(const QString& text) {
 void PicEditPanel::EPsmEdtChange() {
     if (!EPsmEdt->hasFocus() || currentRow() < 0)
         return;
-    const QString text = EPsmEdt->toPlainText();
-    const qsizetype bytes = memoBytes(text).size();
-    if (bytes > kDescriptionBytes && bytes > memoBytes(memoText_).size()) {
-        // Typing past the limit is refused, as a full edit refuses a key. A longer
-        // description read from its file can still be shortened.
-        QTextCursor cursor = EPsmEdt->textCursor();
-        const int position = cursor.position() - int(text.size() - memoText_.size());
-        const QSignalBlocker quiet(EPsmEdt);
-        EPsmEdt->setPlainText(memoText_);
-        cursor = EPsmEdt->textCursor();
-        cursor.setPosition(std::clamp(position, 0, int(memoText_.size())));
-        EPsmEdt->setTextCursor(cursor);
-        return;
+    QString text = EPsmEdt->toPlainText();
+    const auto bytes = [](const QString& t) {
+        return memoBytes(t).size();
+    };
+    if (bytes(text) > kDescriptionBytes && bytes(text) > bytes(memoText_)) {
+        // What goes past the limit is left out of the insertion. A longer
+        // description read from its file can still be shortened, not lengthened.
+        int position = 0;
+        text = FitInsertion(memoText_, text, kDescriptionBytes, bytes, &position);
+        {
+            const QSignalBlocker quiet(EPsmEdt);
+            EPsmEdt->setPlainText(text);
+            QTextCursor cursor = EPsmEdt->textCursor();
+            cursor.setPosition(position);
+            EPsmEdt->setTextCursor(cursor);
+        }
+        TellLimit(EPsmEdt, kDescriptionBytes);
     }
     memoText_ = text;
     model_.editDescription(currentRow(), memoBytes(text));

@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QPixmap>
 #include <QTableView>
+#include <QToolTip>
 
 namespace {
 
@@ -34,6 +35,41 @@ protected:
         return QObject::eventFilter(watched, event);
     }
 };
+
+// Brings the placeholder's selection: a click places the cursor when the button
+// is pressed, so the text is selected when it is released.
+class PlaceholderSelection : public QObject {
+public:
+    explicit PlaceholderSelection(QLineEdit* edit) : QObject(edit), edit_(edit) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::FocusIn) {
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            clicked_ = reason == Qt::MouseFocusReason;
+            if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
+                selectPlaceholder();
+        } else if (event->type() == QEvent::MouseButtonRelease && clicked_) {
+            clicked_ = false;
+            if (!edit_->hasSelectedText())
+                selectPlaceholder();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void selectPlaceholder() {
+        const QByteArray text = ToGbk(edit_->text());
+        if (text == Placeholder::notEntered() || text == Placeholder::pending())
+            edit_->selectAll();
+    }
+    QLineEdit* edit_;
+    bool clicked_ = false;
+};
+
+qsizetype GbkBytes(const QString& text) {
+    return ToGbk(text).size();
+}
 
 } // namespace
 
@@ -82,7 +118,13 @@ QLineEdit* MakeEdit(QWidget* parent, const char* name, const QRect& where, int b
     edit->setObjectName(QLatin1String(name));
     edit->setGeometry(where);
     edit->setValidator(new GbkLimit(bytes, edit));
+    edit->setToolTip(LimitText(bytes));
+    SelectPlaceholderOnFocus(edit);
     return edit;
+}
+
+void SelectPlaceholderOnFocus(QLineEdit* edit) {
+    edit->installEventFilter(new PlaceholderSelection(edit));
 }
 
 QLineEdit* MakeMaskedBox(QWidget* parent, const char* name, const QString& mask,
@@ -152,8 +194,62 @@ void ReplaceKeepingCursor(QLineEdit* box, const QString& text) {
     box->setCursorPosition(cursor);
 }
 
-QValidator::State GbkLimit::validate(QString& input, int&) const {
-    return ToGbk(input).size() <= bytes_ ? Acceptable : Invalid;
+GbkLimit::GbkLimit(int bytes, QLineEdit* edit) : QValidator(edit), bytes_(bytes), edit_(edit) {}
+
+QValidator::State GbkLimit::validate(QString& input, int& cursor) const {
+    if (GbkBytes(input) > bytes_) {
+        int end = cursor;
+        input = FitInsertion(last_, input, bytes_, GbkBytes, &end);
+        cursor = end;
+        TellLimit(edit_, bytes_);
+    }
+    last_ = input;
+    return Acceptable;
+}
+
+QString LimitText(int bytes) {
+    return QStringLiteral("最多 %1 个汉字（%2 个字母或数字）").arg(bytes / 2).arg(bytes);
+}
+
+void TellLimit(QWidget* at, int bytes) {
+    QToolTip::showText(at->mapToGlobal(QPoint(0, at->height())), LimitText(bytes), at);
+}
+
+QString FitInsertion(const QString& before, const QString& after, int limit,
+                     const std::function<qsizetype(const QString&)>& bytes, int* cursor) {
+    const qsizetype total = bytes(after);
+    const qsizetype previous = bytes(before);
+    qsizetype start = 0;
+    while (start < before.size() && start < after.size() && before[start] == after[start])
+        ++start;
+    qsizetype tail = 0;
+    while (tail < before.size() - start && tail < after.size() - start &&
+           before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
+        ++tail;
+    // A common start or end must not split a surrogate pair.
+    if (start > 0 && after[start - 1].isHighSurrogate())
+        --start;
+    if (tail > 0 && after[after.size() - tail].isLowSurrogate())
+        --tail;
+    const qsizetype end = after.size() - tail;
+    if (total <= limit || total <= previous) {
+        *cursor = int(end);
+        return after;
+    }
+    const QString kept = after.left(start) + after.right(tail);
+    const qsizetype room = std::max<qsizetype>(limit, previous) - bytes(kept);
+    qsizetype used = 0;
+    qsizetype taken = start;
+    while (taken < end) {
+        const qsizetype width = after[taken].isHighSurrogate() && taken + 1 < end ? 2 : 1;
+        const qsizetype size = bytes(after.mid(taken, width));
+        if (used + size > room)
+            break;
+        used += size;
+        taken += width;
+    }
+    *cursor = int(taken);
+    return after.left(taken) + after.right(tail);
 }
 
 QString MaskedBoxText(const QLineEdit* box) {

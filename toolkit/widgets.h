@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QString>
 #include <QValidator>
+#include <functional>
 
 class QAction;
 class QCheckBox;
@@ -31,7 +32,9 @@ QLabel* MakeTitle(QWidget* parent, const QString& text, const QRect& where);
 // The white-on-blue caption bar above a list.
 QLabel* MakeListCaption(QWidget* parent, const char* name, const QRect& where);
 QCheckBox* MakeSwitch(QWidget* parent, const char* name, const QString& text, const QRect& where);
-// An edit taking at most `bytes` GBK bytes.
+// An edit taking at most `bytes` GBK bytes (see GbkLimit), with the limit in its
+// tool tip; clicked while it shows a placeholder, its text is selected so that
+// typing replaces it.
 QLineEdit* MakeEdit(QWidget* parent, const char* name, const QRect& where, int bytes = 20);
 // A date or year box: the mask's blank digit positions read as spaces (see
 // MaskedBoxText); only digits, "-", "." and the editing keys get through.
@@ -50,15 +53,35 @@ void SetUpReportList(QTableView* list, const std::vector<int>& widths);
 void ReplaceKeepingCursor(QLineEdit* box, const QString& text);
 
 // Edits whose text goes into a catalogue field take no more GBK bytes than the
-// field holds: ten Chinese characters fill twenty bytes.
+// field holds: ten Chinese characters fill twenty bytes. Typing or pasting past
+// the limit inserts what fits and tells the limit at the edit.
 class GbkLimit : public QValidator {
 public:
-    GbkLimit(int bytes, QObject* parent) : QValidator(parent), bytes_(bytes) {}
-    State validate(QString& input, int&) const override;
+    GbkLimit(int bytes, QLineEdit* edit);
+    State validate(QString& input, int& cursor) const override;
 
 private:
     int bytes_;
+    QLineEdit* edit_;
+    mutable QString last_; // the text last let through
 };
+
+// "最多 N 个汉字（2N 个字母或数字）" for a limit of 2N bytes.
+QString LimitText(int bytes);
+// Shows the limit in a tool tip at the widget, after an insertion was cut.
+void TellLimit(QWidget* at, int bytes);
+
+// The text after an edit that may have gone past a limit of `limit` bytes, as
+// `bytes` counts them. What the edit inserted between the unchanged start and
+// end of `before` is cut, a whole character at a time from its end, until the
+// text fits, or does not grow when `before` was already longer. `cursor` gets
+// the end of what was kept of the insertion.
+QString FitInsertion(const QString& before, const QString& after, int limit,
+                     const std::function<qsizetype(const QString&)>& bytes, int* cursor);
+
+// Selects an edit's text when a click or Tab brings the focus while it holds
+// one of the placeholders "未输入" and "待定", so that typing replaces it.
+void SelectPlaceholderOnFocus(QLineEdit* edit);
 
 // A masked box's text with every unfilled position read as a space; text()
 // would drop those positions altogether.

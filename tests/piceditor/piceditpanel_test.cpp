@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QFile>
@@ -26,6 +27,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 
 namespace {
 
@@ -338,6 +340,38 @@ TEST(PicEditorWindow, MemoRefusesTypingPastThreeHundredBytes) {
     QTest::keyClicks(memo, "abcd");
     EXPECT_EQ(memo->toPlainText(), QString(149, QChar(0x4E00)) + "ab");
     EXPECT_EQ(e.cell(0, 8), "有");
+}
+
+// A paste past a field's limit keeps what fits, tells the limit, and reaches
+// the record; every limited field names its limit in its tool tip.
+TEST(PicEditorWindow, PastesKeepWhatFitsAndTellTheLimit) {
+    Editor e;
+    e.open();
+    for (const char* name :
+         {"EPmcEdt", "EPtmEdt", "EPddEdt", "EPflEdt", "EPmctyEdt", "EPfltyEdt", "EPddtyEdt"})
+        EXPECT_EQ(e.edit(name)->toolTip(), "最多 10 个汉字（20 个字母或数字）") << name;
+    auto* memo = e.child<QPlainTextEdit>("EPsmEdt");
+    EXPECT_EQ(memo->toolTip(), "最多 150 个汉字（300 个字母或数字）");
+
+    const QString title = QStringLiteral("老城区街景老城区街景老城区街景");
+    QApplication::clipboard()->setText(title);
+    e.edit("EPtmEdt")->setFocus();
+    e.edit("EPtmEdt")->selectAll();
+    QTest::keyClick(e.edit("EPtmEdt"), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(e.cell(0, 4), title.left(10));
+
+    const QString description = QString(161, QChar(0x4E09));
+    QApplication::clipboard()->setText(description);
+    memo->setFocus();
+    memo->selectAll();
+    QTest::keyClick(memo, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(memo->toPlainText(), description.left(150));
+    EXPECT_EQ(QToolTip::text(), "最多 150 个汉字（300 个字母或数字）");
+    EXPECT_EQ(memo->textCursor().position(), 150);
+    e.prompts.saveAnswers = {SaveChoice::Save};
+    e.prompts.answers = {true};
+    e.child<QPushButton>("EPExitBtn")->click();
+    EXPECT_EQ(ReadAll(e.lib.description("P0")), ToGbk(description.left(150)));
 }
 
 // A description file may hold more than the memo lets one type: it is shown whole,

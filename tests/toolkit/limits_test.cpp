@@ -1,0 +1,125 @@
+#include "store/textfield.h"
+#include "toolkit/widgets.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolTip>
+#include <QWidget>
+
+namespace {
+
+qsizetype Gbk(const QString& text) {
+    return ToGbk(text).size();
+}
+// Line ends count as CR LF, as descriptions are stored.
+qsizetype Stored(const QString& text) {
+    return Gbk(text) + text.count(QLatin1Char('\n'));
+}
+
+// An insertion past the limit keeps what fits of its start; what was there
+// before stays, and the cursor ends after what was kept.
+TEST(FitInsertion, KeepsTheStartOfWhatWasInsertedThatFits) {
+    const QString han = QStringLiteral("一二三四五六七八九十");
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80"); // outside the BMP
+    const int oneEmoji = 1 + int(Gbk(emoji));
+    const struct {
+        const char* name;
+        QString before, after;
+        int limit;
+        qsizetype (*bytes)(const QString&);
+        QString fits;
+        int cursor;
+    } cases[] = {
+        {"fits as it is", "ab", "abc", 4, Gbk, "abc", 3},
+        {"typed at the end", "abcd", "abcde", 4, Gbk, "abcd", 4},
+        {"pasted at the end", "", han + han, 20, Gbk, han, 10},
+        {"a two-byte character is not halved", "abc", "abc" + han, 8, Gbk, "abc一二", 5},
+        {"pasted in the middle", "ab|cd", "ab|" + han + "cd", 10, Gbk, "ab|一二cd", 5},
+        {"over a selection", "ab[xy]cd", "ab" + han + "cd", 10, Gbk, "ab一二三cd", 5},
+        {"a longer text may not grow", han + "xx", han + "xxy", 20, Gbk, han + "xx", 12},
+        {"a full field takes nothing more", han, "一二" + han.mid(2, 1) + "ab" + han.mid(3), 20,
+         Gbk, han, 3},
+        {"surrogate pair kept whole", "a", "a" + emoji + emoji, oneEmoji, Gbk, "a" + emoji, 3},
+        {"line ends count twice", "abc", "abc\nd\n", 7, Stored, "abc\nd", 5},
+    };
+    for (const auto& c : cases) {
+        int cursor = -1;
+        EXPECT_EQ(FitInsertion(c.before, c.after, c.limit, c.bytes, &cursor), c.fits) << c.name;
+        EXPECT_EQ(cursor, c.cursor) << c.name;
+    }
+}
+
+// The real edit: a paste, an input method's commit and typing past the field's
+// limit insert what fits and tell the limit beside the edit; the limit is in
+// the tool tip all along.
+TEST(LimitedEdit, InsertsWhatFitsAndTellsTheLimit) {
+    QWidget window;
+    QLineEdit* edit = MakeEdit(&window, "TitleEdt", QRect(10, 10, 200, 22), 20);
+    window.resize(300, 100);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    EXPECT_EQ(edit->toolTip(), "最多 10 个汉字（20 个字母或数字）");
+    edit->setFocus();
+
+    const QString fifteen = QStringLiteral("老城区街景老城区街景老城区街");
+    QApplication::clipboard()->setText(fifteen);
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(edit->text(), fifteen.left(10));
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), "最多 10 个汉字（20 个字母或数字）");
+    QToolTip::hideText();
+
+    edit->clear();
+    QTest::keyClicks(edit, "abcdefghijklmnopqr");
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("街景"));
+    QApplication::sendEvent(edit, &commit);
+    EXPECT_EQ(edit->text(), "abcdefghijklmnopqr街");
+    QTest::keyClicks(edit, "xyz");
+    EXPECT_EQ(edit->text(), "abcdefghijklmnopqr街");
+    EXPECT_EQ(edit->cursorPosition(), 19);
+}
+
+// A field showing its placeholder is selected when the focus comes by a click
+// or by Tab, so typing replaces it; any other text keeps the click's cursor.
+TEST(LimitedEdit, PlaceholderIsSelectedOnFocus) {
+    const struct {
+        const char* text;
+        bool byTab;
+        const char* typed;
+        const char* result;
+    } cases[] = {
+        {"未输入", false, "Old town", "Old town"},
+        {"待定", false, "Trip", "Trip"},
+        {"未输入", true, "Old town", "Old town"},
+        {"Lake", false, "s", "Lakes"},
+    };
+    for (const auto& c : cases) {
+        QWidget window;
+        QLineEdit* before = MakeEdit(&window, "BeforeEdt", QRect(10, 10, 200, 22), 20);
+        QLineEdit* edit = MakeEdit(&window, "TitleEdt", QRect(10, 40, 200, 22), 20);
+        edit->setText(QString::fromUtf8(c.text));
+        window.resize(300, 100);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        if (c.byTab) {
+            before->setFocus();
+            QTest::keyClick(before, Qt::Key_Tab);
+        } else {
+            const QPoint end(edit->width() - 4, edit->height() / 2);
+            QTest::mouseClick(edit, Qt::LeftButton, {}, end);
+        }
+        ASSERT_TRUE(edit->hasFocus()) << c.text;
+        QTest::keyClicks(edit, c.typed);
+        EXPECT_EQ(edit->text(), QString::fromUtf8(c.result)) << c.text << " tab " << c.byTab;
+    }
+}
+
+} // namespace
