@@ -1,5 +1,7 @@
 #include "media/musictags.h"
 
+#include "store/textfield.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
@@ -35,10 +37,8 @@ bool IsValidGbk(const QByteArray& bytes, QString* text) {
         const auto c = static_cast<unsigned char>(bytes[i]);
         if (c < 0x80)
             continue;
-        if (c == 0x80 || c == 0xFF || i + 1 == bytes.size())
-            return false;
-        const auto t = static_cast<unsigned char>(bytes[i + 1]);
-        if (t < 0x40 || t == 0x7F || t == 0xFF)
+        if (!IsGbkLeadByte(c) || i + 1 == bytes.size() ||
+            !IsGbkTrailByte(static_cast<unsigned char>(bytes[i + 1])))
             return false;
         ++i;
     }

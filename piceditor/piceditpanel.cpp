@@ -45,15 +45,6 @@ QString dateBoxText(const QLineEdit* edit) {
     return NormaliseDateText(MaskedBoxText(edit));
 }
 
-// A byte of the file that is no GBK character survives an edit of the rest.
-QString memoText(const QByteArray& description) {
-    return FromGbkKeepingBytes(description).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-}
-
-QByteArray memoBytes(const QString& text) {
-    return ToGbkKeepingBytes(QString(text).replace(QLatin1Char('\n'), QStringLiteral("\r\n")));
-}
-
 QLabel* label(QWidget* parent, const QString& text, const QRect& where) {
     auto* l = new QLabel(text, parent);
     l->setGeometry(where);
@@ -360,7 +351,8 @@ void PicEditPanel::EPLstChange() {
 
 void PicEditPanel::fillEdits(int row) {
     form_->fill(row);
-    memoText_ = memoText(model_.workDesc(row));
+    // A byte of the file that is no GBK character survives an edit of the rest.
+    memoText_ = DescriptionText(model_.workDesc(row), OddBytes::Kept);
     const QSignalBlocker quiet(EPsmEdt);
     EPsmEdt->setPlainText(memoText_);
 }
@@ -470,7 +462,7 @@ void PicEditPanel::EPsmEdtChange() {
         return;
     QString text = EPsmEdt->toPlainText();
     const auto bytes = [](const QString& t) {
-        return memoBytes(t).size();
+        return DescriptionBytes(t).size();
     };
     if (bytes(text) > kDescriptionBytes && bytes(text) > bytes(memoText_)) {
         // What goes past the limit is left out of the insertion. A longer
@@ -487,7 +479,7 @@ void PicEditPanel::EPsmEdtChange() {
         TellLimit(EPsmEdt, kDescriptionBytes);
     }
     memoText_ = text;
-    model_.editDescription(currentRow(), memoBytes(text));
+    model_.editDescription(currentRow(), DescriptionBytes(text));
 }
 
 void PicEditPanel::search(bool upward) {

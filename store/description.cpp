@@ -1,21 +1,10 @@
 #include "store/description.h"
 
 #include "store/error.h"
+#include "store/textfield.h"
 
 #include <QDir>
 #include <QFile>
-
-namespace {
-
-bool isLeadByte(unsigned char c) {
-    return c >= 0x81 && c <= 0xFE;
-}
-
-bool isTrailByte(unsigned char c) {
-    return c >= 0x40 && c <= 0xFE && c != 0x7F;
-}
-
-} // namespace
 
 QByteArray NormaliseLineBreaks(const QByteArray& text) {
     QByteArray out;
@@ -23,7 +12,8 @@ QByteArray NormaliseLineBreaks(const QByteArray& text) {
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
-        if (isLeadByte(c) && i + 1 < n && isTrailByte(static_cast<unsigned char>(text[i + 1]))) {
+        if (IsGbkLeadByte(c) && i + 1 < n &&
+            IsGbkTrailByte(static_cast<unsigned char>(text[i + 1]))) {
             out += text[i];
             out += text[++i];
         } else if (c == '\r') {
@@ -37,6 +27,15 @@ QByteArray NormaliseLineBreaks(const QByteArray& text) {
         }
     }
     return out;
+}
+
+QString DescriptionText(const QByteArray& bytes, OddBytes odd) {
+    QString text = odd == OddBytes::Kept ? FromGbkKeepingBytes(bytes) : FromGbk(bytes);
+    return text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+}
+
+QByteArray DescriptionBytes(const QString& text) {
+    return ToGbkKeepingBytes(QString(text).replace(QLatin1Char('\n'), QLatin1String("\r\n")));
 }
 
 namespace {

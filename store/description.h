@@ -14,6 +14,15 @@ constexpr int kDescriptionBytes = 300;
 // a two-byte character is stepped over with its first.
 QByteArray NormaliseLineBreaks(const QByteArray& text);
 
+// A description as a text box holds it, a "\n" ending each line, and back.
+// Shown for reading, a byte that is no GBK character shows as the decoder shows
+// it; kept for editing, it becomes a character of its own that turns back into
+// the same byte (see FromGbkKeepingBytes).
+enum class OddBytes { Shown, Kept };
+QString DescriptionText(const QByteArray& bytes, OddBytes odd);
+// The bytes of a text that was kept for editing, with CR LF line breaks.
+QByteArray DescriptionBytes(const QString& text);
+
 // Reads a whole description file; a missing file is an AppError.
 QByteArray ReadDescription(const QString& path);
 // The same for a file that is not the program's own: one longer than `maxBytes`

@@ -65,7 +65,7 @@ QByteArray CutGbk(const QByteArray& text, int bytes) {
     qsizetype end = 0;
     while (end < text.size()) {
         const auto c = static_cast<unsigned char>(text[end]);
-        const qsizetype length = c >= 0x81 && c <= 0xFE && end + 1 < text.size() ? 2 : 1;
+        const qsizetype length = IsGbkLeadByte(c) && end + 1 < text.size() ? 2 : 1;
         if (end + length > bytes)
             break;
         end += length;
@@ -77,14 +77,6 @@ namespace {
 
 // No GBK character decodes into this block.
 constexpr char16_t kKeptByte = 0xF700;
-
-bool IsLeadByte(unsigned char c) {
-    return c >= 0x81 && c <= 0xFE;
-}
-
-bool IsTrailByte(unsigned char c) {
-    return c >= 0x40 && c <= 0xFE && c != 0x7F;
-}
 
 } // namespace
 
@@ -103,9 +95,10 @@ QString FromGbkKeepingBytes(const QByteArray& bytes) {
             ++i;
             continue;
         }
-        const qsizetype length =
-            IsLeadByte(c) && i + 1 < n && IsTrailByte(static_cast<unsigned char>(bytes[i + 1])) ? 2
-                                                                                                : 1;
+        const qsizetype length = IsGbkLeadByte(c) && i + 1 < n &&
+                                         IsGbkTrailByte(static_cast<unsigned char>(bytes[i + 1]))
+                                     ? 2
+                                     : 1;
         const QByteArray unit = bytes.mid(i, length);
         decoder.resetState();
         encoder.resetState();

@@ -23,6 +23,14 @@ QByteArray ToGbkKeepingBytes(const QString& text);
 // whether one was.
 QByteArray ToGbkDropping(const QString& text, bool* dropped = nullptr);
 
+// A byte that starts a two-byte GBK character, and one that may end it.
+inline bool IsGbkLeadByte(unsigned char c) {
+    return c >= 0x81 && c <= 0xFE;
+}
+inline bool IsGbkTrailByte(unsigned char c) {
+    return c >= 0x40 && c <= 0xFE && c != 0x7F;
+}
+
 // The longest start of a GBK text that fits `bytes` without ending inside a
 // two-byte character.
 QByteArray CutGbk(const QByteArray& text, int bytes);

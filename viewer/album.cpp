@@ -177,9 +177,8 @@ QString Album::descriptionPath(int index) const {
 }
 
 QString Album::description(int index) const {
-    QString text = FromGbk(ReadDescription(descriptionPath(index), kMaxDescriptionFile));
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    return text;
+    return DescriptionText(ReadDescription(descriptionPath(index), kMaxDescriptionFile),
+                           OddBytes::Shown);
 }
 
 QString Album::trackPath(int index) const {

@@ -51,6 +51,19 @@ TEST(DescriptionFile, RoundTripAndLoneLineFeed) {
     EXPECT_THROW(ReadDescription(dir.file("missing")), AppError);
 }
 
+// A text box holds a description with "\n" line ends. Kept for editing, a byte
+// that is no GBK character comes back as the same byte; shown for reading, it
+// is what the decoder makes of it.
+TEST(DescriptionText, LinesEndInNewlinesAndOddBytesSurviveEditing) {
+    const QByteArray file = gbk("第一行\r\n第二行");
+    EXPECT_EQ(DescriptionText(file, OddBytes::Shown), QString::fromUtf8("第一行\n第二行"));
+    EXPECT_EQ(DescriptionBytes(DescriptionText(file, OddBytes::Kept)), file);
+    const QByteArray odd = gbk("海边") + QByteArray("\x81\r\n\xFF", 4) + gbk("说明");
+    EXPECT_EQ(DescriptionBytes(DescriptionText(odd, OddBytes::Kept)), odd);
+    EXPECT_EQ(DescriptionText(odd, OddBytes::Shown).count(QLatin1Char('\n')), 1);
+    EXPECT_FALSE(DescriptionText(odd, OddBytes::Shown).contains(QLatin1Char('\r')));
+}
+
 TEST(LibraryNames, OnlyPlainFileNamesBecomePaths) {
     struct Case {
         QByteArray name;
