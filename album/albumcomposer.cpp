@@ -6,6 +6,7 @@
 #include "store/error.h"
 #include "store/savejournal.h"
 #include "store/textfield.h"
+#include "toolkit/tickedlist.h"
 
 #include <QDir>
 
@@ -42,8 +43,7 @@ void AlbumComposer::load(const Progress& progress) {
 
     music_ = std::move(music);
     musicCatalogue_ = musicCatalogue;
-    ticked_.assign(size_t(m), 1);
-    tickedCount_ = m;
+    musicTicks_.restart(m, true);
     gauge.phaseEnd(2 * p + 2 * m);
 }
 
@@ -56,8 +56,7 @@ void AlbumComposer::clear() {
     stats_ = {};
     previewIndex_ = 0;
     ordinal_ = 0;
-    ticked_ = {};
-    tickedCount_ = 0;
+    musicTicks_.restart(0, false);
 }
 
 bool AlbumComposer::inChosenAlbum(int record) const {
@@ -112,94 +111,25 @@ bool AlbumComposer::previous() {
     return false;
 }
 
-void AlbumComposer::setTicked(int row, bool on) {
-    char& t = ticked_[size_t(row)];
-    if ((t != 0) == on)
-        return;
-    t = on ? 1 : 0;
-    tickedCount_ += on ? 1 : -1;
-}
-
-void AlbumComposer::setAllTicked(bool on) {
-    std::fill(ticked_.begin(), ticked_.end(), on ? 1 : 0);
-    tickedCount_ = on ? int(ticked_.size()) : 0;
-}
-
 AlbumOrder AlbumComposer::order(AlbumType type, const QString& outputFolder) const {
-    return {pictures_, music_, ticked_, album_, type, outputFolder};
+    return {pictures_, music_, musicTicks_.ticks(), album_, type, outputFolder};
 }
 
-int AlbumMusicTable::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(composer_.music().size());
-}
-
-int AlbumMusicTable::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : ColumnCount;
-}
-
-QVariant AlbumMusicTable::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= rowCount())
-        return {};
-    const int row = index.row();
-    if (index.column() == ColTick)
-        return role == Qt::CheckStateRole
-                   ? QVariant(composer_.ticked(row) ? Qt::Checked : Qt::Unchecked)
-                   : QVariant();
-    // The tool tip shows a text again that its narrow column may cut.
-    if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
-        return {};
-    const TMusicInfoRec& r = composer_.music()[size_t(row)];
-    switch (index.column()) {
-    case ColNumber:
-        return QString::number(row + 1);
-    case ColName:
-        return FromGbk(r.mc.text());
-    case ColType:
-        return FromGbk(r.fl.text());
-    case ColSinger:
-        return FromGbk(r.yc.text());
-    case ColStyle:
-        return FromGbk(r.fg.text());
-    case ColYear:
-        return FromGbk(r.sj.text());
-    case ColRegion:
-        return FromGbk(r.ly.text());
-    }
-    return {};
-}
-
-bool AlbumMusicTable::setData(const QModelIndex& index, const QVariant& value, int role) {
-    if (!index.isValid() || index.column() != ColTick || role != Qt::CheckStateRole)
-        return false;
-    composer_.setTicked(index.row(), value.toInt() == Qt::Checked);
-    emit dataChanged(index, index, {Qt::CheckStateRole});
-    return true;
-}
-
-Qt::ItemFlags AlbumMusicTable::flags(const QModelIndex& index) const {
-    if (!index.isValid())
-        return Qt::NoItemFlags;
-    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (index.column() == ColTick)
-        f |= Qt::ItemIsUserCheckable;
-    return f;
-}
-
-QVariant AlbumMusicTable::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
-        return {};
-    static const char* const captions[ColumnCount] = {
-        "选", "顺序", "曲目名称", "曲目类型", "曲目演唱", "曲目风格", "曲目年代", "曲目地区"};
-    return QString::fromUtf8(captions[section]);
-}
-
-void AlbumMusicTable::reload() {
-    beginResetModel();
-    endResetModel();
-}
-
-void AlbumMusicTable::setAllTicked(bool on) {
-    composer_.setAllTicked(on);
-    if (rowCount() > 0)
-        emit dataChanged(index(0, ColTick), index(rowCount() - 1, ColTick), {Qt::CheckStateRole});
+std::vector<ListColumn> AlbumMusicColumns(const AlbumComposer& composer) {
+    const auto text = [&composer](auto member) {
+        return [&composer, member](int row) {
+            return (composer.music()[size_t(row)].*member).text();
+        };
+    };
+    // The name column also takes the list's spare width beside the scroll bar.
+    return {{"顺序", 36,
+             [](int row) {
+                 return QByteArray::number(row + 1);
+             }},
+            {"曲目名称", 82, text(&TMusicInfoRec::mc)},
+            {"曲目类型", 60, text(&TMusicInfoRec::fl)},
+            {"曲目演唱", 60, text(&TMusicInfoRec::yc)},
+            {"曲目风格", 60, text(&TMusicInfoRec::fg)},
+            {"曲目年代", 60, text(&TMusicInfoRec::sj)},
+            {"曲目地区", 60, text(&TMusicInfoRec::ly)}};
 }

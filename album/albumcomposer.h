@@ -3,12 +3,14 @@
 #include "album/albumwriter.h"
 #include "store/library.h"
 #include "store/records.h"
+#include "toolkit/tickedrows.h"
 
-#include <QAbstractTableModel>
 #include <QByteArray>
 #include <QList>
 #include <functional>
 #include <vector>
+
+struct ListColumn;
 
 // How completely the chosen album's pictures are catalogued: a text counts as
 // entered unless it is the placeholder (an empty text counts as entered).
@@ -57,10 +59,12 @@ public:
     bool next();
     bool previous();
 
-    bool ticked(int row) const { return ticked_[size_t(row)] != 0; }
-    int tickedCount() const { return tickedCount_; }
-    void setTicked(int row, bool on);
-    void setAllTicked(bool on);
+    // The music rows with their ticks, every row ticked on entry.
+    TickedRows& musicTicks() { return musicTicks_; }
+    bool ticked(int row) const { return musicTicks_.ticked(row); }
+    int tickedCount() const { return musicTicks_.tickedCount(); }
+    void setTicked(int row, bool on) { musicTicks_.setTicked(row, on); }
+    void setAllTicked(bool on) { musicTicks_.setAllTicked(on); }
 
     AlbumOrder order(AlbumType type, const QString& outputFolder) const;
 
@@ -76,39 +80,8 @@ private:
     AlbumStats stats_;
     int previewIndex_ = 0; // 1-based record of the shown picture; 0 = none yet
     int ordinal_ = 0;
-    std::vector<char> ticked_;
-    int tickedCount_ = 0;
+    TickedRows musicTicks_;
 };
 
-// CMLst's rows: record r+1 of the music catalogue in row r, the tick in column 0.
-class AlbumMusicTable : public QAbstractTableModel {
-    Q_OBJECT
-public:
-    enum Column {
-        ColTick,
-        ColNumber,
-        ColName,
-        ColType,
-        ColSinger,
-        ColStyle,
-        ColYear,
-        ColRegion,
-        ColumnCount
-    };
-
-    AlbumMusicTable(AlbumComposer& composer, QObject* parent)
-        : QAbstractTableModel(parent), composer_(composer) {}
-
-    int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
-    Qt::ItemFlags flags(const QModelIndex& index) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-
-    void reload();
-    void setAllTicked(bool on);
-
-private:
-    AlbumComposer& composer_;
-};
+// The columns of CMLst after the tick: record r+1 of the music catalogue in row r.
+std::vector<ListColumn> AlbumMusicColumns(const AlbumComposer& composer);

@@ -6,18 +6,15 @@
 #include "toolkit/busy.h"
 #include "toolkit/preview.h"
 #include "toolkit/prompts.h"
+#include "toolkit/tickedlist.h"
 #include "toolkit/widgets.h"
 
 #include <QComboBox>
 #include <QDir>
-#include <QEvent>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QRadioButton>
 #include <QScopedValueRollback>
-#include <QTableView>
 #include <QTimer>
 
 namespace {
@@ -131,18 +128,13 @@ void CreateAlbumPanel::buildMusicStep() {
     CMNextBtn = MakeSymbolButton(this, "CMNextBtn", QStringLiteral(":"),
                                  QStringLiteral("播放下一首音乐"), QRect(436, 208, 24, 18));
 
-    table_ = new AlbumMusicTable(composer_, this);
-    CMLst = new QTableView(this);
-    CMLst->setObjectName(QStringLiteral("CMLst"));
+    CMLst = new TickedList(
+        "CMLst", new TickedTable(composer_.musicTicks(), AlbumMusicColumns(composer_), nullptr),
+        this);
     CMLst->setGeometry(0, 228, 462, 149);
-    CMLst->setModel(table_);
-    // The name column also takes the list's spare width beside the scroll bar.
-    SetUpReportList(CMLst, {24, 36, 82, 60, 60, 60, 60, 60});
-    CMLst->installEventFilter(this);
-    CMLst->viewport()->installEventFilter(this);
-    connect(CMLst->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &CreateAlbumPanel::CMLstChange);
-    connect(table_, &QAbstractItemModel::dataChanged, this, &CreateAlbumPanel::CMLstChange);
+    connect(CMLst, &TickedList::currentChanged, this, &CreateAlbumPanel::CMLstChange);
+    connect(CMLst, &TickedList::clickedAnywhere, this, &CreateAlbumPanel::CMLstClick);
+    connect(CMLst->model(), &QAbstractItemModel::dataChanged, this, &CreateAlbumPanel::CMLstChange);
 
     preview_ = new MusicPreview(
         *context_.player, context_.prompts, CMPlayBtn, CMPlayTSShape,
@@ -151,7 +143,7 @@ void CreateAlbumPanel::buildMusicStep() {
         [this] { return currentMusicFile(); }, this);
     preview_->timer()->setObjectName(QStringLiteral("CMTimer"));
     preview_->setTracks({[this] { return currentMusicRow(); },
-                         [this] { return table_->rowCount(); },
+                         [this] { return CMLst->model()->rowCount(); },
                          [this](int row) {
                              makeMusicCurrent(row);
                              P_CMListPosition();
@@ -206,16 +198,10 @@ void CreateAlbumPanel::enter() {
     reportedPictures_.clear();
     pictureFailures_.clear();
     composer_.clear();
-    table_->reload();
     {
         BusyScope busy(context_.busy, composer_.entryMaximum());
         QScopedValueRollback defer(deferReports_, true);
-        try {
-            composer_.load([&](int p) { busy.progress(p); });
-        } catch (const AppError&) {
-            table_->reload();
-            throw;
-        }
+        composer_.load([&](int p) { busy.progress(p); });
         CPmcCmb->clear();
         for (const QByteArray& name : composer_.albums())
             CPmcCmb->addItem(FromGbk(name));
@@ -223,11 +209,10 @@ void CreateAlbumPanel::enter() {
         P_CPSelectShow();
 
         const bool music = composer_.hasMusicCatalogue();
-        table_->reload();
         CMLst->setEnabled(music);
         for (QPushButton* b : {CMPlayBtn, CMPrevBtn, CMNextBtn})
             b->setEnabled(music);
-        if (table_->rowCount() > 0)
+        if (CMLst->model()->rowCount() > 0)
             makeMusicCurrent(0);
         CYYLab->setText(QString::number(composer_.tickedCount()));
         P_MusicCaption();
@@ -302,15 +287,11 @@ void CreateAlbumPanel::reportPictureFailures() {
 // ---- Step 2: the background music ----
 
 int CreateAlbumPanel::currentMusicRow() const {
-    const QModelIndexList selected = CMLst->selectionModel()->selectedRows();
-    return selected.isEmpty() || selected.first().row() >= table_->rowCount()
-               ? -1
-               : selected.first().row();
+    return CMLst->currentRow();
 }
 
 void CreateAlbumPanel::makeMusicCurrent(int row) {
-    CMLst->selectionModel()->setCurrentIndex(
-        table_->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    CMLst->makeCurrent(row);
 }
 
 QString CreateAlbumPanel::currentMusicFile() {
@@ -331,7 +312,7 @@ void CreateAlbumPanel::P_MusicCaption() {
         CMListTSPnl->setText(head + QStringLiteral("( 暂无曲目 )"));
         return;
     }
-    const int m = table_->rowCount();
+    const int m = CMLst->model()->rowCount();
     const int count = composer_.tickedCount();
     CMListTSPnl->setText(head + (count > 0
                                      ? QStringLiteral("( 共%1首，已选%2首 )").arg(m).arg(count)
@@ -348,41 +329,21 @@ void CreateAlbumPanel::CMLstChange() {
 
 void CreateAlbumPanel::CMLstClick() {
     preview_->StopIfPlaying();
-    if (table_->rowCount() > 0 && currentMusicRow() < 0)
+    if (CMLst->model()->rowCount() > 0 && currentMusicRow() < 0)
         makeMusicCurrent(0);
     P_CMListPosition();
 }
 
 void CreateAlbumPanel::P_CMListPosition() {
-    const int row = currentMusicRow();
-    if (row >= 0)
-        CMLst->scrollTo(table_->index(row, 0), QAbstractItemView::EnsureVisible);
-}
-
-bool CreateAlbumPanel::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == CMLst->viewport() && event->type() == QEvent::MouseButtonRelease &&
-        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        CMLstClick();
-    } else if (watched == CMLst && event->type() == QEvent::KeyPress) {
-        // The space bar ticks the current row whichever of its cells has the focus.
-        auto* key = static_cast<QKeyEvent*>(event);
-        const int row = currentMusicRow();
-        if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier && row >= 0) {
-            table_->setData(table_->index(row, AlbumMusicTable::ColTick),
-                            composer_.ticked(row) ? Qt::Unchecked : Qt::Checked,
-                            Qt::CheckStateRole);
-            return true;
-        }
-    }
-    return WorkPanel::eventFilter(watched, event);
+    CMLst->showCurrent();
 }
 
 void CreateAlbumPanel::CMAllCheckedClick() {
-    table_->setAllTicked(true);
+    composer_.setAllTicked(true);
 }
 
 void CreateAlbumPanel::CMAllUnCheckedClick() {
-    table_->setAllTicked(false);
+    composer_.setAllTicked(false);
 }
 
 void CreateAlbumPanel::CMPrevBtnClick() {
@@ -432,7 +393,6 @@ void CreateAlbumPanel::CCreateBtnClick() {
 void CreateAlbumPanel::CExitBtnClick() {
     preview_->StopIfPlaying();
     composer_.clear();
-    table_->reload();
     CPmcCmb->clear();
     CPPnl->clearPicture();
     emit finished();

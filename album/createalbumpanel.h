@@ -13,8 +13,8 @@ class QLabel;
 class QMenu;
 class QPushButton;
 class QRadioButton;
-class QTableView;
 class SymbolButton;
+class TickedList;
 
 // The album composer: choose an album and browse it, tick its background music
 // with a preview, choose the type and the output folder, and generate.
@@ -24,9 +24,6 @@ public:
     CreateAlbumPanel(AppContext& context, QWidget* parent = nullptr);
 
     void enter() override;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private slots:
     void CPmcCmbChange(int index);
@@ -58,7 +55,6 @@ private:
     void reportPictureFailures();
 
     AlbumComposer composer_;
-    AlbumMusicTable* table_ = nullptr;
     MusicPreview* preview_ = nullptr;
     bool deferReports_ = false;         // inside the busy state of the entry
     QStringList pictureFailures_;       // waiting for the busy state to end
@@ -83,7 +79,7 @@ private:
     SymbolButton* CMPrevBtn = nullptr;
     SymbolButton* CMNextBtn = nullptr;
     IndicatorShape* CMPlayTSShape = nullptr;
-    QTableView* CMLst = nullptr;
+    TickedList* CMLst = nullptr;
     QMenu* CMMenu = nullptr;
     QRadioButton* CBZRadio = nullptr;
     QRadioButton* CYHRadio = nullptr;

@@ -1,0 +1,155 @@
+#include "toolkit/tickedlist.h"
+
+#include "store/textfield.h"
+#include "toolkit/widgets.h"
+
+#include <QFont>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+TickedTable::TickedTable(TickedRows& rows, std::vector<ListColumn> columns, QObject* parent)
+    : QAbstractTableModel(parent), rows_(&rows), columns_(std::move(columns)) {
+    rows_->setObserver(this);
+}
+
+TickedTable::~TickedTable() {
+    if (rows_)
+        rows_->setObserver(nullptr);
+}
+
+int TickedTable::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() || !rows_ ? 0 : rows_->count();
+}
+
+int TickedTable::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(columns_.size()) + 1;
+}
+
+QVariant TickedTable::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    if (index.column() == 0)
+        return role == Qt::CheckStateRole
+                   ? QVariant(rows_->ticked(index.row()) ? Qt::Checked : Qt::Unchecked)
+                   : QVariant();
+    const ListColumn& column = columns_[index.column() - 1];
+    if (role == Qt::DisplayRole || (role == Qt::ToolTipRole && column.tip))
+        return FromGbk(column.text(index.row()));
+    if (role == Qt::FontRole && column.narrowFont) {
+        static const QFont narrow = [] {
+            QFont font;
+            font.setPixelSize(10);
+            font.setStretch(QFont::SemiCondensed);
+            return font;
+        }();
+        return narrow;
+    }
+    return {};
+}
+
+bool TickedTable::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (!index.isValid() || index.row() >= rowCount() || index.column() != 0 ||
+        role != Qt::CheckStateRole)
+        return false;
+    rows_->setTicked(index.row(), value.toInt() == Qt::Checked);
+    return true;
+}
+
+Qt::ItemFlags TickedTable::flags(const QModelIndex& index) const {
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (index.column() == 0)
+        f |= Qt::ItemIsUserCheckable;
+    return f;
+}
+
+QVariant TickedTable::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
+        section > int(columns_.size()))
+        return {};
+    return section == 0 ? QStringLiteral("选") : QString::fromUtf8(columns_[section - 1].title);
+}
+
+void TickedTable::rowsChanged(int first, int last) {
+    emit dataChanged(index(first, 0), index(last, int(columns_.size())));
+}
+
+void TickedTable::ticksChanged(int first, int last) {
+    emit dataChanged(index(first, 0), index(last, 0), {Qt::CheckStateRole});
+}
+
+void TickedTable::rowsReset() {
+    beginResetModel();
+    endResetModel();
+}
+
+void TickedTable::rowsGone() {
+    beginResetModel();
+    rows_ = nullptr;
+    endResetModel();
+}
+
+TickedList::TickedList(const char* name, TickedTable* table, QWidget* parent) : QTableView(parent) {
+    setObjectName(QLatin1String(name));
+    setModel(table);
+    table->setParent(this);
+    std::vector<int> widths;
+    for (int c = 0; c < table->columnCount(); ++c)
+        widths.push_back(table->width(c));
+    SetUpReportList(this, widths);
+    // A mouse press makes its row current before selecting it: whatever follows
+    // the current row follows the selection.
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TickedList::currentChanged);
+}
+
+int TickedList::currentRow() const {
+    const QModelIndexList selected = selectionModel()->selectedRows();
+    return selected.isEmpty() || selected.first().row() >= model()->rowCount()
+               ? -1
+               : selected.first().row();
+}
+
+void TickedList::makeCurrent(int row) {
+    const bool unchanged = currentRow() == row;
+    selectionModel()->setCurrentIndex(model()->index(row, 0), QItemSelectionModel::ClearAndSelect |
+                                                                  QItemSelectionModel::Rows);
+    if (unchanged)
+        emit currentChanged();
+}
+
+void TickedList::showCurrent() {
+    const int row = currentRow();
+    if (row >= 0)
+        scrollTo(model()->index(row, 0), QAbstractItemView::EnsureVisible);
+}
+
+void TickedList::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::RightButton && !indexAt(event->position().toPoint()).isValid()) {
+        event->accept();
+        return;
+    }
+    QTableView::mousePressEvent(event);
+}
+
+void TickedList::mouseReleaseEvent(QMouseEvent* event) {
+    QTableView::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton)
+        emit clickedAnywhere();
+}
+
+void TickedList::keyPressEvent(QKeyEvent* event) {
+    const QModelIndex tick = currentIndex().siblingAtColumn(0);
+    if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier && tick.isValid() &&
+        (model()->flags(tick) & Qt::ItemIsUserCheckable)) {
+        const bool on = tick.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+        model()->setData(tick, on ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+QModelIndex TickedList::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    if (action == MoveHome || action == MoveEnd)
+        modifiers |= Qt::ControlModifier;
+    return QTableView::moveCursor(action, modifiers);
+}
