@@ -1,8 +1,8 @@
 // Picture editor: opening the catalogue, re-ordering it and opening the list, on
 // catalogues of 10 000 and 100 000 pictures (one in ten with a description).
-#include "editor/edittable.h"
 #include "piceditor/piceditormodel.h"
 #include "store/records.h"
+#include "toolkit/tickedlist.h"
 
 #include "guibenchmain.h"
 
@@ -122,13 +122,13 @@ struct ShownList {
     }
     PicEditorModel model;
     QTableView view;
-    EditTable table;
+    TickedTable table;
 
-    std::vector<EditColumn> columns() {
-        std::vector<EditColumn> out;
-        for (int c = 1; c < PicEditorModel::ColumnCount; ++c)
-            out.push_back({"", 50, [this, c](int row) {
-                               return model.cell(row, c);
+    std::vector<ListColumn> columns() {
+        std::vector<ListColumn> out;
+        for (int field = 0; field < model.fieldCount(); ++field)
+            out.push_back({"", 50, [this, field](int row) {
+                               return model.cell(row, field);
                            }});
         return out;
     }

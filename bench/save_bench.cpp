@@ -1,3 +1,4 @@
+#include "common/editorfields.h"
 #include "common/programdir.h"
 #include "piceditor/piceditormodel.h"
 #include "store/description.h"
@@ -62,8 +63,7 @@ void makeLibrary(const Library& lib, int n) {
 
 void edit(PicEditorModel& model) {
     for (int row = 0; row < model.count(); ++row) {
-        model.editText(row, PicEditorModel::TextKind::Title,
-                       ToGbk(QStringLiteral("新标题%1").arg(row)));
+        model.edit(row, FieldTitled(model, "题目"), ToGbk(QStringLiteral("新标题%1").arg(row)));
         model.editDescription(row, ToGbk(QStringLiteral("新的说明%1").arg(row)));
         model.setMark(row, row % 10 == 0);
     }

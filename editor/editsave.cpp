@@ -7,7 +7,7 @@
 #include "toolkit/workpanel.h"
 
 SaveOutcome RunEditorSave(AppContext& context, const QString& question, int maximum,
-                          const std::function<bool(const EditProgress&)>& save) {
+                          const std::function<bool(const Progress&)>& save) {
     if (!question.isEmpty() && !context.prompts.confirm(question))
         return SaveOutcome::Cancelled;
     bool remains = false;

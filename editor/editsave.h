@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/editsession.h"
+#include "toolkit/busy.h"
 
 #include <QString>
 
@@ -14,7 +14,7 @@ enum class SaveOutcome { Cancelled, Failed, Kept, Emptied };
 // shown and nothing in the editor changes. `save` returns whether any record
 // remains.
 SaveOutcome RunEditorSave(AppContext& context, const QString& question, int maximum,
-                          const std::function<bool(const EditProgress&)>& save);
+                          const std::function<bool(const Progress&)>& save);
 
 // Before an editor with unsaved changes is left: asks "save?". Returns whether
 // the editor may go: after "不保存", or after "保存" when `save` saved. With no

@@ -1,12 +1,17 @@
 #pragma once
 
+#include "editor/editfield.h"
 #include "store/choices.h"
 #include "store/textfield.h"
+#include "toolkit/busy.h"
+#include "toolkit/tickedrows.h"
 
 #include <QByteArray>
 #include <QList>
+#include <QString>
 #include <algorithm>
 #include <array>
+#include <concepts>
 #include <cstdint>
 #include <functional>
 #include <numeric>
@@ -14,121 +19,185 @@
 #include <unordered_map>
 #include <vector>
 
-using EditProgress = std::function<void(int)>;
-
-// Calls the progress function about two hundred times over a run, not once per
-// row: the gauge repaints on every call.
-class EditGauge {
-public:
-    EditGauge(const EditProgress& progress, int maximum)
-        : progress_(progress), step_(std::max(1, maximum / 200)) {}
-    void at(int position) {
-        if (progress_ && position - last_ >= step_) {
-            last_ = position;
-            progress_(position);
-        }
-    }
-    void done(int position) {
-        if (progress_)
-            progress_(position);
-    }
-
-private:
-    const EditProgress& progress_;
-    int step_;
-    int last_ = 0;
+// What every editor's row holds besides its catalogue record.
+struct EditMarks {
+    std::uint8_t sc = 0; // delete mark: the row's item goes at the next save
+    std::int32_t xh = 0; // order number; only re-ordering reads it
 };
 
-// Whoever shows a session's rows. The session tells it of every change itself,
-// so no caller has to remember to refresh the list after an edit.
-class EditObserver {
-public:
-    virtual ~EditObserver() = default;
-    virtual void rowsChanged(int first, int last) = 0;
-    // Only the ticks of these rows changed.
-    virtual void ticksChanged(int first, int last) = 0;
-    virtual void rowsReset() = 0;
-};
-
-// What a list needs of an edit session whatever its records: the number of rows
-// and the tick of each row. Ticks belong to the list row, not to the record, and
-// are never saved.
-class EditRows {
-public:
-    EditRows() = default;
-    // A copy starts unobserved: a list shows one session.
-    EditRows(const EditRows& other) : ticks_(other.ticks_) {}
-    EditRows& operator=(const EditRows& other) {
-        ticks_ = other.ticks_;
-        reset();
-        return *this;
-    }
-    virtual ~EditRows() = default;
-
-    int count() const { return int(ticks_.size()); }
-    bool ticked(int row) const { return ticks_[row] != 0; }
-    void setTicked(int row, bool on) {
-        ticks_[row] = on;
-        if (observer_)
-            observer_->ticksChanged(row, row);
-    }
-    void setAllTicked(bool on, const EditProgress& progress = {}) {
-        EditGauge gauge(progress, count());
-        for (int row = 0; row < count(); ++row) {
-            ticks_[row] = on;
-            gauge.at(row + 1);
-        }
-        if (observer_ && count() > 0)
-            observer_->ticksChanged(0, count() - 1);
-        gauge.done(count());
-    }
-    bool valid(int row) const { return row >= 0 && row < count(); }
-
-    void setObserver(EditObserver* observer) { observer_ = observer; }
-
-protected:
-    void rowChanged(int row) {
-        if (observer_)
-            observer_->rowsChanged(row, row);
-    }
-    void allChanged() {
-        if (observer_ && count() > 0)
-            observer_->rowsChanged(0, count() - 1);
-    }
-    void reset() {
-        if (observer_)
-            observer_->rowsReset();
-    }
-
-    std::vector<char> ticks_;
-
-private:
-    EditObserver* observer_ = nullptr;
+// An editor's row: the marks, the catalogue record `info` whose texts the field
+// table names, and savedAlike(), whether a save writes two rows alike.
+template <class Row>
+concept EditRow = std::derived_from<Row, EditMarks> && requires(const Row& a, const Row& b) {
+    a.info;
+    { a.savedAlike(b) } -> std::same_as<bool>;
 };
 
 // How the order-number cell shows a number the user typed: as typed ("007"), or
 // in decimal ("7").
 enum class OrderCell { AsTyped, Decimal };
 
+// An entry of a search drop-down: its text and the rows it finds.
+struct SearchCondition {
+    const char* caption;
+    std::function<bool(int row)> passes;
+};
+
+// A pick list of batch entry: filled on load, and a batch value joins it once.
+class PickList {
+public:
+    PickList() = default;
+    explicit PickList(const ChoiceList& filled) : items_(filled.items()) {}
+    const QList<QByteArray>& items() const { return items_; }
+    void offer(const QByteArray& value) {
+        if (!items_.contains(value))
+            items_.append(value);
+    }
+
+private:
+    QList<QByteArray> items_;
+};
+
+// What an editor's panel needs of its catalogue whatever its records: loading
+// and saving, the field table with the rows' texts, and the marks. Fields are
+// numbered in the table's order, which is the list's column order after the
+// tick.
+class EditCatalogue : public TickedRows {
+public:
+    // Reads the catalogue; the gauge runs to loadSteps(). Throws AppError when
+    // it cannot be read.
+    virtual void load(const Progress& progress = {}) = 0;
+    virtual int loadSteps() const = 0;
+    virtual void clear() = 0;
+    // The question before saving; empty when there is none.
+    virtual QString saveQuestion() const = 0;
+    // Writes the working copy; returns whether any record remains. Memory is
+    // not changed: after a save the panel loads again.
+    virtual bool save(const Progress& progress = {}) const = 0;
+    // The editor's own order; the gauge runs to 3 n.
+    virtual void reorder(const Progress& progress = {}) = 0;
+    virtual bool modified() const = 0;
+    // Puts the loaded record back into the working copy, delete mark and order
+    // number included. A row out of range is ignored.
+    virtual void restore(int row) = 0;
+    // The same for every row; ticks are cleared. The gauge runs to 2 n.
+    virtual void restoreAll(const Progress& progress = {}) = 0;
+
+    virtual int fieldCount() const = 0;
+    virtual const FieldLook& look(int field) const = 0;
+    // How many GBK bytes a Text field holds.
+    virtual int capacity(int field) const = 0;
+    // GBK text of a list cell.
+    virtual QByteArray cell(int row, int field) const = 0;
+    // GBK text of a Text field of the working record.
+    virtual QByteArray text(int row, int field) const = 0;
+    // The user's typing into a Text field: trimmed, the placeholder when empty,
+    // cut to the field; a masked box's value is stored as it is.
+    virtual void edit(int row, int field, const QByteArray& typed) = 0;
+    // Gives the value, taken as edit() takes it, to every ticked row and
+    // returns it. A field with a pick list offers it there, even with no row
+    // ticked.
+    virtual QByteArray batch(int field, const QByteArray& typed) = 0;
+    virtual const QList<QByteArray>& choices(int field) const = 0;
+
+    virtual bool marked(int row) const = 0;
+    virtual void setMark(int row, bool on) = 0;
+    virtual void setAllMarked(bool on, const Progress& progress = {}) = 0;
+    virtual int orderNumber(int row) const = 0;
+    // The user's typing in the order-number edit: the text trimmed, "0" when
+    // empty. A text that is not a whole number changes nothing and gives false.
+    virtual bool editOrderNumber(int row, const QByteArray& typed) = 0;
+    virtual OrderCell orderShown() const = 0;
+};
+
 // A catalogue while its editor is open: the records as loaded and the working
 // copy being edited, side by side at the same (0-based) row, with the list's
-// ticks. Row is the editor's record: a delete mark `sc`, an order number `xh`
-// and whatever the catalogue holds, with savedAlike() telling whether a save
-// writes two of them alike. Only the working copy changes by editing;
-// restoring copies from the loaded one; re-ordering moves both together.
-template <class Row> class EditSession : public EditRows {
+// ticks, and the editor's field table. Only the working copy changes by
+// editing; restoring copies from the loaded one; re-ordering moves both
+// together.
+//
+// What an editor keeps beside its rows by row number follows them through the
+// protected hooks, which the session calls however it is reached.
+template <EditRow Row> class EditSession : public EditCatalogue {
 public:
-    explicit EditSession(OrderCell orderCell) : orderCell_(orderCell) {}
+    using Record = std::remove_cvref_t<decltype(std::declval<Row&>().info)>;
+    using Field = EditField<Record>;
+
+    EditSession(OrderCell orderCell, const std::vector<Field>& fields)
+        : orderCell_(orderCell), fields_(fields), picks_(fields.size()) {}
 
     const Row& work(int row) const { return at(row).work; }
     const Row& loaded(int row) const { return at(row).loaded; }
+    const std::vector<Field>& fields() const { return fields_; }
 
-    void setMark(int row, bool on) {
+    int fieldCount() const override { return int(fields_.size()); }
+    const FieldLook& look(int field) const override { return fields_[field].look; }
+    int capacity(int field) const override { return fields_[field].text.capacity(); }
+
+    QByteArray cell(int row, int field) const override {
+        const Field& f = fields_[field];
+        switch (f.look.kind) {
+        case FieldKind::Mark:
+            return work(row).sc ? TickText() : QByteArray();
+        case FieldKind::Order:
+            return orderCell(row);
+        case FieldKind::Text:
+            return f.text.get(work(row).info);
+        case FieldKind::Own:
+            return f.cell(work(row).info);
+        }
+        return {};
+    }
+    QByteArray text(int row, int field) const override {
+        return fields_[field].text.get(work(row).info);
+    }
+
+    void edit(int row, int field, const QByteArray& typed) override {
+        const Field& f = fields_[field];
+        const QByteArray value = stored(f, typed);
+        written(row, field);
+        change(row, [&](Row& r) { f.text.set(r.info, value); });
+    }
+
+    QByteArray batch(int field, const QByteArray& typed) override {
+        const Field& f = fields_[field];
+        const QByteArray value = stored(f, typed);
+        for (int row = 0; row < count(); ++row)
+            if (ticks_[row])
+                f.text.set(at(row).work.info, value);
+        batchWritten(field, value);
+        allChanged();
+        if (f.look.batch.choices)
+            picks_[field].offer(value);
+        return value;
+    }
+    const QList<QByteArray>& choices(int field) const override { return picks_[field].items(); }
+
+    // The search entries of the fields, in the table's order: rows with the
+    // field and rows without it.
+    std::vector<SearchCondition> fieldConditions() const {
+        std::vector<SearchCondition> out;
+        for (int field = 0; field < fieldCount(); ++field) {
+            const FieldSearch& search = fields_[field].look.search;
+            if (search.with)
+                out.push_back({search.with, [this, field](int row) {
+                                   return has(row, field);
+                               }});
+            if (search.without)
+                out.push_back({search.without, [this, field](int row) {
+                                   return !has(row, field);
+                               }});
+        }
+        return out;
+    }
+
+    bool marked(int row) const override { return work(row).sc != 0; }
+    void setMark(int row, bool on) override {
         at(row).work.sc = on;
         rowChanged(row);
     }
-    void setAllMarked(bool on, const EditProgress& progress = {}) {
-        EditGauge gauge(progress, count());
+    void setAllMarked(bool on, const Progress& progress = {}) override {
+        ProgressGauge gauge(progress, count());
         for (int row = 0; row < count(); ++row) {
             at(row).work.sc = on;
             gauge.at(row + 1);
@@ -136,10 +205,15 @@ public:
         allChanged();
         gauge.done(count());
     }
+    int remainingCount() const {
+        return int(std::count_if(records_.begin(), records_.end(),
+                                 [](const Both& r) { return !r.work.sc; }));
+    }
+
     // Whether a save would write anything but what was loaded: a record was
     // changed or marked, or the rows were re-ordered. An edit undone, by
     // restoring or by typing the old text again, is no change.
-    bool modified() const {
+    bool modified() const override {
         for (int row = 0; row < int(order_.size()); ++row)
             if (order_[row] != row)
                 return true;
@@ -147,14 +221,8 @@ public:
                            [](const Both& r) { return !r.work.savedAlike(r.loaded); });
     }
 
-    int remainingCount() const {
-        return int(std::count_if(records_.begin(), records_.end(),
-                                 [](const Both& r) { return !r.work.sc; }));
-    }
-
-    // The user's typing in the order-number edit: the text trimmed, "0" when
-    // empty. A text that is not a whole number changes nothing and gives false.
-    bool editOrderNumber(int row, const QByteArray& typed) {
+    int orderNumber(int row) const override { return work(row).xh; }
+    bool editOrderNumber(int row, const QByteArray& typed) override {
         QByteArray text = TrimText(typed);
         if (text.isEmpty())
             text = "0";
@@ -168,43 +236,64 @@ public:
         rowChanged(row);
         return true;
     }
+    OrderCell orderShown() const override { return orderCell_; }
     QByteArray orderCell(int row) const {
         const auto typed = typedOrder_.find(row);
         return typed != typedOrder_.end() ? typed->second : QByteArray::number(at(row).work.xh);
     }
 
-    // Puts the loaded record back into the working copy, delete mark and order
-    // number included. A row out of range is ignored.
-    void restore(int row) {
+    void restore(int row) final {
         if (!valid(row))
             return;
         at(row).work = at(row).loaded;
         typedOrder_.erase(row);
+        restored(row);
         rowChanged(row);
     }
-    void restoreAll(const EditProgress& progress = {}) {
+    void restoreAll(const Progress& progress = {}) final {
         const int n = count();
-        EditGauge gauge(progress, 2 * n);
+        ProgressGauge gauge(progress, 2 * n);
         for (int row = 0; row < n; ++row) {
             at(row).work = at(row).loaded;
             gauge.at(row + 1);
         }
         ticks_.assign(n, 0);
         typedOrder_.clear();
+        renewed();
         allChanged();
         gauge.done(2 * n);
     }
 
+    // The nearest row above or below `from` that passes; -1 when none.
+    int find(int from, bool upward, const std::function<bool(int)>& passes) const {
+        if (upward) {
+            for (int row = std::min(from, count()) - 1; row >= 0; --row)
+                if (passes(row))
+                    return row;
+        } else {
+            for (int row = std::max(from + 1, 0); row < count(); ++row)
+                if (passes(row))
+                    return row;
+        }
+        return -1;
+    }
+
+    // Changes one working record and tells the list.
+    template <class Change> void change(int row, Change change) {
+        change(at(row).work);
+        rowChanged(row);
+    }
+
+protected:
     // Stable re-order of both copies by the working records' keys: rows with
     // equal keys keep their order, as an exchange sort that swaps only on
     // "greater" keeps them. Ticks stay on their row positions or are cleared.
     // The gauge runs to 3 n.
     enum class Ticks { Stay, Clear };
-    template <class KeyOf>
-    void reorder(KeyOf keyOf, Ticks ticks, const EditProgress& progress = {}) {
+    template <class KeyOf> void reorderBy(KeyOf keyOf, Ticks ticks, const Progress& progress) {
         using Key = decltype(keyOf(at(0).work));
         const int n = count();
-        EditGauge gauge(progress, 3 * n);
+        ProgressGauge gauge(progress, 3 * n);
         struct Handle {
             Key key;
             int row;
@@ -255,39 +344,11 @@ public:
         if (ticks == Ticks::Clear)
             ticks_.assign(n, 0);
         typedOrder_.clear();
+        renewed();
         reset();
         gauge.done(3 * n);
     }
 
-    // The nearest row above or below `from` that passes; -1 when none.
-    int find(int from, bool upward, const std::function<bool(int)>& passes) const {
-        if (upward) {
-            for (int row = std::min(from, count()) - 1; row >= 0; --row)
-                if (passes(row))
-                    return row;
-        } else {
-            for (int row = std::max(from + 1, 0); row < count(); ++row)
-                if (passes(row))
-                    return row;
-        }
-        return -1;
-    }
-
-    // Batch entry: `set` stores the value into every ticked row's working record.
-    template <class Set> void batch(Set set) {
-        for (int row = 0; row < count(); ++row)
-            if (ticks_[row])
-                set(at(row).work);
-        allChanged();
-    }
-
-    // Changes one working record and tells the list.
-    template <class Change> void change(int row, Change change) {
-        change(at(row).work);
-        rowChanged(row);
-    }
-
-protected:
     void start(std::vector<Row> rows) {
         records_.clear();
         records_.reserve(rows.size());
@@ -295,14 +356,77 @@ protected:
             records_.push_back({row, std::move(row)});
         order_.resize(records_.size());
         std::iota(order_.begin(), order_.end(), 0);
-        ticks_.assign(records_.size(), 0);
         typedOrder_.clear();
-        reset();
+        picks_.assign(fields_.size(), PickList());
+        restart(int(records_.size()), false);
     }
     void close() { start({}); }
 
+    // The record's texts as they are loaded: trimmed.
+    void trimTexts(Record& record) const {
+        for (const Field& f : fields_)
+            if (f.text)
+                f.text.set(record, TrimText(f.text.get(record)));
+    }
+    int pickListCount() const {
+        return int(std::count_if(fields_.begin(), fields_.end(),
+                                 [](const Field& f) { return f.look.batch.choices != nullptr; }));
+    }
+    // The pick lists of batch entry: each its fixed entries, then the values of
+    // the loaded rows in row order. `step` is told of every row of every list.
+    void fillPickLists(const std::function<void(int done)>& step = {}) {
+        int done = 0;
+        for (int field = 0; field < fieldCount(); ++field) {
+            const Field& f = fields_[field];
+            if (!f.look.batch.choices)
+                continue;
+            ChoiceList list = f.look.batch.choices();
+            for (int row = 0; row < count(); ++row) {
+                list.add(f.text.get(loaded(row).info));
+                if (step)
+                    step(++done);
+            }
+            picks_[field] = PickList(list);
+        }
+    }
+
+    // The user's edit is about to write the field of the row.
+    virtual void written(int /*row*/, int /*field*/) {}
+    // The ticked rows have just taken a batch value.
+    virtual void batchWritten(int /*field*/, const QByteArray& /*value*/) {}
+    // The row has just been put back as loaded.
+    virtual void restored(int /*row*/) {}
+    // Every row has just been restored, or the rows re-ordered: nothing kept by
+    // row number holds any more.
+    virtual void renewed() {}
+
 private:
+    static const QByteArray& TickText() {
+        static const QByteArray text = ToGbk(QStringLiteral("√"));
+        return text;
+    }
+    static QByteArray stored(const Field& f, const QByteArray& typed) {
+        return f.look.form.mask || !f.look.placeholder
+                   ? typed
+                   : TextOrPlaceholder(typed, f.look.placeholder());
+    }
+    bool has(int row, int field) const {
+        const Field& f = fields_[field];
+        switch (f.look.kind) {
+        case FieldKind::Mark:
+            return work(row).sc != 0;
+        case FieldKind::Order:
+            return true;
+        case FieldKind::Text:
+            return TrimText(f.text.get(work(row).info)) != f.look.placeholder();
+        case FieldKind::Own:
+            return !f.unentered(work(row).info);
+        }
+        return true;
+    }
+
     OrderCell orderCell_;
+    const std::vector<Field>& fields_;
     // A record's working and loaded copies, side by side in catalogue order; the
     // list shows them in `order_`, which is all that re-ordering permutes.
     struct Both {
@@ -314,19 +438,5 @@ private:
     std::vector<int> order_;
     // The order-number cell shows the text as typed until the row is refilled.
     std::unordered_map<int, QByteArray> typedOrder_;
-};
-
-// A pick list of batch entry: filled on load, and a batch value joins it once.
-class PickList {
-public:
-    PickList() = default;
-    explicit PickList(const ChoiceList& filled) : items_(filled.items()) {}
-    const QList<QByteArray>& items() const { return items_; }
-    void offer(const QByteArray& value) {
-        if (!items_.contains(value))
-            items_.append(value);
-    }
-
-private:
-    QList<QByteArray> items_;
+    std::vector<PickList> picks_;
 };

@@ -7,8 +7,9 @@ FormBinder::FormBinder(CurrentRow currentRow, QObject* parent)
     : QObject(parent), currentRow_(std::move(currentRow)) {}
 
 void FormBinder::bind(QLineEdit* edit, std::function<QString(int row)> show,
-                      std::function<void(int row, const QString& typed)> commit) {
-    texts_.push_back({edit, std::move(show)});
+                      std::function<void(int row, const QString& typed)> commit,
+                      const QString& blank) {
+    texts_.push_back({edit, std::move(show), blank});
     connect(edit, &QLineEdit::textEdited, this, [this, commit](const QString& typed) {
         const int row = currentRow_();
         if (row >= 0)
@@ -33,8 +34,9 @@ void FormBinder::fill(int row) {
         t.box->setChecked(t.show(row));
 }
 
-void FormBinder::fill(QLineEdit* edit, int row) {
+void FormBinder::clear() {
     for (const Text& t : texts_)
-        if (t.edit == edit)
-            t.edit->setText(t.show(row));
+        t.edit->setText(t.blank);
+    for (const Tick& t : ticks_)
+        t.box->setChecked(false);
 }

@@ -10,27 +10,30 @@ class QLineEdit;
 
 // The current-record form of an editor: one entry per control, saying what it
 // shows of a row and what the user's own change writes back. Filling the form
-// writes nothing back: only typing and clicking by the user commit.
+// writes nothing back: only typing and clicking by the user commit, and only
+// while a row is current, which the commit is handed.
 class FormBinder : public QObject {
     Q_OBJECT
 public:
     using CurrentRow = std::function<int()>;
     FormBinder(CurrentRow currentRow, QObject* parent);
 
+    // `blank` is what the edit shows while no row is.
     void bind(QLineEdit* edit, std::function<QString(int row)> show,
-              std::function<void(int row, const QString& typed)> commit);
+              std::function<void(int row, const QString& typed)> commit, const QString& blank = {});
     void bind(QCheckBox* box, std::function<bool(int row)> show,
               std::function<void(int row, bool on)> commit);
 
     // Shows the row in every bound control.
     void fill(int row);
-    // Shows the row in one control only, as after a batch entry into it.
-    void fill(QLineEdit* edit, int row);
+    // Shows no row.
+    void clear();
 
 private:
     struct Text {
         QLineEdit* edit;
         std::function<QString(int)> show;
+        QString blank;
     };
     struct Tick {
         QCheckBox* box;

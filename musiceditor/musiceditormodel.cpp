@@ -8,28 +8,124 @@
 
 namespace {
 
-qint64 cellKey(int row, int column) {
-    return qint64(row) * MusicEditorModel::ColumnCount + column;
+// The pick lists of batch entry start with what the import offers.
+ChoiceList typeChoices() {
+    return MusicChoices().types;
 }
 
-const QByteArray& tickText() {
-    static const QByteArray text = ToGbk(QStringLiteral("√"));
-    return text;
+ChoiceList singerChoices() {
+    return MusicChoices().singers;
 }
 
-template <int N> void store(TextField<N>& field, const QByteArray& typed) {
-    field.set(TextOrPlaceholder(typed, Placeholder::notEntered()));
+ChoiceList styleChoices() {
+    return MusicChoices().styles;
+}
+
+ChoiceList regionChoices() {
+    return MusicChoices().regions;
 }
 
 } // namespace
 
+const std::vector<MusicEditorModel::Field>& MusicEditorModel::Fields() {
+    using Kind = FieldKind;
+    static const std::vector<Field> fields = {
+        {.look = {.kind = Kind::Mark,
+                  .title = "待删",
+                  .width = 36,
+                  .tip = false,
+                  .form = {.name = "EMscChk",
+                           .caption = "待删：",
+                           .width = 22,
+                           .tip = "保存时从系统音乐库中删除这首曲目"}}},
+        {.look = {.kind = Kind::Order,
+                  .title = "序号",
+                  .width = 40,
+                  .form = {.name = "EMxhEdt",
+                           .caption = "顺序：",
+                           .column = 1,
+                           .width = 80,
+                           .bytes = 4}}},
+        // The name column takes the list's spare width.
+        {.text = &TMusicInfoRec::mc,
+         .look = {.title = "曲目名称",
+                  .width = 190,
+                  .placeholder = Placeholder::notEntered,
+                  .form = {.name = "EMmcEdt",
+                           .caption = "名称：",
+                           .row = 1,
+                           .width = 414,
+                           .bytes = 20}}},
+        {.text = &TMusicInfoRec::fl,
+         .look = {.title = "曲目类型",
+                  .width = 64,
+                  .placeholder = Placeholder::notEntered,
+                  .form = {.name = "EMflEdt", .caption = "类型：", .row = 2, .width = 180},
+                  .batch = {.radio = "EMSelectFLBtn",
+                            .caption = "分类：",
+                            .edit = "EMfltyEdt",
+                            .row = 0,
+                            .list = "EMflCmb",
+                            .choices = typeChoices}}},
+        {.text = &TMusicInfoRec::yc,
+         .look =
+             {.title = "曲目演唱",
+              .width = 110,
+              .placeholder = Placeholder::notEntered,
+              .form = {.name = "EMycEdt", .caption = "演唱：", .column = 1, .row = 2, .width = 180},
+              .batch = {.radio = "EMSelectYCBtn",
+                        .caption = "演唱：",
+                        .edit = "EMyctyEdt",
+                        .row = 1,
+                        .list = "EMycCmb",
+                        .choices = singerChoices}}},
+        {.text = &TMusicInfoRec::fg,
+         .look = {.title = "曲目风格",
+                  .width = 64,
+                  .placeholder = Placeholder::notEntered,
+                  .form = {.name = "EMfgEdt", .caption = "风格：", .row = 3, .width = 180},
+                  .batch = {.radio = "EMSelectFGBtn",
+                            .caption = "风格：",
+                            .edit = "EMfgtyEdt",
+                            .row = 2,
+                            .list = "EMfgCmb",
+                            .choices = styleChoices}}},
+        {.text = &TMusicInfoRec::sj,
+         .look = {.title = "曲目年代",
+                  .width = 60,
+                  .placeholder = Placeholder::noYear,
+                  .form = {.name = "EMsjEdt",
+                           .caption = "年代：",
+                           .column = 1,
+                           .row = 3,
+                           .width = 80,
+                           .mask = "0000年;_",
+                           .normalise = NormaliseYearText,
+                           .refill = true}}},
+        {.text = &TMusicInfoRec::ly,
+         .look = {.title = "来源地区",
+                  .width = 94,
+                  .placeholder = Placeholder::notEntered,
+                  .form = {.name = "EMlyEdt", .caption = "地区：", .row = 4, .width = 180},
+                  .batch = {.radio = "EMSelectLYBtn",
+                            .caption = "地区：",
+                            .edit = "EMlytyEdt",
+                            .row = 3,
+                            .list = "EMlyCmb",
+                            .choices = regionChoices}}},
+    };
+    return fields;
+}
+
 MusicEditorModel::MusicEditorModel(Library library)
-    : EditSession(OrderCell::Decimal), library_(std::move(library)) {}
+    : EditSession(OrderCell::Decimal, Fields()), library_(std::move(library)) {}
+
+qint64 MusicEditorModel::cellKey(int row, int field) const {
+    return qint64(row) * fieldCount() + field;
+}
 
 void MusicEditorModel::clear() {
     close();
-    for (PickList& list : choices_)
-        list = {};
     uncut_.clear();
 }
 
@@ -38,143 +134,61 @@ void MusicEditorModel::load(const Progress& progress) {
     const std::vector<TMusicInfoRec> records = library_.music().readAll();
     clear();
     const int n = int(records.size());
-    EditGauge gauge(progress, 3 * n);
+    ProgressGauge gauge(progress, 3 * n);
     std::vector<TMusicEditRec> rows(n);
     for (int i = 0; i < n; ++i) {
-        const TMusicInfoRec& from = records[i];
         TMusicInfoRec& to = rows[i].info;
         rows[i].xh = i + 1;
-        to.mc.set(TrimText(from.mc.text()));
-        to.fl.set(TrimText(from.fl.text()));
-        to.yc.set(TrimText(from.yc.text()));
-        to.fg.set(TrimText(from.fg.text()));
-        to.sj.set(TrimText(from.sj.text()));
-        to.ly.set(TrimText(from.ly.text()));
-        to.fileName.set(TrimText(from.fileName.text()));
+        to = records[i];
+        trimTexts(to);
+        to.fileName.set(TrimText(to.fileName.text()));
         gauge.at(i + 1);
     }
-    const MusicChoices choices = MusicChoicesOf(records);
-    choices_[int(Batch::Type)] = PickList(choices.types);
-    choices_[int(Batch::Singer)] = PickList(choices.singers);
-    choices_[int(Batch::Style)] = PickList(choices.styles);
-    choices_[int(Batch::Region)] = PickList(choices.regions);
-    gauge.at(2 * n);
     start(std::move(rows));
+    fillPickLists();
+    gauge.at(2 * n);
     gauge.done(3 * n);
 }
 
-QByteArray MusicEditorModel::cell(int row, int column) const {
+QByteArray MusicEditorModel::cell(int row, int field) const {
     if (!uncut_.empty()) {
-        const auto uncut = uncut_.find(cellKey(row, column));
+        const auto uncut = uncut_.find(cellKey(row, field));
         if (uncut != uncut_.end())
             return uncut->second;
     }
-    const TMusicInfoRec& r = work(row).info;
-    switch (column) {
-    case ColMark:
-        return work(row).sc ? tickText() : QByteArray();
-    case ColOrder:
-        return orderCell(row);
-    case ColName:
-        return r.mc.text();
-    case ColType:
-        return r.fl.text();
-    case ColSinger:
-        return r.yc.text();
-    case ColStyle:
-        return r.fg.text();
-    case ColYear:
-        return r.sj.text();
-    case ColRegion:
-        return r.ly.text();
-    default:
-        return {};
-    }
+    return EditSession::cell(row, field);
 }
 
-void MusicEditorModel::editText(int row, Text field, const QByteArray& typed) {
-    static constexpr int columns[] = {ColName, ColType, ColSinger, ColStyle, ColRegion};
-    uncut_.erase(cellKey(row, columns[int(field)]));
-    change(row, [&](TMusicEditRec& rec) {
-        TMusicInfoRec& r = rec.info;
-        switch (field) {
-        case Text::Name:
-            store(r.mc, typed);
-            break;
-        case Text::Type:
-            store(r.fl, typed);
-            break;
-        case Text::Singer:
-            store(r.yc, typed);
-            break;
-        case Text::Style:
-            store(r.fg, typed);
-            break;
-        case Text::Region:
-            store(r.ly, typed);
-            break;
-        }
-    });
+void MusicEditorModel::written(int row, int field) {
+    uncut_.erase(cellKey(row, field));
 }
 
-void MusicEditorModel::editYear(int row, const QByteArray& normalisedYear) {
-    change(row, [&](TMusicEditRec& rec) { rec.info.sj.set(normalisedYear); });
-}
-
-int MusicEditorModel::fieldColumn(Batch field) {
-    static constexpr int columns[] = {ColType, ColSinger, ColStyle, ColRegion};
-    return columns[int(field)];
-}
-
-QByteArray MusicEditorModel::batch(Batch field, const QByteArray& typed) {
-    const QByteArray value = TextOrPlaceholder(typed, Placeholder::notEntered());
-    static constexpr int widths[] = {8, 20, 10, 12};
-    const int column = fieldColumn(field);
+void MusicEditorModel::batchWritten(int field, const QByteArray& value) {
     for (int row = 0; row < count(); ++row) {
         if (!ticked(row))
             continue;
         // The field keeps what fits; the cell shows the whole value.
-        if (value.size() > widths[int(field)])
-            uncut_[cellKey(row, column)] = value;
+        if (value.size() > capacity(field))
+            uncut_[cellKey(row, field)] = value;
         else
-            uncut_.erase(cellKey(row, column));
+            uncut_.erase(cellKey(row, field));
     }
-    EditSession::batch([&](TMusicEditRec& rec) {
-        TMusicInfoRec& r = rec.info;
-        switch (field) {
-        case Batch::Type:
-            r.fl.set(value);
-            break;
-        case Batch::Singer:
-            r.yc.set(value);
-            break;
-        case Batch::Style:
-            r.fg.set(value);
-            break;
-        case Batch::Region:
-            r.ly.set(value);
-            break;
-        }
-    });
-    choices_[int(field)].offer(value);
-    return value;
 }
 
-const QList<QByteArray>& MusicEditorModel::choices(Batch field) const {
-    return choices_[int(field)].items();
+void MusicEditorModel::restored(int row) {
+    for (int field = 0; field < fieldCount(); ++field)
+        uncut_.erase(cellKey(row, field));
+    ticks_[row] = 0;
 }
 
-int MusicEditorModel::tickedCount() const {
-    int n = 0;
-    for (int row = 0; row < count(); ++row)
-        n += ticked(row) ? 1 : 0;
-    return n;
+void MusicEditorModel::renewed() {
+    uncut_.clear();
 }
 
 TagFillReport MusicEditorModel::fillFromTags(const Progress& progress) {
     TagFillReport report;
     report.ticked = tickedCount();
-    EditGauge gauge(progress, report.ticked);
+    ProgressGauge gauge(progress, report.ticked);
     int done = 0;
     for (int row = 0; row < count(); ++row) {
         if (!ticked(row))
@@ -207,10 +221,10 @@ TagFillReport MusicEditorModel::fillFromTags(const Progress& progress) {
             report.lossy << item;
         if (!fill.any())
             continue;
-        static constexpr int columns[] = {ColName, ColSinger, ColYear, ColStyle};
-        for (int i = 0; i < 4; ++i)
-            if (fill.changed[i])
-                uncut_.erase(cellKey(row, columns[i]));
+        for (int field = 0; field < fieldCount(); ++field)
+            if (const auto& text = fields()[field].text;
+                text && text.get(filled) != text.get(work(row).info))
+                written(row, field);
         change(row, [&](TMusicEditRec& rec) { rec.info = filled; });
         ++report.changedRows;
     }
@@ -218,23 +232,8 @@ TagFillReport MusicEditorModel::fillFromTags(const Progress& progress) {
     return report;
 }
 
-void MusicEditorModel::restore(int row) {
-    if (!valid(row))
-        return;
-    for (int column = ColMark; column < ColumnCount; ++column)
-        uncut_.erase(cellKey(row, column));
-    ticks_[row] = 0;
-    EditSession::restore(row);
-}
-
-void MusicEditorModel::restoreAll(const Progress& progress) {
-    uncut_.clear();
-    EditSession::restoreAll(progress);
-}
-
 void MusicEditorModel::reorder(const Progress& progress) {
-    uncut_.clear();
-    EditSession::reorder([](const TMusicEditRec& rec) { return rec.xh; }, Ticks::Stay, progress);
+    reorderBy([](const TMusicEditRec& rec) { return rec.xh; }, Ticks::Stay, progress);
 }
 
 QString MusicEditorModel::saveQuestion() const {
@@ -254,7 +253,7 @@ QString MusicEditorModel::musicPath(int row) const {
 
 bool MusicEditorModel::save(const Progress& progress) const {
     const int n = count();
-    EditGauge gauge(progress, n);
+    ProgressGauge gauge(progress, n);
     std::vector<TMusicInfoRec> kept;
     QStringList dropped, keptFiles;
     for (int row = 0; row < n; ++row) {

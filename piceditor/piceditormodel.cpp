@@ -13,23 +13,27 @@
 
 namespace {
 
-const QByteArray& gbk(const char* utf8, int slot) {
-    static QByteArray cache[6];
-    if (cache[slot].isEmpty())
-        cache[slot] = ToGbk(QString::fromUtf8(utf8));
-    return cache[slot];
+QByteArray gbk(const char* utf8) {
+    return ToGbk(QString::fromUtf8(utf8));
 }
-const QByteArray& tickText() {
-    return gbk("√", 0);
+
+// The pick lists of batch entry start with what the import offers.
+ChoiceList albumChoices() {
+    return PictureChoices().albums;
 }
-const QByteArray& hasText() {
-    return gbk("有", 1);
+
+ChoiceList categoryChoices() {
+    return PictureChoices().categories;
 }
-const QByteArray& noneText() {
-    return gbk("无", 2);
+
+// The description column: whether the picture has one.
+QByteArray descriptionCell(const TPicInfoRec& r) {
+    static const QByteArray has = gbk("有"), none = gbk("无");
+    return r.hasSm ? has : none;
 }
-const QByteArray& allAlbumsText() {
-    return gbk("所有像册", 3);
+
+bool undescribed(const TPicInfoRec& r) {
+    return r.hasSm == 0;
 }
 
 constexpr int kMaxKey = 20 + 20 + 12;
@@ -67,15 +71,114 @@ struct PicKey {
 
 } // namespace
 
+const std::vector<PicEditorModel::Field>& PicEditorModel::Fields() {
+    using Kind = FieldKind;
+    static const std::vector<Field> fields = {
+        {.look = {.kind = Kind::Mark,
+                  .title = "待删",
+                  .width = 36,
+                  .tip = false,
+                  .form = {.name = "EPscChk",
+                           .caption = "图片准备删除：",
+                           .width = 112,
+                           .captionOnBox = true},
+                  .search = {.with = "有删除标记的图片", .without = "无删除标记的图片"}}},
+        {.look = {.kind = Kind::Order,
+                  .title = "序号",
+                  .width = 36,
+                  .form = {.name = "EPxhEdt",
+                           .caption = "改变图片序号：",
+                           .column = 1,
+                           .width = 138,
+                           .bytes = 6}}},
+        {.text = &TPicInfoRec::mc,
+         .look = {.title = "所属像册",
+                  .width = 60,
+                  .placeholder = Placeholder::pending,
+                  .form = {.name = "EPmcEdt", .caption = "图片所属像册：", .row = 1, .width = 136},
+                  .batch = {.radio = "EPSelectMCBtn",
+                            .caption = "像册相同",
+                            .edit = "EPmctyEdt",
+                            .row = 0,
+                            .list = "EPmcCmb",
+                            .choices = albumChoices}}},
+        {.text = &TPicInfoRec::tm,
+         .look = {.title = "题目",
+                  .width = 58,
+                  .placeholder = Placeholder::notEntered,
+                  .form = {.name = "EPtmEdt",
+                           .caption = "输入图片题目：",
+                           .column = 1,
+                           .row = 1,
+                           .width = 138},
+                  .search = {.without = "未输入题目的图片"}}},
+        // The date column also takes the list's spare width, so that a whole date
+        // shows beside the scroll bar; the other columns keep their widths.
+        {.text = &TPicInfoRec::sj,
+         .look = {.title = "时间",
+                  .width = 84,
+                  .narrowFont = true,
+                  .placeholder = Placeholder::noDate,
+                  .form = {.name = "EPsjEdt",
+                           .caption = "拍摄收集时间：",
+                           .row = 2,
+                           .width = 136,
+                           .mask = "0000年00月00日;_",
+                           .normalise = NormaliseDateText},
+                  .batch = {.radio = "EPSelectSJBtn",
+                            .caption = "时间相同",
+                            .edit = "EPsjtyEdt",
+                            .row = 2},
+                  .search = {.without = "未输入时间的图片"}}},
+        {.text = &TPicInfoRec::dd,
+         .look = {.title = "地点",
+                  .width = 58,
+                  .placeholder = Placeholder::notEntered,
+                  .form = {.name = "EPddEdt",
+                           .caption = "编辑输入地点：",
+                           .column = 1,
+                           .row = 2,
+                           .width = 138},
+                  .batch = {.radio = "EPSelectDDBtn",
+                            .caption = "地点相同",
+                            .edit = "EPddtyEdt",
+                            .row = 3},
+                  .search = {.without = "未输入地点的图片"}}},
+        {.text = &TPicInfoRec::fl,
+         .look = {.title = "分类",
+                  .width = 58,
+                  .placeholder = Placeholder::notEntered,
+                  .form = {.name = "EPflEdt", .caption = "输入图片分类：", .row = 3, .width = 136},
+                  .batch = {.radio = "EPSelectFLBtn",
+                            .caption = "分类相同",
+                            .edit = "EPfltyEdt",
+                            .row = 1,
+                            .list = "EPflCmb",
+                            .choices = categoryChoices},
+                  .search = {.without = "未输入分类的图片"}}},
+        // Whether the picture has a description; the form has a box of its own.
+        {.look = {.kind = Kind::Own,
+                  .title = "说明",
+                  .width = 36,
+                  .tip = false,
+                  .search = {.without = "未输入说明的图片"}},
+         .cell = descriptionCell,
+         .unentered = undescribed},
+    };
+    return fields;
+}
+
 PicEditorModel::PicEditorModel(Library library)
-    : EditSession(OrderCell::AsTyped), library_(std::move(library)) {}
+    : EditSession(OrderCell::AsTyped, Fields()), library_(std::move(library)) {}
 
 void PicEditorModel::clear() {
     close();
     searchAlbums_.clear();
-    albums_ = {};
-    categories_ = {};
     unreadable_.clear();
+}
+
+int PicEditorModel::loadSteps() const {
+    return (3 + pickListCount()) * library_.pictures().count();
 }
 
 void PicEditorModel::load(const Progress& progress) {
@@ -83,19 +186,15 @@ void PicEditorModel::load(const Progress& progress) {
     const std::vector<TPicInfoRec> records = library_.pictures().readAll();
     clear();
     const int n = int(records.size());
-    EditGauge gauge(progress, 5 * n);
+    const int steps = (3 + pickListCount()) * n;
+    ProgressGauge gauge(progress, steps);
     std::vector<TPicEditRec> rows(n);
     for (int i = 0; i < n; ++i) {
-        const TPicInfoRec& from = records[i];
         TPicEditRec& to = rows[i];
         to.xh = i + 1;
-        to.info.mc.set(TrimText(from.mc.text()));
-        to.info.tm.set(TrimText(from.tm.text()));
-        to.info.sj.set(TrimText(from.sj.text()));
-        to.info.dd.set(TrimText(from.dd.text()));
-        to.info.fl.set(TrimText(from.fl.text()));
-        to.info.hasSm = from.hasSm;
-        to.info.fileId.set(TrimText(from.fileId.text()));
+        to.info = records[i];
+        trimTexts(to.info);
+        to.info.fileId.set(TrimText(to.info.fileId.text()));
         if (to.info.hasSm != 0) {
             try {
                 to.desc = ReadDescription(library_.descriptionPath(to.info.fileId.text()));
@@ -108,69 +207,13 @@ void PicEditorModel::load(const Progress& progress) {
     start(std::move(rows));
     gauge.at(3 * n);
 
-    ChoiceList searchAlbums({allAlbumsText()});
-    PictureChoices choices;
-    for (int i = 0; i < n; ++i) {
+    static const QByteArray allAlbums = gbk("所有像册");
+    ChoiceList searchAlbums({allAlbums});
+    for (int i = 0; i < n; ++i)
         searchAlbums.add(loaded(i).info.mc.text());
-        choices.albums.add(loaded(i).info.mc.text());
-        gauge.at(3 * n + i + 1);
-    }
-    for (int i = 0; i < n; ++i) {
-        choices.categories.add(loaded(i).info.fl.text());
-        gauge.at(4 * n + i + 1);
-    }
     searchAlbums_ = searchAlbums.items();
-    albums_ = PickList(choices.albums);
-    categories_ = PickList(choices.categories);
-    gauge.done(5 * n);
-}
-
-QByteArray PicEditorModel::cell(int row, int column) const {
-    const TPicInfoRec& r = work(row).info;
-    switch (column) {
-    case ColMark:
-        return work(row).sc ? tickText() : QByteArray();
-    case ColOrder:
-        return orderCell(row);
-    case ColAlbum:
-        return r.mc.text();
-    case ColTitle:
-        return r.tm.text();
-    case ColDate:
-        return r.sj.text();
-    case ColPlace:
-        return r.dd.text();
-    case ColCategory:
-        return r.fl.text();
-    case ColDesc:
-        return r.hasSm ? hasText() : noneText();
-    default:
-        return {};
-    }
-}
-
-void PicEditorModel::editText(int row, TextKind kind, const QByteArray& typed) {
-    change(row, [&](TPicEditRec& rec) {
-        TPicInfoRec& r = rec.info;
-        switch (kind) {
-        case TextKind::Album:
-            r.mc.set(TextOrPlaceholder(typed, Placeholder::pending()));
-            break;
-        case TextKind::Title:
-            r.tm.set(TextOrPlaceholder(typed, Placeholder::notEntered()));
-            break;
-        case TextKind::Place:
-            r.dd.set(TextOrPlaceholder(typed, Placeholder::notEntered()));
-            break;
-        case TextKind::Category:
-            r.fl.set(TextOrPlaceholder(typed, Placeholder::notEntered()));
-            break;
-        }
-    });
-}
-
-void PicEditorModel::editDate(int row, const QByteArray& normalisedDate) {
-    change(row, [&](TPicEditRec& rec) { rec.info.sj.set(normalisedDate); });
+    fillPickLists([&](int done) { gauge.at(3 * n + done); });
+    gauge.done(steps);
 }
 
 void PicEditorModel::editDescription(int row, const QByteArray& typed) {
@@ -183,79 +226,33 @@ void PicEditorModel::editDescription(int row, const QByteArray& typed) {
     });
 }
 
-bool PicEditorModel::qualifies(int row, int condition) const {
-    const TPicInfoRec& r = work(row).info;
-    switch (condition) {
-    case AllPictures:
-        return true;
-    case Ticked:
-        return ticked(row);
-    case Unticked:
-        return !ticked(row);
-    case Marked:
-        return work(row).sc == 1;
-    case Unmarked:
-        return work(row).sc == 0;
-    case NoTitle:
-        return TrimText(r.tm.text()) == Placeholder::notEntered();
-    case NoDate:
-        return r.sj.text() == Placeholder::noDate();
-    case NoPlace:
-        return TrimText(r.dd.text()) == Placeholder::notEntered();
-    case NoCategory:
-        return TrimText(r.fl.text()) == Placeholder::notEntered();
-    case NoDescription:
-        return r.hasSm == 0;
-    default:
-        return false;
-    }
+std::vector<SearchCondition> PicEditorModel::searchConditions() const {
+    std::vector<SearchCondition> conditions = {
+        {"全部图片",
+         [](int) {
+             return true;
+         }},
+        {"有选择标记的图片",
+         [this](int row) {
+             return ticked(row);
+         }},
+        {"无选择标记的图片",
+         [this](int row) {
+             return !ticked(row);
+         }},
+    };
+    for (SearchCondition& condition : fieldConditions())
+        conditions.push_back(std::move(condition));
+    return conditions;
 }
 
-int PicEditorModel::search(int from, bool upward, int albumEntry, int condition) const {
+int PicEditorModel::search(int from, bool upward, int albumEntry,
+                           const SearchCondition& condition) const {
     const bool filtered = albumEntry > 0 && albumEntry < searchAlbums_.size();
     const QByteArray album = filtered ? TrimText(searchAlbums_[albumEntry]) : QByteArray();
     return find(from, upward, [&](int row) {
-        return (!filtered || TrimText(work(row).info.mc.text()) == album) &&
-               qualifies(row, condition);
+        return (!filtered || TrimText(work(row).info.mc.text()) == album) && condition.passes(row);
     });
-}
-
-QByteArray PicEditorModel::batch(BatchField field, const QByteArray& typed) {
-    QByteArray value;
-    switch (field) {
-    case BatchField::Album:
-        value = TextOrPlaceholder(typed, Placeholder::pending());
-        break;
-    case BatchField::Category:
-    case BatchField::Place:
-        value = TextOrPlaceholder(typed, Placeholder::notEntered());
-        break;
-    case BatchField::Date:
-        value = typed;
-        break;
-    }
-    EditSession::batch([&](TPicEditRec& rec) {
-        TPicInfoRec& r = rec.info;
-        switch (field) {
-        case BatchField::Album:
-            r.mc.set(value);
-            break;
-        case BatchField::Category:
-            r.fl.set(value);
-            break;
-        case BatchField::Date:
-            r.sj.set(value);
-            break;
-        case BatchField::Place:
-            r.dd.set(value);
-            break;
-        }
-    });
-    if (field == BatchField::Album)
-        albums_.offer(value);
-    if (field == BatchField::Category)
-        categories_.offer(value);
-    return value;
 }
 
 QByteArray PicEditorModel::SortKey(const TPicEditRec& rec) {
@@ -265,7 +262,7 @@ QByteArray PicEditorModel::SortKey(const TPicEditRec& rec) {
 
 void PicEditorModel::reorder(const Progress& progress) {
     // Stable: pictures with equal keys keep their order, as the bubble sort kept them.
-    EditSession::reorder(
+    reorderBy(
         [](const TPicEditRec& rec) {
             PicKey key;
             key.length = std::uint8_t(writeSortKey(rec, key.key));
@@ -332,7 +329,7 @@ bool PicEditorModel::save(const Progress& progress) const {
             dropIfPlain(r.fileId.text(), &Library::descriptionPath);
     }
 
-    EditGauge gauge(progress, n);
+    ProgressGauge gauge(progress, n);
     CommitEditorSave(library_.programDir(), QStringLiteral("图片"), [&](SaveJournal& journal) {
         for (const Description& d : descriptions) {
             journal.replace(StageDescription(d.path, *d.text));

@@ -22,8 +22,13 @@ public:
 class TickedRows {
 public:
     TickedRows() = default;
-    TickedRows(const TickedRows&) = delete;
-    TickedRows& operator=(const TickedRows&) = delete;
+    // A copy starts unobserved: a list shows one set of rows.
+    TickedRows(const TickedRows& other) : ticks_(other.ticks_) {}
+    TickedRows& operator=(const TickedRows& other) {
+        ticks_ = other.ticks_;
+        reset();
+        return *this;
+    }
     virtual ~TickedRows();
 
     int count() const { return int(ticks_.size()); }

@@ -1,3 +1,4 @@
+#include "common/editorfields.h"
 #include "common/fulldisk.h"
 #include "musiceditor/musiceditormodel.h"
 #include "musiclibrary.h"
@@ -34,10 +35,10 @@ QStringList files(const Model& m) {
     return out;
 }
 
-QStringList cells(const Model& m, int column) {
+QStringList cells(const Model& m, const char* field) {
     QStringList out;
     for (int row = 0; row < m.count(); ++row)
-        out << text(m.cell(row, column));
+        out << text(m.cell(row, FieldTitled(m, field)));
     return out;
 }
 
@@ -71,13 +72,14 @@ TEST(MusicEditorLoad, TrimsTextsNumbersRowsAndBuildsPickLists) {
     EXPECT_EQ(text(r.yc.text()), "王");
     EXPECT_EQ(text(r.ly.text()), "国外");
     EXPECT_EQ(text(r.fileName.text()), "M1.wav");
-    EXPECT_EQ(cells(m, Model::ColOrder), QStringList({"1", "2", "3"}));
-    EXPECT_EQ(cells(m, Model::ColMark), QStringList({"", "", ""}));
-    EXPECT_EQ(texts(m.choices(Model::Batch::Singer)), QStringList({"王", "李"}));
-    EXPECT_EQ(texts(m.choices(Model::Batch::Type)), QStringList({"歌曲", "音乐", "戏剧", "新类"}));
-    EXPECT_EQ(texts(m.choices(Model::Batch::Style)),
+    EXPECT_EQ(cells(m, "序号"), QStringList({"1", "2", "3"}));
+    EXPECT_EQ(cells(m, "待删"), QStringList({"", "", ""}));
+    EXPECT_EQ(texts(m.choices(FieldTitled(m, "曲目演唱"))), QStringList({"王", "李"}));
+    EXPECT_EQ(texts(m.choices(FieldTitled(m, "曲目类型"))),
+              QStringList({"歌曲", "音乐", "戏剧", "新类"}));
+    EXPECT_EQ(texts(m.choices(FieldTitled(m, "曲目风格"))),
               QStringList({"美声", "民族", "通俗", "交响乐", "轻音乐", "京剧", "民谣"}));
-    EXPECT_EQ(texts(m.choices(Model::Batch::Region)),
+    EXPECT_EQ(texts(m.choices(FieldTitled(m, "来源地区"))),
               QStringList({"中国内地", "港澳台地区", "国外"}));
 }
 
@@ -101,12 +103,12 @@ TEST(MusicEditorLoad, CatalogueWithoutAWholeRecordOpensEmpty) {
 
 TEST(MusicEditorEdit, TextsTakeThePlaceholderWhenEmptied) {
     Editor e;
-    e.model.editText(0, Model::Text::Name, Gbk("  "));
-    e.model.editText(1, Model::Text::Singer, Gbk(" 新歌手 "));
-    e.model.editYear(2, Gbk("1999年"));
-    EXPECT_EQ(text(e.model.cell(0, Model::ColName)), "未输入");
+    e.model.edit(0, FieldTitled(e.model, "曲目名称"), Gbk("  "));
+    e.model.edit(1, FieldTitled(e.model, "曲目演唱"), Gbk(" 新歌手 "));
+    e.model.edit(2, FieldTitled(e.model, "曲目年代"), Gbk("1999年"));
+    EXPECT_EQ(text(e.model.cell(0, FieldTitled(e.model, "曲目名称"))), "未输入");
     EXPECT_EQ(text(e.model.work(1).info.yc.text()), "新歌手");
-    EXPECT_EQ(text(e.model.cell(2, Model::ColYear)), "1999年");
+    EXPECT_EQ(text(e.model.cell(2, FieldTitled(e.model, "曲目年代"))), "1999年");
     // The loaded copy is what restoring brings back.
     EXPECT_EQ(text(e.model.loaded(0).info.mc.text()), "一");
 }
@@ -127,7 +129,7 @@ TEST(MusicEditorEdit, OrderNumberIsAWholeNumberShownInDecimal) {
         Editor e;
         EXPECT_EQ(e.model.editOrderNumber(3, c.typed), c.taken) << c.typed;
         EXPECT_EQ(e.model.work(3).xh, c.number) << c.typed;
-        EXPECT_EQ(text(e.model.cell(3, Model::ColOrder)), c.cell) << c.typed;
+        EXPECT_EQ(text(e.model.cell(3, FieldTitled(e.model, "序号"))), c.cell) << c.typed;
     }
 }
 
@@ -136,20 +138,20 @@ TEST(MusicEditorBatch, TickedRowsTakeTheValueAndItsListGetsItOnce) {
     e.model.setTicked(0, true);
     e.model.setTicked(2, true);
     for (int round = 0; round < 2; ++round)
-        EXPECT_EQ(text(e.model.batch(Model::Batch::Singer, Gbk(" 新人 "))), "新人");
-    EXPECT_EQ(cells(e.model, Model::ColSinger), QStringList({"新人", "乙", "新人", "丙", "乙"}));
-    EXPECT_EQ(texts(e.model.choices(Model::Batch::Singer)),
+        EXPECT_EQ(text(e.model.batch(FieldTitled(e.model, "曲目演唱"), Gbk(" 新人 "))), "新人");
+    EXPECT_EQ(cells(e.model, "曲目演唱"), QStringList({"新人", "乙", "新人", "丙", "乙"}));
+    EXPECT_EQ(texts(e.model.choices(FieldTitled(e.model, "曲目演唱"))),
               QStringList({"甲", "乙", "丙", "新人"}));
     // The ticks stay; an empty value is "未输入".
     EXPECT_TRUE(e.model.ticked(0));
-    e.model.batch(Model::Batch::Region, "");
-    EXPECT_EQ(cells(e.model, Model::ColRegion),
+    e.model.batch(FieldTitled(e.model, "来源地区"), "");
+    EXPECT_EQ(cells(e.model, "来源地区"),
               QStringList({"未输入", "中国内地", "未输入", "中国内地", "中国内地"}));
     // With no row ticked the value still joins its list.
     e.model.setAllTicked(false);
-    e.model.batch(Model::Batch::Style, Gbk("摇滚"));
-    EXPECT_TRUE(texts(e.model.choices(Model::Batch::Style)).contains("摇滚"));
-    EXPECT_EQ(cells(e.model, Model::ColStyle).count("摇滚"), 0);
+    e.model.batch(FieldTitled(e.model, "曲目风格"), Gbk("摇滚"));
+    EXPECT_TRUE(texts(e.model.choices(FieldTitled(e.model, "曲目风格"))).contains("摇滚"));
+    EXPECT_EQ(cells(e.model, "曲目风格").count("摇滚"), 0);
 }
 
 // A value longer than its field is cut in the record and shown whole in the cell
@@ -158,14 +160,14 @@ TEST(MusicEditorBatch, LongValueIsCutInTheRecordOnly) {
     Editor e;
     e.model.setTicked(1, true);
     const char* longType = "很长的类型名称"; // 14 bytes; the field takes 8
-    e.model.batch(Model::Batch::Type, Gbk(longType));
-    EXPECT_EQ(text(e.model.cell(1, Model::ColType)), longType);
+    e.model.batch(FieldTitled(e.model, "曲目类型"), Gbk(longType));
+    EXPECT_EQ(text(e.model.cell(1, FieldTitled(e.model, "曲目类型"))), longType);
     EXPECT_EQ(e.model.work(1).info.fl.text(), Gbk(longType).left(8));
-    e.model.editText(1, Model::Text::Type, Gbk("歌曲"));
-    EXPECT_EQ(text(e.model.cell(1, Model::ColType)), "歌曲");
-    e.model.batch(Model::Batch::Type, Gbk(longType));
+    e.model.edit(1, FieldTitled(e.model, "曲目类型"), Gbk("歌曲"));
+    EXPECT_EQ(text(e.model.cell(1, FieldTitled(e.model, "曲目类型"))), "歌曲");
+    e.model.batch(FieldTitled(e.model, "曲目类型"), Gbk(longType));
     e.model.reorder();
-    EXPECT_EQ(e.model.cell(1, Model::ColType), Gbk(longType).left(8));
+    EXPECT_EQ(e.model.cell(1, FieldTitled(e.model, "曲目类型")), Gbk(longType).left(8));
 }
 
 TEST(MusicEditorReorder, StableByNumberWithTicksOnTheirRows) {
@@ -178,14 +180,14 @@ TEST(MusicEditorReorder, StableByNumberWithTicksOnTheirRows) {
     std::vector<int> steps;
     e.model.reorder([&](int p) { steps.push_back(p); });
     EXPECT_EQ(files(e.model), QStringList({"B", "D", "C", "A"}));
-    EXPECT_EQ(cells(e.model, Model::ColOrder), QStringList({"1", "1", "2", "3"}));
+    EXPECT_EQ(cells(e.model, "序号"), QStringList({"1", "1", "2", "3"}));
     EXPECT_TRUE(e.model.ticked(0) && e.model.ticked(1));
     EXPECT_FALSE(e.model.ticked(2) || e.model.ticked(3));
     EXPECT_EQ(steps.back(), 12);
     // The loaded copy moved with its items: restoring all gives every item its
     // load-time number, and a second re-order the load-time order.
     e.model.restoreAll();
-    EXPECT_EQ(cells(e.model, Model::ColOrder), QStringList({"2", "4", "3", "1"}));
+    EXPECT_EQ(cells(e.model, "序号"), QStringList({"2", "4", "3", "1"}));
     EXPECT_FALSE(e.model.ticked(0));
     e.model.reorder();
     EXPECT_EQ(files(e.model), QStringList({"A", "B", "C", "D"}));
@@ -224,15 +226,15 @@ TEST(MusicEditorReorder, AgreesWithAStableSortForAnyNumbers) {
 
 TEST(MusicEditorRestore, CurrentItemGetsItsLoadedValuesAndLosesItsTick) {
     Editor e;
-    e.model.editText(2, Model::Text::Name, Gbk("改名"));
+    e.model.edit(2, FieldTitled(e.model, "曲目名称"), Gbk("改名"));
     e.model.editOrderNumber(2, "99");
     e.model.setMark(2, true);
     e.model.setTicked(2, true);
     e.model.setTicked(3, true);
     e.model.restore(2);
-    EXPECT_EQ(text(e.model.cell(2, Model::ColName)), "三");
-    EXPECT_EQ(text(e.model.cell(2, Model::ColOrder)), "3");
-    EXPECT_EQ(text(e.model.cell(2, Model::ColMark)), "");
+    EXPECT_EQ(text(e.model.cell(2, FieldTitled(e.model, "曲目名称"))), "三");
+    EXPECT_EQ(text(e.model.cell(2, FieldTitled(e.model, "序号"))), "3");
+    EXPECT_EQ(text(e.model.cell(2, FieldTitled(e.model, "待删"))), "");
     EXPECT_FALSE(e.model.ticked(2));
     EXPECT_TRUE(e.model.ticked(3));
 }
@@ -317,7 +319,7 @@ TEST(MusicEditorSave, FullDiskKeepsCatalogueAndFiles) {
     Model m{Library(disk.path())};
     m.load();
     m.setMark(0, true);
-    m.editText(1, Model::Text::Name, Gbk("新名"));
+    m.edit(1, FieldTitled(m, "曲目名称"), Gbk("新名"));
     const QString error = disk.run({0, 0}, [&] { m.save(); });
     EXPECT_TRUE(error.contains(disk.reason())) << error.toStdString();
     EXPECT_TRUE(error.contains("音乐信息没有保存")) << error.toStdString();

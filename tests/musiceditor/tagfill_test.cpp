@@ -1,4 +1,5 @@
 #include "common/audiofixtures.h"
+#include "common/editorfields.h"
 #include "musiceditor/musiceditormodel.h"
 #include "musiceditor/tagfill.h"
 #include "musiclibrary.h"
@@ -105,8 +106,8 @@ TEST(MusicEditorTagFill, FillsPlaceholdersOfTickedRowsAndReportsTheRest) {
         EXPECT_EQ(fields(t.model.work(row).info), kFilled[row]) << row;
         EXPECT_EQ(fields(t.model.loaded(row).info), t.before[row]) << row;
     }
-    EXPECT_EQ(text(t.model.cell(0, Model::ColName)), "月亮代表我的心");
-    EXPECT_EQ(text(t.model.cell(0, Model::ColStyle)), "通俗");
+    EXPECT_EQ(text(t.model.cell(0, FieldTitled(t.model, "曲目名称"))), "月亮代表我的心");
+    EXPECT_EQ(text(t.model.cell(0, FieldTitled(t.model, "曲目风格"))), "通俗");
     // The cut keeps whole characters within the field's bytes.
     EXPECT_EQ(t.model.work(7).info.mc.text().size(), 29);
     EXPECT_EQ(t.model.work(7).info.yc.text().size(), 20);
@@ -139,7 +140,7 @@ TEST(MusicEditorTagFill, RestoreUndoesAndSaveWritesTheFill) {
     t.model.fillFromTags();
     t.model.restore(0);
     EXPECT_EQ(fields(t.model.work(0).info), t.before[0]);
-    EXPECT_EQ(text(t.model.cell(0, Model::ColName)), kNone);
+    EXPECT_EQ(text(t.model.cell(0, FieldTitled(t.model, "曲目名称"))), kNone);
     EXPECT_EQ(fields(t.model.work(2).info), kFilled[2]);
     t.model.restoreAll();
     for (int row = 0; row < t.model.count(); ++row)

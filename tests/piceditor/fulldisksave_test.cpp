@@ -1,3 +1,4 @@
+#include "common/editorfields.h"
 #include "common/fulldisk.h"
 #include "piceditor/piceditormodel.h"
 #include "piclibrary.h"
@@ -60,7 +61,7 @@ TEST(PicEditorSaveOnFullDisk, KeepsTheOldCatalogueAndDescriptions) {
 
         Model m{Library(disk.path())};
         m.load();
-        m.editText(0, Model::TextKind::Title, Gbk("新标题"));
+        m.edit(0, FieldTitled(m, "题目"), Gbk("新标题"));
         m.editDescription(1, Gbk("改过的说明"));
         m.setMark(5, true);
         const QString error = disk.run(room, [&] { m.save(); });

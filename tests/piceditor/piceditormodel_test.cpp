@@ -1,3 +1,4 @@
+#include "common/editorfields.h"
 #include "piceditor/piceditormodel.h"
 #include "piclibrary.h"
 #include "store/error.h"
@@ -23,6 +24,16 @@ std::vector<QString> ids(const Model& m) {
     for (int row = 0; row < m.count(); ++row)
         out.push_back(text(m.work(row).info.fileId.text()));
     return out;
+}
+
+// The rows the search finds from `from` with the entry of the drop-down so
+// captioned.
+int search(const Model& m, int from, bool upward, int album, const char* caption) {
+    for (const SearchCondition& condition : m.searchConditions())
+        if (QString::fromUtf8(condition.caption) == QString::fromUtf8(caption))
+            return m.search(from, upward, album, condition);
+    ADD_FAILURE() << "no search entry " << caption;
+    return -2;
 }
 
 struct Editor {
@@ -62,8 +73,8 @@ TEST(PicEditorLoad, TrimsTextsReadsDescriptionsAndBuildsPickLists) {
         return out;
     };
     EXPECT_EQ(list(m.searchAlbums()), QStringList({"所有像册", "家", "家人"}));
-    EXPECT_EQ(list(m.albums()), QStringList({"待定", "家", "家人"}));
-    EXPECT_EQ(list(m.categories()), QStringList({"未输入", "风景", "人物"}));
+    EXPECT_EQ(list(m.choices(FieldTitled(m, "所属像册"))), QStringList({"待定", "家", "家人"}));
+    EXPECT_EQ(list(m.choices(FieldTitled(m, "分类"))), QStringList({"未输入", "风景", "人物"}));
     EXPECT_TRUE(m.unreadableDescriptions().isEmpty());
 }
 
@@ -88,8 +99,8 @@ TEST(PicEditorLoad, EmptyCatalogueOpensEmpty) {
         Model m(lib.library());
         m.load();
         EXPECT_EQ(m.count(), 0);
-        EXPECT_EQ(m.search(-1, false, 0, Model::AllPictures), -1);
-        EXPECT_EQ(m.search(-1, true, 0, Model::AllPictures), -1);
+        EXPECT_EQ(search(m, -1, false, 0, "全部图片"), -1);
+        EXPECT_EQ(search(m, -1, true, 0, "全部图片"), -1);
         m.reorder();
         // Nothing to keep: the save removes the catalogue that holds no picture.
         EXPECT_EQ(m.saveQuestion(),
@@ -145,24 +156,24 @@ TEST(PicEditorEdit, EmptiedTextsBecomePlaceholders) {
     Editor e({{"A1", "家", "海", "风景", "北京"}});
     Model& m = e.model;
     struct Case {
-        Model::TextKind kind;
-        int column;
+        const char* field;
         const char* typed;
         const char* stored;
     };
     const Case cases[] = {
-        {Model::TextKind::Album, Model::ColAlbum, "  ", "待定"},
-        {Model::TextKind::Title, Model::ColTitle, "", "未输入"},
-        {Model::TextKind::Place, Model::ColPlace, "\t", "未输入"},
-        {Model::TextKind::Category, Model::ColCategory, "", "未输入"},
-        {Model::TextKind::Title, Model::ColTitle, " 日出 ", "日出"},
+        {"所属像册", "  ", "待定"},
+        {"题目", "", "未输入"},
+        {"地点", "\t", "未输入"},
+        {"分类", "", "未输入"},
+        {"题目", " 日出 ", "日出"},
         // 21 bytes: a letter and ten Chinese characters lose the last byte
-        {Model::TextKind::Place, Model::ColPlace, "a一二三四五六七八九十", nullptr},
+        {"地点", "a一二三四五六七八九十", nullptr},
     };
     for (const Case& c : cases) {
-        m.editText(0, c.kind, Gbk(c.typed));
+        const int field = FieldTitled(m, c.field);
+        m.edit(0, field, Gbk(c.typed));
         const QByteArray expected = c.stored ? Gbk(c.stored) : Gbk(c.typed).left(20);
-        EXPECT_EQ(m.cell(0, c.column), expected) << c.typed;
+        EXPECT_EQ(m.cell(0, field), expected) << c.typed;
     }
     // The loaded copy is untouched until a restore.
     EXPECT_EQ(text(m.loaded(0).info.tm.text()), "海");
@@ -188,9 +199,9 @@ TEST(PicEditorEdit, OrderNumberKeepsOldValueOnNonInteger) {
     for (const Case& c : cases) {
         EXPECT_EQ(m.editOrderNumber(1, c.typed), c.accepted) << c.typed;
         EXPECT_EQ(m.work(1).xh, c.xh) << c.typed;
-        EXPECT_EQ(m.cell(1, Model::ColOrder), QByteArray(c.cell)) << c.typed;
+        EXPECT_EQ(m.cell(1, FieldTitled(m, "序号")), QByteArray(c.cell)) << c.typed;
     }
-    EXPECT_EQ(m.cell(0, Model::ColOrder), "1");
+    EXPECT_EQ(m.cell(0, FieldTitled(m, "序号")), "1");
 }
 
 TEST(PicEditorEdit, DescriptionLosesTrailingBlanksOnly) {
@@ -199,11 +210,12 @@ TEST(PicEditorEdit, DescriptionLosesTrailingBlanksOnly) {
     m.editDescription(0, Gbk("  早晨\r\n  \r\n"));
     EXPECT_EQ(m.workDesc(0), Gbk("  早晨"));
     EXPECT_EQ(m.work(0).info.hasSm, 1);
-    EXPECT_EQ(m.cell(0, Model::ColDesc), Gbk("有"));
+    const int described = FieldTitled(m, "说明");
+    EXPECT_EQ(m.cell(0, described), Gbk("有"));
     m.editDescription(0, " \r\n");
     EXPECT_EQ(m.workDesc(0), QByteArray());
     EXPECT_EQ(m.work(0).info.hasSm, 0);
-    EXPECT_EQ(m.cell(0, Model::ColDesc), Gbk("无"));
+    EXPECT_EQ(m.cell(0, described), Gbk("无"));
 }
 
 TEST(PicEditorSearch, ConditionsBothDirectionsAndEnds) {
@@ -218,42 +230,50 @@ TEST(PicEditorSearch, ConditionsBothDirectionsAndEnds) {
     m.setTicked(2, true);
     m.setMark(3, true);
     struct Case {
-        int condition;
+        const char* condition;
         int album; // entry of the album filter: 0 all, 1 家, 2 游
         int from;
         bool up;
         int found;
     };
     const Case cases[] = {
-        {Model::AllPictures, 0, 0, false, 1},  {Model::AllPictures, 0, 0, true, -1},
-        {Model::AllPictures, 0, 4, false, -1}, {Model::AllPictures, 0, -1, false, 0},
-        {Model::AllPictures, 0, -1, true, -1}, {Model::Ticked, 0, 4, true, 2},
-        {Model::Ticked, 0, 2, false, -1},      {Model::Unticked, 0, 1, false, 3},
-        {Model::Marked, 0, 0, false, 3},       {Model::Unmarked, 0, 4, true, 2},
-        {Model::Unmarked, 0, 2, false, 4},     {Model::NoTitle, 0, 4, true, 1},
-        {Model::NoDate, 0, 0, false, 3},       {Model::NoDate, 0, 3, false, -1},
-        {Model::NoPlace, 0, 0, false, 3},      {Model::NoCategory, 0, 4, true, 2},
-        {Model::NoDescription, 0, 4, true, 1}, {Model::AllPictures, 2, 0, false, 2},
-        {Model::AllPictures, 1, 2, false, 3},  {Model::AllPictures, 1, 3, true, 1},
-        {Model::NoCategory, 1, 0, false, -1},
+        {"全部图片", 0, 0, false, 1},          {"全部图片", 0, 0, true, -1},
+        {"全部图片", 0, 4, false, -1},         {"全部图片", 0, -1, false, 0},
+        {"全部图片", 0, -1, true, -1},         {"有选择标记的图片", 0, 4, true, 2},
+        {"有选择标记的图片", 0, 2, false, -1}, {"无选择标记的图片", 0, 1, false, 3},
+        {"有删除标记的图片", 0, 0, false, 3},  {"无删除标记的图片", 0, 4, true, 2},
+        {"无删除标记的图片", 0, 2, false, 4},  {"未输入题目的图片", 0, 4, true, 1},
+        {"未输入时间的图片", 0, 0, false, 3},  {"未输入时间的图片", 0, 3, false, -1},
+        {"未输入地点的图片", 0, 0, false, 3},  {"未输入分类的图片", 0, 4, true, 2},
+        {"未输入说明的图片", 0, 4, true, 1},   {"全部图片", 2, 0, false, 2},
+        {"全部图片", 1, 2, false, 3},          {"全部图片", 1, 3, true, 1},
+        {"未输入分类的图片", 1, 0, false, -1},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(m.search(c.from, c.up, c.album, c.condition), c.found)
-            << "condition " << c.condition << " album " << c.album << " from " << c.from
+        EXPECT_EQ(search(m, c.from, c.up, c.album, c.condition), c.found)
+            << c.condition << " album " << c.album << " from " << c.from
             << (c.up ? " up" : " down");
+    // The drop-down lists its entries in this order.
+    QStringList captions;
+    for (const SearchCondition& condition : m.searchConditions())
+        captions << QString::fromUtf8(condition.caption);
+    EXPECT_EQ(captions,
+              QStringList({"全部图片", "有选择标记的图片", "无选择标记的图片", "有删除标记的图片",
+                           "无删除标记的图片", "未输入题目的图片", "未输入时间的图片",
+                           "未输入地点的图片", "未输入分类的图片", "未输入说明的图片"}));
 
     // A place and a category emptied by the user are found as not entered.
-    m.editText(0, Model::TextKind::Place, "");
-    m.editText(0, Model::TextKind::Category, " ");
-    EXPECT_EQ(m.search(2, true, 0, Model::NoPlace), 0);
-    EXPECT_EQ(m.search(-1, false, 0, Model::NoCategory), 0);
+    m.edit(0, FieldTitled(m, "地点"), "");
+    m.edit(0, FieldTitled(m, "分类"), " ");
+    EXPECT_EQ(search(m, 2, true, 0, "未输入地点的图片"), 0);
+    EXPECT_EQ(search(m, -1, false, 0, "未输入分类的图片"), 0);
     // A new album from batch entry is not in the search filter until a reload.
     m.setAllTicked(false);
     m.setTicked(4, true);
-    m.batch(Model::BatchField::Album, Gbk("新"));
+    m.batch(FieldTitled(m, "所属像册"), Gbk("新"));
     EXPECT_EQ(m.searchAlbums().size(), 3);
-    EXPECT_EQ(m.search(3, false, 2, Model::AllPictures), -1);
-    EXPECT_EQ(m.search(3, false, 0, Model::AllPictures), 4);
+    EXPECT_EQ(search(m, 3, false, 2, "全部图片"), -1);
+    EXPECT_EQ(search(m, 3, false, 0, "全部图片"), 4);
 }
 
 TEST(PicEditorBatch, TickedRowsOnlyAndPickListsLearnNewValues) {
@@ -261,35 +281,36 @@ TEST(PicEditorBatch, TickedRowsOnlyAndPickListsLearnNewValues) {
               {"A1", "家", "二", "风景", "北京"},
               {"A2", "家", "三", "风景", "北京"}});
     Model& m = e.model;
+    const int album = FieldTitled(m, "所属像册");
     // No tick: no record changes, but the pick list learns the value.
-    EXPECT_EQ(m.batch(Model::BatchField::Album, Gbk(" 旅行 ")), Gbk("旅行"));
+    EXPECT_EQ(m.batch(album, Gbk(" 旅行 ")), Gbk("旅行"));
     for (int row = 0; row < 3; ++row)
         EXPECT_EQ(text(m.work(row).info.mc.text()), "家");
-    EXPECT_EQ(text(m.albums().last()), "旅行");
-    EXPECT_EQ(m.batch(Model::BatchField::Album, Gbk("旅行")), Gbk("旅行"));
-    EXPECT_EQ(m.albums().count(Gbk("旅行")), 1);
+    EXPECT_EQ(text(m.choices(album).last()), "旅行");
+    EXPECT_EQ(m.batch(album, Gbk("旅行")), Gbk("旅行"));
+    EXPECT_EQ(m.choices(album).count(Gbk("旅行")), 1);
 
     m.setTicked(0, true);
     m.setTicked(2, true);
     struct Case {
-        Model::BatchField field;
+        const char* field;
         const char* typed;
-        int column;
         const char* stored;
     };
     const Case cases[] = {
-        {Model::BatchField::Album, "", Model::ColAlbum, "待定"},
-        {Model::BatchField::Category, "合影", Model::ColCategory, "合影"},
-        {Model::BatchField::Date, "2001年02月03日", Model::ColDate, "2001年02月03日"},
-        {Model::BatchField::Place, "  ", Model::ColPlace, "未输入"},
+        {"所属像册", "", "待定"},
+        {"分类", "合影", "合影"},
+        {"时间", "2001年02月03日", "2001年02月03日"},
+        {"地点", "  ", "未输入"},
     };
     for (const Case& c : cases) {
-        m.batch(c.field, Gbk(c.typed));
-        EXPECT_EQ(m.cell(0, c.column), Gbk(c.stored));
-        EXPECT_EQ(m.cell(2, c.column), Gbk(c.stored));
-        EXPECT_NE(m.cell(1, c.column), Gbk(c.stored));
+        const int field = FieldTitled(m, c.field);
+        m.batch(field, Gbk(c.typed));
+        EXPECT_EQ(m.cell(0, field), Gbk(c.stored));
+        EXPECT_EQ(m.cell(2, field), Gbk(c.stored));
+        EXPECT_NE(m.cell(1, field), Gbk(c.stored));
     }
-    EXPECT_EQ(text(m.categories().last()), "合影");
+    EXPECT_EQ(text(m.choices(FieldTitled(m, "分类")).last()), "合影");
     EXPECT_TRUE(m.ticked(0) && m.ticked(2) && !m.ticked(1));
 }
 
@@ -303,7 +324,7 @@ TEST(PicEditorMarks, MarkAllThenUnmarkAllLeavesNone) {
     m.setAllMarked(false);
     EXPECT_EQ(m.remainingCount(), 3);
     for (int row = 0; row < 3; ++row)
-        EXPECT_EQ(m.cell(row, Model::ColMark), QByteArray());
+        EXPECT_EQ(m.cell(row, FieldTitled(m, "待删")), QByteArray());
 }
 
 TEST(PicEditorReorder, SortKeys) {
@@ -343,7 +364,7 @@ TEST(PicEditorReorder, ShorterAlbumFirstThenNumbersWithNegatives) {
     m.editOrderNumber(4, "-5");
     m.editOrderNumber(5, "-3");
     m.editOrderNumber(6, "-12");
-    m.editText(6, Model::TextKind::Title, Gbk("改过"));
+    m.edit(6, FieldTitled(m, "题目"), Gbk("改过"));
     m.setTicked(1, true);
     m.reorder();
     const std::vector<QString> expected = {"P2", "P4", "P7", "P6", "P5", "P3", "P1"};
@@ -353,13 +374,14 @@ TEST(PicEditorReorder, ShorterAlbumFirstThenNumbersWithNegatives) {
         EXPECT_EQ(m.loaded(row).info.fileId.text(), m.work(row).info.fileId.text());
         EXPECT_FALSE(m.ticked(row));
     }
-    EXPECT_EQ(m.cell(5, Model::ColOrder), "3");
+    const int order = FieldTitled(m, "序号");
+    EXPECT_EQ(m.cell(5, order), "3");
     EXPECT_EQ(text(m.work(2).info.tm.text()), "改过");
     // Restore after re-ordering gives the position of the last load.
     m.restore(2);
     EXPECT_EQ(text(m.work(2).info.tm.text()), "七");
     EXPECT_EQ(m.work(2).xh, 7);
-    EXPECT_EQ(m.cell(2, Model::ColOrder), "7");
+    EXPECT_EQ(m.cell(2, order), "7");
     m.reorder();
     EXPECT_EQ(ids(m), (std::vector<QString>{"P2", "P4", "P6", "P5", "P3", "P7", "P1"}));
 }

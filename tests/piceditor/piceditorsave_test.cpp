@@ -1,3 +1,4 @@
+#include "common/editorfields.h"
 #include "piceditor/piceditormodel.h"
 #include "piclibrary.h"
 #include "store/error.h"
@@ -30,7 +31,7 @@ TEST(PicEditorSave, SomeMarkedDeletesTheirFilesAndWritesTheRest) {
     m.editDescription(1, Gbk("只在这次写的说明"));
     m.editDescription(2, "");                  // kept, description emptied
     m.editDescription(3, Gbk("新的\r\n说明")); // kept, description changed
-    m.editText(3, Model::TextKind::Title, Gbk("第四"));
+    m.edit(3, FieldTitled(m, "题目"), Gbk("第四"));
     EXPECT_EQ(m.remainingCount(), 2);
     EXPECT_EQ(m.saveQuestion(),
               "根据你的编辑标记，有2张图片将从系统图片库中删除并不能恢复，确定吗？");
@@ -112,7 +113,7 @@ TEST(PicEditorSave, FailedSaveDeletesNothingAndCanBeRepeated) {
     m.load();
     m.setMark(0, true);
     m.editDescription(1, Gbk("第一次说明"));
-    m.editText(2, Model::TextKind::Title, Gbk("改名"));
+    m.edit(2, FieldTitled(m, "题目"), Gbk("改名"));
     // The description of A1 cannot be written: a folder holds its place.
     ASSERT_TRUE(QDir().mkpath(lib.description("A1")));
     const QByteArray catalogueBefore = ReadAll(lib.dir.file("PicInfo"));

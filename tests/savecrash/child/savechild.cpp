@@ -11,6 +11,7 @@
 // The message goes to standard error, for an import after how many entries it
 // saved.
 
+#include "common/editorfields.h"
 #include "import/importsave.h"
 #include "media/jpegcodec.h"
 #include "media/picture.h"
@@ -109,7 +110,7 @@ int SavePictures(const Library& lib, bool all) {
     PicEditorModel model(lib);
     model.load();
     for (int row = 0; row < model.count(); ++row)
-        model.editText(row, PicEditorModel::TextKind::Title, Gbk("新标题") + PictureId(row));
+        model.edit(row, FieldTitled(model, "题目"), Gbk("新标题") + PictureId(row));
     model.editDescription(0, Gbk("新的说明\r\n") + PictureId(0));
     model.editDescription(1, {});
     model.editDescription(3, Gbk("第一次写说明"));
@@ -123,7 +124,7 @@ int SaveMusic(const Library& lib, bool all) {
     MusicEditorModel model(lib);
     model.load();
     for (int row = 0; row < model.count(); ++row)
-        model.editText(row, MusicEditorModel::Text::Name, Gbk("新曲名") + QByteArray::number(row));
+        model.edit(row, FieldTitled(model, "曲目名称"), Gbk("新曲名") + QByteArray::number(row));
     for (int row = 0; row < model.count(); ++row)
         model.setMark(row, all || row == 1 || row == 3);
     model.save();

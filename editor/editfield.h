@@ -1,0 +1,104 @@
+#pragma once
+
+#include "store/choices.h"
+#include "store/textfield.h"
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+
+// An editor's fields are described once, in its field table: one entry per
+// column of its list, in the list's order. The list, the form, batch entry and
+// the search all go by the table.
+
+// What a field holds: the row's delete mark, its order number, a text of the
+// record, or a cell the editor works out of the record itself.
+enum class FieldKind { Mark, Order, Text, Own };
+
+// The field's control in the form: an edit (a masked box where there is a
+// mask), or a check box for the mark. Its caption stands before it; the
+// form's grid gives the place of its column and row. No name: no control.
+struct FieldForm {
+    const char* name = nullptr;
+    const char* caption = nullptr;
+    int column = 0;
+    int row = 0;
+    int width = 0;
+    // The most the edit takes: GBK bytes of a text (0: what its field holds),
+    // characters of the order number.
+    int bytes = 0;
+    // A masked box: its mask, and how its text becomes the field's value.
+    const char* mask = nullptr;
+    QString (*normalise)(const QString& boxText) = nullptr;
+    // The box shows the value as stored once the user changed it.
+    bool refill = false;
+    // The check box carries the caption itself, at its left.
+    bool captionOnBox = false;
+    const char* tip = nullptr;
+};
+
+// The field's line in the batch box: a radio button choosing it and the edit of
+// the value, with a pick list when `choices` gives one (the entries it always
+// offers; the values the catalogue holds follow). No radio: no batch entry.
+struct FieldBatch {
+    const char* radio = nullptr;
+    const char* caption = nullptr;
+    const char* edit = nullptr;
+    int row = 0;
+    const char* list = nullptr;
+    ChoiceList (*choices)() = nullptr;
+};
+
+// The field's entries in the search drop-down: rows with it (only the mark has
+// one) and rows without it: unmarked, or a text never entered.
+struct FieldSearch {
+    const char* with = nullptr;
+    const char* without = nullptr;
+};
+
+// All of a field but its place in the record.
+struct FieldLook {
+    FieldKind kind = FieldKind::Text;
+    // The list column: its title and width; a tip repeats a text its cell cuts;
+    // a narrow font fits a long text of fixed length.
+    const char* title = "";
+    int width = 0;
+    bool tip = true;
+    bool narrowFont = false;
+    // What a text emptied by the user becomes, and what a text left unentered
+    // holds. A masked box's value is stored as it is, and this is its blank.
+    QByteArray (*placeholder)() = nullptr;
+    FieldForm form = {};
+    FieldBatch batch = {};
+    FieldSearch search = {};
+};
+
+// A text of a record, a TextField member of any size, and the size.
+template <class Record> class RecordText {
+public:
+    // Written out: a defaulted one trips GCC 12 where a field table leaves it out.
+    RecordText() {}
+    template <int N>
+    RecordText(TextField<N> Record::*member)
+        : capacity_(N), get_([member](const Record& r) { return (r.*member).text(); }),
+          set_([member](Record& r, const QByteArray& value) { (r.*member).set(value); }) {}
+
+    explicit operator bool() const { return capacity_ > 0; }
+    int capacity() const { return capacity_; }
+    QByteArray get(const Record& record) const { return get_(record); }
+    void set(Record& record, const QByteArray& value) const { set_(record, value); }
+
+private:
+    int capacity_ = 0;
+    std::function<QByteArray(const Record&)> get_;
+    std::function<void(Record&, const QByteArray&)> set_;
+};
+
+// One entry of an editor's field table. A Text field names its member of the
+// record; an Own field gives its cell and tells when it counts as unentered.
+template <class Record> struct EditField {
+    RecordText<Record> text = {};
+    FieldLook look = {};
+    QByteArray (*cell)(const Record&) = nullptr;
+    bool (*unentered)(const Record&) = nullptr;
+};
