@@ -149,14 +149,14 @@ void EditorPanel::buildBatchBox(const BatchLayout& layout) {
     std::sort(batch_.begin(), batch_.end(), [this](const BatchLine& a, const BatchLine& b) {
         return catalogue_.look(a.field).batch.row < catalogue_.look(b.field).batch.row;
     });
-    auto lineTop = [&](const FieldBatch& batch) {
-        return layout.top + batch.row * layout.rowHeight;
+    auto lineOf = [&](const QRect& first, const FieldBatch& batch) {
+        return first.translated(0, batch.row * layout.rowHeight);
     };
     for (BatchLine& line : batch_) {
         const FieldBatch& batch = catalogue_.look(line.field).batch;
         line.radio = new QRadioButton(QString::fromUtf8(batch.caption), box);
         line.radio->setObjectName(QLatin1String(batch.radio));
-        line.radio->setGeometry(layout.radioX, lineTop(batch), layout.radioWidth, 22);
+        line.radio->setGeometry(lineOf(layout.radio, batch));
     }
     if (!batch_.empty())
         batch_.front().radio->setChecked(true);
@@ -165,8 +165,7 @@ void EditorPanel::buildBatchBox(const BatchLayout& layout) {
     for (BatchLine& line : batch_) {
         const FieldLook& look = catalogue_.look(line.field);
         const FieldBatch& batch = look.batch;
-        const QRect place(layout.valueX, lineTop(batch), layout.valueWidth - (batch.list ? 18 : 0),
-                          22);
+        const QRect place = lineOf(layout.value, batch).adjusted(0, 0, batch.list ? -18 : 0, 0);
         if (look.form.mask) {
             QLineEdit* edit = MakeMaskedBox(box, batch.edit, QString::fromUtf8(look.form.mask),
                                             blankOf(look), place);
@@ -192,9 +191,9 @@ void EditorPanel::buildBatchBox(const BatchLayout& layout) {
         }
     }
     batchButton_ = MakeButton(box, layout.button, QStringLiteral("确定"));
-    batchButton_->setGeometry(layout.valueX + layout.valueWidth - 80,
-                              layout.top + int(batch_.size()) * layout.rowHeight + layout.buttonGap,
-                              80, 26);
+    batchButton_->setGeometry(
+        layout.value.right() + 1 - 80,
+        layout.value.top() + int(batch_.size()) * layout.rowHeight + layout.buttonGap, 80, 26);
     if (layout.buttonTip)
         batchButton_->setToolTip(QString::fromUtf8(layout.buttonTip));
     connect(batchButton_, &QPushButton::clicked, this, &EditorPanel::enterBatch);
@@ -209,12 +208,47 @@ QMenu* EditorPanel::buildMenu(const char* name, const std::vector<MenuItem>& ite
             continue;
         }
         connect(MakeMenuItem(menu, item.name, QString::fromUtf8(item.caption)), &QAction::triggered,
-                this, item.action);
+                this, [this, action = item.action] { run(action); });
     }
     list_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(list_, &QWidget::customContextMenuRequested, this,
             [this, menu](const QPoint& at) { menu->popup(list_->viewport()->mapToGlobal(at)); });
     return menu;
+}
+
+void EditorPanel::run(MenuAction action) {
+    switch (action) {
+    case MenuAction::TickAll:
+    case MenuAction::UntickAll:
+        setAllTicks(action == MenuAction::TickAll);
+        break;
+    case MenuAction::MarkAll:
+    case MenuAction::UnmarkAll:
+        setAllMarks(action == MenuAction::MarkAll);
+        break;
+    case MenuAction::RestoreCurrent:
+        restoreCurrent();
+        break;
+    case MenuAction::RestoreAll:
+        restoreAll();
+        break;
+    }
+}
+
+void EditorPanel::buildButtons(const char* saveName, const QString& caption, const QRect& saveAt,
+                               const char* exitName, const QRect& exitAt) {
+    saveButton_ = MakeButton(this, saveName, caption);
+    saveButton_->setGeometry(saveAt);
+    connect(saveButton_, &QPushButton::clicked, this, [this] {
+        if (save() == SaveOutcome::Emptied)
+            leave();
+    });
+    exitButton_ = MakeButton(this, exitName, QStringLiteral("返回主界面"));
+    exitButton_->setGeometry(exitAt);
+    connect(exitButton_, &QPushButton::clicked, this, [this] {
+        if (mayLeave())
+            leave();
+    });
 }
 
 int EditorPanel::currentRow() const {
@@ -364,16 +398,6 @@ bool EditorPanel::mayLeave() {
         const SaveOutcome outcome = save();
         return outcome == SaveOutcome::Kept || outcome == SaveOutcome::Emptied;
     });
-}
-
-void EditorPanel::saveClicked() {
-    if (save() == SaveOutcome::Emptied)
-        leave();
-}
-
-void EditorPanel::exitClicked() {
-    if (mayLeave())
-        leave();
 }
 
 void EditorPanel::leave() {

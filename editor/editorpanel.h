@@ -29,15 +29,14 @@ struct FormGrid {
 };
 
 // The batch box: a radio button per field, the value's edit after it, and the
-// button that gives the value to the ticked rows below them.
+// button that gives the value to the ticked rows below them. The first line's
+// radio button and value edit are placed in the box; the others follow a row
+// height lower each.
 struct BatchLayout {
     const char* title;
     QRect where;
-    int radioX;
-    int radioWidth;
-    int valueX;
-    int valueWidth;
-    int top;
+    QRect radio;
+    QRect value;
     int rowHeight;
     int buttonGap; // between the last line and the button
     const char* button;
@@ -62,11 +61,13 @@ protected:
         QString saved;
         QString emptied;
     };
-    // An entry of the list's popup menu; one without a name is a separator.
+    // What the list's popup menu offers.
+    enum class MenuAction { TickAll, UntickAll, RestoreCurrent, RestoreAll, MarkAll, UnmarkAll };
+    // An entry of the menu; one without a name is a separator.
     struct MenuItem {
         const char* name;
         const char* caption;
-        std::function<void()> action;
+        MenuAction action;
     };
 
     EditorPanel(AppContext& context, EditCatalogue& catalogue, SaveTexts texts, QWidget* parent);
@@ -77,6 +78,9 @@ protected:
     void buildForm(const FormGrid& grid);
     void buildBatchBox(const BatchLayout& layout);
     QMenu* buildMenu(const char* name, const std::vector<MenuItem>& items);
+    // The save button, then the button that returns to the start panel.
+    void buildButtons(const char* saveName, const QString& caption, const QRect& saveAt,
+                      const char* exitName, const QRect& exitAt);
 
     int currentRow() const;
     // The form's controls in the table's order, and the batch box's line by
@@ -101,6 +105,8 @@ protected:
     void setAllTicks(bool on);
     void setAllMarks(bool on);
     void restoreCurrent();
+    // Every row back as it was loaded.
+    virtual void restoreAll() = 0;
     void reorderRows();
     // The first batch line chosen, every value empty.
     void resetBatch();
@@ -110,16 +116,17 @@ protected:
     // The batch button: the chosen line's value to the ticked rows, to the form
     // when the current row is one of them, and into its pick list.
     void enterBatch();
-    void saveClicked();
-    void exitClicked();
 
     EditCatalogue& catalogue_;
     TickedList* list_ = nullptr;
     FormBinder* form_ = nullptr;
     QPushButton* batchButton_ = nullptr;
+    QPushButton* saveButton_ = nullptr;
+    QPushButton* exitButton_ = nullptr;
 
 private:
     void bindField(int field, QWidget* control);
+    void run(MenuAction action);
     void fillPickLists();
 
     struct BatchLine {

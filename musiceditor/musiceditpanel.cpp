@@ -7,7 +7,9 @@
 #include "toolkit/tickedlist.h"
 #include "toolkit/widgets.h"
 
+#include <QAction>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QTimer>
 
@@ -34,59 +36,30 @@ MusicEditPanel::MusicEditPanel(AppContext& context, QWidget* parent)
     EMNowTSPnl = MakeListCaption(this, "EMNowTSPnl", QRect(0, 0, 468, 22));
     EMNowTSPnl->setText(QStringLiteral("编辑当前曲目信息"));
     buildForm({.left = 4, .right = 238, .captionWidth = 44, .top = 30, .rowHeight = 27});
-    buildBatchBox({.title = "批量编辑列表中的已选曲目",
-                   .where = QRect(472, 0, 233, 166),
-                   .radioX = 8,
-                   .radioWidth = 62,
-                   .valueX = 72,
-                   .valueWidth = 150,
-                   .top = 22,
-                   .rowHeight = 27,
-                   .buttonGap = 2,
-                   .button = "EMInputtyBtn",
-                   .buttonTip = "把所选一项的值填入列表中所有打勾的曲目"});
+    // The batch box at the form's right.
+    buildBatchBox({"批量编辑列表中的已选曲目", QRect(472, 0, 233, 166), QRect(8, 22, 62, 22),
+                   QRect(72, 22, 150, 22), 27, 2, "EMInputtyBtn",
+                   "把所选一项的值填入列表中所有打勾的曲目"});
     buildList();
-    buildMenu("EMMenu", {{"EMDelAllFile", "准备删除全部曲目",
-                          [this] {
-                              setAllMarks(true);
-                          }},
-                         {"EMUnDelAllFile", "取消删除全部曲目",
-                          [this] {
-                              setAllMarks(false);
-                          }},
-                         {},
-                         {"EMRestoreAllData", "恢复全部曲目信息",
-                          [this] {
-                              EMRestoreAllDataClick();
-                          }},
-                         {"EMRestoreNowData", "恢复当前曲目信息",
-                          [this] {
-                              restoreCurrent();
-                          }},
-                         {},
-                         {"EMAllChecked", "全部曲目选择状态",
-                          [this] {
-                              setAllTicks(true);
-                          }},
-                         {"EMAllUnChecked", "全部曲目非选状态",
-                          [this] {
-                              setAllTicks(false);
-                          }},
-                         {},
-                         {"EMFillFromTags", "用音乐文件的标签填入名称和歌手", [this] {
-                              EMFillFromTagsClick();
-                          }}});
+    using A = MenuAction;
+    QMenu* menu = buildMenu("EMMenu", {{"EMDelAllFile", "准备删除全部曲目", A::MarkAll},
+                                       {"EMUnDelAllFile", "取消删除全部曲目", A::UnmarkAll},
+                                       {},
+                                       {"EMRestoreAllData", "恢复全部曲目信息", A::RestoreAll},
+                                       {"EMRestoreNowData", "恢复当前曲目信息", A::RestoreCurrent},
+                                       {},
+                                       {"EMAllChecked", "全部曲目选择状态", A::TickAll},
+                                       {"EMAllUnChecked", "全部曲目非选状态", A::UntickAll}});
+    menu->addSeparator();
+    connect(MakeMenuItem(menu, "EMFillFromTags", QStringLiteral("用音乐文件的标签填入名称和歌手")),
+            &QAction::triggered, this, &MusicEditPanel::EMFillFromTagsClick);
 
-    EMSaveBtn = MakeButton(this, "EMSaveBtn", QStringLiteral("保存全部曲目编辑信息"));
-    EMSaveBtn->setGeometry(448, 344, 156, 30);
-    connect(EMSaveBtn, &QPushButton::clicked, this, &MusicEditPanel::saveClicked);
-    EMExitBtn = MakeButton(this, "EMExitBtn", QStringLiteral("返回主界面"));
-    EMExitBtn->setGeometry(608, 344, 95, 30);
-    connect(EMExitBtn, &QPushButton::clicked, this, &MusicEditPanel::exitClicked);
+    buildButtons("EMSaveBtn", QStringLiteral("保存全部曲目编辑信息"), QRect(448, 344, 156, 30),
+                 "EMExitBtn", QRect(608, 344, 95, 30));
 
-    const QList<QWidget*> order =
-        formControls() + batchControls() +
-        QList<QWidget*>{EMPrevBtn, EMPlayBtn, EMNextBtn, EMShortBtn, list_, EMSaveBtn, EMExitBtn};
+    const QList<QWidget*> order = formControls() + batchControls() +
+                                  QList<QWidget*>{EMPrevBtn, EMPlayBtn,   EMNextBtn,  EMShortBtn,
+                                                  list_,     saveButton_, exitButton_};
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
 }
@@ -191,7 +164,7 @@ void MusicEditPanel::EMFillFromTagsClick() {
 }
 
 // Every item as it was loaded, in its place in the list.
-void MusicEditPanel::EMRestoreAllDataClick() {
+void MusicEditPanel::restoreAll() {
     const int row = currentRow();
     {
         BusyScope busy(context_.busy, 2 * model_.count());

@@ -21,7 +21,6 @@ public:
 
 private slots:
     void EMLstChange();
-    void EMRestoreAllDataClick();
     void EMFillFromTagsClick();
 
 private:
@@ -32,6 +31,7 @@ private:
     void clearForm() override;
     void stopPlaying() override;
     void left() override;
+    void restoreAll() override;
     QString currentMusicFile();
 
     MusicEditorModel model_;
@@ -44,6 +44,4 @@ private:
     SymbolButton* EMPrevBtn = nullptr;
     SymbolButton* EMNextBtn = nullptr;
     QPushButton* EMShortBtn = nullptr;
-    QPushButton* EMSaveBtn = nullptr;
-    QPushButton* EMExitBtn = nullptr;
 };

@@ -49,50 +49,22 @@ PicEditPanel::PicEditPanel(AppContext& context, QWidget* parent)
     buildForm();
     buildSearchBar();
     buildList();
-    buildBatchBox({.title = "批量编辑列表中的已选图片",
-                   .where = QRect(472, 176, 233, 162),
-                   .radioX = 6,
-                   .radioWidth = 82,
-                   .valueX = 90,
-                   .valueWidth = 136,
-                   .top = 22,
-                   .rowHeight = 26,
-                   .buttonGap = 4,
-                   .button = "EPInputtyBtn",
-                   .limited = true});
+    // The batch box beside the list, under the preview.
+    buildBatchBox({"批量编辑列表中的已选图片", QRect(472, 176, 233, 162), QRect(6, 22, 82, 22),
+                   QRect(90, 22, 136, 22), 26, 4, "EPInputtyBtn", nullptr, true});
     connect(batchButton_, &QPushButton::clicked, list_, &TickedList::showCurrent);
-    buildMenu("EPMenu", {{"EPAllChecked", "全部图片选择状态",
-                          [this] {
-                              setAllTicks(true);
-                          }},
-                         {"EPAllUnChecked", "全部图片非选状态",
-                          [this] {
-                              setAllTicks(false);
-                          }},
+    using A = MenuAction;
+    buildMenu("EPMenu", {{"EPAllChecked", "全部图片选择状态", A::TickAll},
+                         {"EPAllUnChecked", "全部图片非选状态", A::UntickAll},
                          {},
-                         {"EPRestoreNowData", "恢复当前图片信息",
-                          [this] {
-                              restoreCurrent();
-                          }},
-                         {"EPRestoreAllData", "恢复全部图片信息",
-                          [this] {
-                              EPRestoreAllDataClick();
-                          }},
+                         {"EPRestoreNowData", "恢复当前图片信息", A::RestoreCurrent},
+                         {"EPRestoreAllData", "恢复全部图片信息", A::RestoreAll},
                          {},
-                         {"EPDelAllFile", "准备删除全部图片",
-                          [this] {
-                              setAllMarks(true);
-                          }},
-                         {"EPUnDelAllFile", "取消删除全部图片", [this] {
-                              setAllMarks(false);
-                          }}});
+                         {"EPDelAllFile", "准备删除全部图片", A::MarkAll},
+                         {"EPUnDelAllFile", "取消删除全部图片", A::UnmarkAll}});
 
-    EPSaveBtn = MakeButton(this, "EPSaveBtn", QStringLiteral("保存图片编辑信息"));
-    EPSaveBtn->setGeometry(472, 342, 132, 30);
-    connect(EPSaveBtn, &QPushButton::clicked, this, &PicEditPanel::saveClicked);
-    EPExitBtn = MakeButton(this, "EPExitBtn", QStringLiteral("返回主界面"));
-    EPExitBtn->setGeometry(608, 342, 95, 30);
-    connect(EPExitBtn, &QPushButton::clicked, this, &PicEditPanel::exitClicked);
+    buildButtons("EPSaveBtn", QStringLiteral("保存图片编辑信息"), QRect(472, 342, 132, 30),
+                 "EPExitBtn", QRect(608, 342, 95, 30));
 }
 
 void PicEditPanel::buildForm() {
@@ -285,7 +257,7 @@ void PicEditPanel::EPSearchDownBtnClick() {
 }
 
 // Every picture as the library holds it: read again.
-void PicEditPanel::EPRestoreAllDataClick() {
+void PicEditPanel::restoreAll() {
     RunGuarded(context_.prompts, [this] { load(); });
 }
 

@@ -27,7 +27,6 @@ private slots:
     void EPsmEdtChange();
     void EPSearchUpBtnClick();
     void EPSearchDownBtnClick();
-    void EPRestoreAllDataClick();
 
 private:
     void buildForm();
@@ -39,6 +38,7 @@ private:
     void fillForm(int row) override;
     void clearForm() override;
     void left() override;
+    void restoreAll() override;
 
     void showPreview(int row);
     void previewLoaded(const QString& path, const PreviewPicture& picture);
@@ -61,6 +61,4 @@ private:
     QToolButton* EPSearchUpBtn = nullptr;
     QToolButton* EPSearchDownBtn = nullptr;
     QPushButton* EPShortBtn = nullptr;
-    QPushButton* EPSaveBtn = nullptr;
-    QPushButton* EPExitBtn = nullptr;
 };
