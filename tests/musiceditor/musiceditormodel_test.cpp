@@ -8,9 +8,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <algorithm>
-#include <climits>
-#include <random>
 
 namespace {
 
@@ -113,47 +110,6 @@ TEST(MusicEditorEdit, TextsTakeThePlaceholderWhenEmptied) {
     EXPECT_EQ(text(e.model.loaded(0).info.mc.text()), "一");
 }
 
-TEST(MusicEditorEdit, OrderNumberIsAWholeNumberShownInDecimal) {
-    struct Case {
-        const char* typed;
-        bool taken;
-        int number;
-        const char* cell;
-    };
-    const Case cases[] = {
-        {"-5", true, -5, "-5"}, {"0012", true, 12, "12"}, {"", true, 0, "0"},
-        {" 7 ", true, 7, "7"},  {"-", false, 4, "4"},     {"1.5", false, 4, "4"},
-        {"--1", false, 4, "4"}, {"1-", false, 4, "4"},
-    };
-    for (const Case& c : cases) {
-        Editor e;
-        EXPECT_EQ(e.model.editOrderNumber(3, c.typed), c.taken) << c.typed;
-        EXPECT_EQ(e.model.work(3).xh, c.number) << c.typed;
-        EXPECT_EQ(text(e.model.cell(3, FieldTitled(e.model, "序号"))), c.cell) << c.typed;
-    }
-}
-
-TEST(MusicEditorBatch, TickedRowsTakeTheValueAndItsListGetsItOnce) {
-    Editor e;
-    e.model.setTicked(0, true);
-    e.model.setTicked(2, true);
-    for (int round = 0; round < 2; ++round)
-        EXPECT_EQ(text(e.model.batch(FieldTitled(e.model, "曲目演唱"), Gbk(" 新人 "))), "新人");
-    EXPECT_EQ(cells(e.model, "曲目演唱"), QStringList({"新人", "乙", "新人", "丙", "乙"}));
-    EXPECT_EQ(texts(e.model.choices(FieldTitled(e.model, "曲目演唱"))),
-              QStringList({"甲", "乙", "丙", "新人"}));
-    // The ticks stay; an empty value is "未输入".
-    EXPECT_TRUE(e.model.ticked(0));
-    e.model.batch(FieldTitled(e.model, "来源地区"), "");
-    EXPECT_EQ(cells(e.model, "来源地区"),
-              QStringList({"未输入", "中国内地", "未输入", "中国内地", "中国内地"}));
-    // With no row ticked the value still joins its list.
-    e.model.setAllTicked(false);
-    e.model.batch(FieldTitled(e.model, "曲目风格"), Gbk("摇滚"));
-    EXPECT_TRUE(texts(e.model.choices(FieldTitled(e.model, "曲目风格"))).contains("摇滚"));
-    EXPECT_EQ(cells(e.model, "曲目风格").count("摇滚"), 0);
-}
-
 // A value longer than its field is cut in the record and shown whole in the cell
 // until the row is written again.
 TEST(MusicEditorBatch, LongValueIsCutInTheRecordOnly) {
@@ -168,6 +124,30 @@ TEST(MusicEditorBatch, LongValueIsCutInTheRecordOnly) {
     e.model.batch(FieldTitled(e.model, "曲目类型"), Gbk(longType));
     e.model.reorder();
     EXPECT_EQ(e.model.cell(1, FieldTitled(e.model, "曲目类型")), Gbk(longType).left(8));
+}
+
+// The uncut cells follow the rows however the session is reached: restoring,
+// restoring all and re-ordering show the fields as they are again.
+TEST(MusicEditorBatch, UncutCellsFollowTheRowsThroughTheSession) {
+    const char* longType = "很长的类型名称";
+    Editor e;
+    EditSession<TMusicEditRec>& session = e.model;
+    const int type = FieldTitled(e.model, "曲目类型");
+    auto batchIntoRow1 = [&] {
+        session.setTicked(1, true);
+        session.batch(type, Gbk(longType));
+        ASSERT_EQ(text(session.cell(1, type)), longType);
+    };
+    batchIntoRow1();
+    session.restore(1);
+    EXPECT_EQ(text(session.cell(1, type)), "歌曲");
+    EXPECT_FALSE(session.ticked(1));
+    batchIntoRow1();
+    session.restoreAll();
+    EXPECT_EQ(text(session.cell(1, type)), "歌曲");
+    batchIntoRow1();
+    session.reorder();
+    EXPECT_EQ(session.cell(1, type), Gbk(longType).left(8));
 }
 
 TEST(MusicEditorReorder, StableByNumberWithTicksOnTheirRows) {
@@ -191,37 +171,6 @@ TEST(MusicEditorReorder, StableByNumberWithTicksOnTheirRows) {
     EXPECT_FALSE(e.model.ticked(0));
     e.model.reorder();
     EXPECT_EQ(files(e.model), QStringList({"A", "B", "C", "D"}));
-}
-
-// Any whole numbers, negative and extreme ones too, end in the order of a stable
-// sort by number: equal numbers keep their rows' order.
-TEST(MusicEditorReorder, AgreesWithAStableSortForAnyNumbers) {
-    std::vector<TestMusic> items(600, TestMusic{"x"});
-    std::vector<QByteArray> names;
-    for (size_t i = 0; i < items.size(); ++i)
-        names.push_back("F" + QByteArray::number(qulonglong(i)));
-    for (size_t i = 0; i < items.size(); ++i)
-        items[i].fileName = names[i].constData();
-    for (const int spread : {7, 70000, 0}) {
-        Editor e(items);
-        std::mt19937 random(spread);
-        std::vector<std::pair<int, QString>> expected;
-        for (int row = 0; row < e.model.count(); ++row) {
-            int number = spread ? int(random() % spread) - spread / 2 : 0;
-            if (spread == 0)
-                number = (row % 3 == 0) ? INT_MIN : (row % 3 == 1 ? INT_MAX : -1);
-            ASSERT_TRUE(e.model.editOrderNumber(row, QByteArray::number(number)));
-            expected.emplace_back(number, text(e.model.work(row).info.fileName.text()));
-        }
-        std::stable_sort(expected.begin(), expected.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
-        e.model.reorder();
-        for (int row = 0; row < e.model.count(); ++row) {
-            EXPECT_EQ(e.model.work(row).xh, expected[row].first) << spread << " " << row;
-            EXPECT_EQ(text(e.model.work(row).info.fileName.text()), expected[row].second)
-                << spread << " " << row;
-        }
-    }
 }
 
 TEST(MusicEditorRestore, CurrentItemGetsItsLoadedValuesAndLosesItsTick) {

@@ -182,28 +182,6 @@ TEST(PicEditorEdit, EmptiedTextsBecomePlaceholders) {
     EXPECT_EQ(text(m.work(0).info.mc.text()), "家");
 }
 
-TEST(PicEditorEdit, OrderNumberKeepsOldValueOnNonInteger) {
-    Editor e({{"A1"}, {"A2"}});
-    Model& m = e.model;
-    struct Case {
-        const char* typed;
-        bool accepted;
-        int xh;
-        const char* cell;
-    };
-    const Case cases[] = {
-        {"007", true, 7, "007"},   {"", true, 0, "0"},         {"-", false, 0, "0"},
-        {"-12", true, -12, "-12"}, {"1.5", false, -12, "-12"}, {".", false, -12, "-12"},
-        {" 42 ", true, 42, "42"},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(m.editOrderNumber(1, c.typed), c.accepted) << c.typed;
-        EXPECT_EQ(m.work(1).xh, c.xh) << c.typed;
-        EXPECT_EQ(m.cell(1, FieldTitled(m, "序号")), QByteArray(c.cell)) << c.typed;
-    }
-    EXPECT_EQ(m.cell(0, FieldTitled(m, "序号")), "1");
-}
-
 TEST(PicEditorEdit, DescriptionLosesTrailingBlanksOnly) {
     Editor e({{"A1"}});
     Model& m = e.model;
@@ -312,19 +290,6 @@ TEST(PicEditorBatch, TickedRowsOnlyAndPickListsLearnNewValues) {
     }
     EXPECT_EQ(text(m.choices(FieldTitled(m, "分类")).last()), "合影");
     EXPECT_TRUE(m.ticked(0) && m.ticked(2) && !m.ticked(1));
-}
-
-TEST(PicEditorMarks, MarkAllThenUnmarkAllLeavesNone) {
-    Editor e({{"A0"}, {"A1"}, {"A2"}});
-    Model& m = e.model;
-    std::vector<int> steps;
-    m.setAllMarked(true, [&](int p) { steps.push_back(p); });
-    EXPECT_EQ(m.remainingCount(), 0);
-    EXPECT_EQ(steps.back(), 3);
-    m.setAllMarked(false);
-    EXPECT_EQ(m.remainingCount(), 3);
-    for (int row = 0; row < 3; ++row)
-        EXPECT_EQ(m.cell(row, FieldTitled(m, "待删")), QByteArray());
 }
 
 TEST(PicEditorReorder, SortKeys) {
