@@ -1,4 +1,5 @@
 #include "app/kestrixfrm.h"
+#include "common/records.h"
 #include "media/jpegcodec.h"
 #include "media/picture.h"
 #include "samplemusic.h"
@@ -23,10 +24,6 @@
 //   album_shot <file.png>
 
 namespace {
-
-QByteArray gbk(const char* utf8) {
-    return ToGbk(QString::fromUtf8(utf8));
-}
 
 // A landscape: sky, sun, hills and water in the given colours.
 QImage landscape(QColor sky, QColor ground, int sunX, int hills) {
@@ -61,19 +58,11 @@ QImage landscape(QColor sky, QColor ground, int sunX, int hills) {
 void add(const Library& lib, std::vector<TPicInfoRec>& recs, const char* id, const char* album,
          const char* title, const char* date, const char* place, const char* category,
          const char* description, const QImage& picture) {
-    TPicInfoRec r;
-    r.mc.set(gbk(album));
-    r.tm.set(gbk(title));
-    r.sj.set(gbk(date));
-    r.dd.set(gbk(place));
-    r.fl.set(gbk(category));
-    r.hasSm = description ? 1 : 0;
-    r.fileId.set(id);
-    recs.push_back(r);
+    recs.push_back(PicRecord({id, album, title, category, place, date, description}));
     WriteFileWhole(lib.storedPicturePath(id), EncodeJpeg(picture, id), Durability::Cached);
     MakeThumbnail(lib.storedPicturePath(id), lib.thumbnailPath(id));
     if (description)
-        WriteFileWhole(lib.descriptionPath(id), gbk(description));
+        WriteFileWhole(lib.descriptionPath(id), Gbk(description));
 }
 
 template <class Rec> void writeCatalogue(const QString& path, const std::vector<Rec>& recs) {

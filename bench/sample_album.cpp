@@ -1,5 +1,6 @@
 #include "album/albumwriter.h"
 #include "common/audiofixtures.h"
+#include "common/records.h"
 #include "media/jpegcodec.h"
 #include "media/picture.h"
 #include "store/library.h"
@@ -247,10 +248,6 @@ const Track kTracks[] = {
     {"春天在哪里", "儿歌", "未输入", "轻快", "1980年", "内地"},
 };
 
-QByteArray Gbk(const char* utf8) {
-    return ToGbk(QString::fromUtf8(utf8));
-}
-
 // A family's libraries as the program keeps them: the painted photos stored and
 // catalogued as an import stores them, with thumbnails and descriptions, and the
 // music; the viewers beside the program, taken from beside this tool.
@@ -269,14 +266,8 @@ void WriteLibrary(const Library& lib) {
         WriteFileWhole(camera, EncodeJpeg(source.paint(), camera), Durability::Cached);
         StorePicture(camera, lib.storedPicturePath(id), 0);
         MakeThumbnail(lib.storedPicturePath(id), lib.thumbnailPath(id));
-        TPicInfoRec& r = pictures.emplace_back();
-        r.mc.set(Gbk("我们家"));
-        r.tm.set(Gbk(source.title));
-        r.sj.set(Gbk(source.date));
-        r.dd.set(Gbk(source.place));
-        r.fl.set(Gbk(source.category));
-        r.hasSm = source.description ? 1 : 0;
-        r.fileId.set(id);
+        pictures.push_back(PicRecord({id.constData(), "我们家", source.title, source.category,
+                                      source.place, source.date, source.description}));
         if (source.description)
             WriteFileWhole(lib.descriptionPath(id), Gbk(source.description));
     }
@@ -286,14 +277,8 @@ void WriteLibrary(const Library& lib) {
         const Track& t = kTracks[i];
         const QByteArray name = "M1B4E2B" + QByteArray::number(i + 1) + ".wav";
         WriteWav(lib.musicFilePath(name), 90000);
-        TMusicInfoRec& r = music.emplace_back();
-        r.mc.set(Gbk(t.name));
-        r.fl.set(Gbk(t.type));
-        r.yc.set(Gbk(t.singer));
-        r.fg.set(Gbk(t.style));
-        r.sj.set(Gbk(t.year));
-        r.ly.set(Gbk(t.region));
-        r.fileName.set(name);
+        music.push_back(
+            MusicRecord({name.constData(), t.name, t.singer, t.type, t.style, t.year, t.region}));
     }
     lib.music().rewrite(music);
 }

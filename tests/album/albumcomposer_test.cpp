@@ -28,11 +28,11 @@ TEST(AlbumComposer, ListsAlbumsByBytesAndMatchesThemTrimmed) {
 
 TEST(AlbumComposer, StatisticsCountOnlyPlaceholdersAsNotEntered) {
     AlbumLibrary lib;
-    lib.addPic({"1", "家庭", "海边", "2003年07月14日", "北戴河", "旅游", "说明"}, false);
+    lib.addPic({"1", "家庭", "海边", "旅游", "北戴河", "2003年07月14日", "说明"}, false);
     lib.addPic({"2", "家庭"}, false); // every placeholder
     lib.addPic({"3", "家庭", "", "", "", ""}, false);
-    lib.addPic({"4", "家庭", " 未输入 ", "0000年00月00日 ", "未输入 ", "\t未输入"}, false);
-    lib.addPic({"5", "同学", "毕业", "2001年06月30日", "学校", "同学", "说明"}, false);
+    lib.addPic({"4", "家庭", " 未输入 ", "\t未输入", "未输入 ", "0000年00月00日 "}, false);
+    lib.addPic({"5", "同学", "毕业", "同学", "学校", "2001年06月30日", "说明"}, false);
     lib.writeCatalogues();
     const Library library = lib.library();
     AlbumComposer composer(library);
@@ -83,7 +83,7 @@ TEST(AlbumComposer, MusicStartsAllTickedAndOrdersTheTickedRows) {
     AlbumLibrary lib;
     lib.addPic({"1", "家庭"}, false);
     for (const char* f : {"a.mp3", "b.mp3", "c.mp3"})
-        lib.addSong(AlbumSong{f, f}, false);
+        lib.addSong(TestMusic{f, f}, false);
     lib.writeCatalogues();
     const Library library = lib.library();
     AlbumComposer composer(library);

@@ -7,10 +7,6 @@
 #include <QDirIterator>
 #include <QFile>
 
-QByteArray Gbk(const char* utf8) {
-    return ToGbk(QString::fromUtf8(utf8));
-}
-
 AlbumLibrary::AlbumLibrary() {
     QDir().mkpath(dir.file("PicLib"));
     QDir().mkpath(dir.file("MusicLib"));
@@ -23,15 +19,8 @@ AlbumLibrary::AlbumLibrary() {
     }
 }
 
-void AlbumLibrary::addPic(const AlbumPic& p, bool files) {
-    TPicInfoRec rec;
-    rec.mc.set(Gbk(p.album));
-    rec.tm.set(Gbk(p.title));
-    rec.sj.set(Gbk(p.date));
-    rec.dd.set(Gbk(p.place));
-    rec.fl.set(Gbk(p.category));
-    rec.hasSm = p.description ? 1 : 0;
-    rec.fileId.set(p.id);
+void AlbumLibrary::addPic(const TestPic& p, bool files) {
+    const TPicInfoRec rec = PicRecord(p);
     pictures.push_back(rec);
     if (!files)
         return;
@@ -44,19 +33,12 @@ void AlbumLibrary::addPic(const AlbumPic& p, bool files) {
         WriteAll(picLib(QStringLiteral("w%1").arg(QLatin1String(p.id))), Gbk(p.description));
 }
 
-void AlbumLibrary::addSong(const AlbumSong& s, bool file) {
-    TMusicInfoRec rec;
-    rec.mc.set(Gbk(s.name));
-    rec.fl.set(Gbk(s.type));
-    rec.yc.set(Gbk(s.singer));
-    rec.fg.set(Gbk(s.style));
-    rec.sj.set(Gbk(s.year));
-    rec.ly.set(Gbk(s.region));
-    rec.fileName.set(s.file);
+void AlbumLibrary::addSong(const TestMusic& s, bool file) {
+    const TMusicInfoRec rec = MusicRecord(s);
     music.push_back(rec);
     if (!file)
         return;
-    const QString path = musicLib(QLatin1String(s.file));
+    const QString path = musicLib(QLatin1String(s.fileName));
     if (path.endsWith(QLatin1String(".mid"), Qt::CaseInsensitive))
         WriteMidi(path, 300 + 10 * int(music.size()));
     else

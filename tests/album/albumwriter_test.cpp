@@ -28,8 +28,8 @@ QByteArray Field(const QByteArray& text, int capacity) {
     return char(kept.size()) + kept + QByteArray(capacity - kept.size(), '\0');
 }
 
-QByteArray PicRecord(const char* title, const char* date, const char* place, const char* category,
-                     bool described, int n) {
+QByteArray WrittenPicRecord(const char* title, const char* date, const char* place,
+                            const char* category, bool described, int n) {
     return Field(Gbk(title), 20) + Field(Gbk(date), 14) + Field(Gbk(place), 20) +
            Field(Gbk(category), 20) + char(described ? 1 : 0) + Field(QByteArray::number(n), 10);
 }
@@ -38,24 +38,24 @@ QByteArray LiteRecord(const char* title, int n) {
     return Field(Gbk(title), 20) + Field(QByteArray::number(n), 10);
 }
 
-QByteArray MusicRecord(const AlbumSong& s, const QByteArray& fileName) {
+QByteArray WrittenMusicRecord(const TestMusic& s, const QByteArray& fileName) {
     return Field(Gbk(s.name), 30) + Field(Gbk(s.type), 8) + Field(Gbk(s.singer), 20) +
            Field(Gbk(s.style), 10) + Field(Gbk(s.year), 6) + Field(Gbk(s.region), 12) +
            Field(fileName, 10);
 }
 
-const AlbumPic kPics[] = {
-    {"1A2B01", "家庭", "海边", "2003年07月14日", "北戴河", "旅游", "第一天的海。"},
-    {"1A2B02", "同学", "毕业", "2001年06月30日"},
+const TestPic kPics[] = {
+    {"1A2B01", "家庭", "海边", "旅游", "北戴河", "2003年07月14日", "第一天的海。"},
+    {"1A2B02", "同学", "毕业", "未输入", "未输入", "2001年06月30日"},
     {"1A2B03", " 家庭 ", "生日"},
-    {"1A2B04", "家庭", "", "0000年00月00日", "家里", "未输入", "蛋糕\r\n和蜡烛"},
+    {"1A2B04", "家庭", "", "未输入", "家里", "0000年00月00日", "蛋糕\r\n和蜡烛"},
 };
-const AlbumSong kSongs[] = {
+const TestMusic kSongs[] = {
     {"a1.mp3", "春天"},
-    {"a2.WAV", "夏夜", "音乐", "某歌手", "轻音乐", "1998年", "港澳台地区"},
+    {"a2.WAV", "夏夜", "某歌手", "音乐", "轻音乐", "1998年", "港澳台地区"},
     {"a3.mid", "秋风"},
     {"a4.mp3", "冬雪"},
-    {"a5.MP3", "新年好啊新年好啊新年好啊新年好", "戏剧", "合唱团"},
+    {"a5.MP3", "新年好啊新年好啊新年好啊新年好", "合唱团", "戏剧"},
     {"a6.wav", "尾声"},
 };
 
@@ -67,9 +67,9 @@ struct Generation {
     AlbumType type = AlbumType::Standard;
 
     Generation() {
-        for (const AlbumPic& p : kPics)
+        for (const TestPic& p : kPics)
             lib.addPic(p);
-        for (const AlbumSong& s : kSongs)
+        for (const TestMusic& s : kSongs)
             lib.addSong(s);
         ticked = {0, 1, 0, 0, 1, 0}; // rows 2 and 5
     }
@@ -112,14 +112,16 @@ TEST(AlbumWriter, StandardAlbumIsExact) {
 
     const QByteArray pic = ReadAll(g.made("pic"));
     ASSERT_EQ(pic.size(), 3 * 90);
-    EXPECT_EQ(pic.mid(0, 90), PicRecord("海边", "2003年07月14日", "北戴河", "旅游", true, 1));
-    EXPECT_EQ(pic.mid(90, 90), PicRecord("生日", "0000年00月00日", "未输入", "未输入", false, 2));
-    EXPECT_EQ(pic.mid(180, 90), PicRecord("", "0000年00月00日", "家里", "未输入", true, 3));
+    EXPECT_EQ(pic.mid(0, 90),
+              WrittenPicRecord("海边", "2003年07月14日", "北戴河", "旅游", true, 1));
+    EXPECT_EQ(pic.mid(90, 90),
+              WrittenPicRecord("生日", "0000年00月00日", "未输入", "未输入", false, 2));
+    EXPECT_EQ(pic.mid(180, 90), WrittenPicRecord("", "0000年00月00日", "家里", "未输入", true, 3));
 
     const QByteArray music = ReadAll(g.made("music"));
     ASSERT_EQ(music.size(), 2 * 103);
-    EXPECT_EQ(music.mid(0, 103), MusicRecord(kSongs[1], "m1.WAV"));
-    EXPECT_EQ(music.mid(103, 103), MusicRecord(kSongs[4], "m2.MP3"));
+    EXPECT_EQ(music.mid(0, 103), WrittenMusicRecord(kSongs[1], "m1.WAV"));
+    EXPECT_EQ(music.mid(103, 103), WrittenMusicRecord(kSongs[4], "m2.MP3"));
 
     EXPECT_EQ(ReadAll(g.made("See.exe")), ReadAll(g.lib.dir.file("data1")));
     EXPECT_TRUE(QFileInfo(g.made("See.exe")).isExecutable());
@@ -144,7 +146,7 @@ TEST(AlbumWriter, WebAlbumCarriesTheTextsAsDataThatCannotEndItsScript) {
     Generation g;
     // Text that would end a script or start markup, and a title whose last byte
     // begins a two-byte character that never comes.
-    g.lib.addPic({"1A2B05", "家庭", "</script>&\"'<b>", "2020年01月02日", "<!--", "&amp;",
+    g.lib.addPic({"1A2B05", "家庭", "</script>&\"'<b>", "&amp;", "<!--", "2020年01月02日",
                   "</script><script>alert(1)</script>\r\n第二行"});
     g.lib.addPic({"1A2B06", "家庭"});
     g.lib.pictures.back().tm.set(QByteArray("abc\x81"));
@@ -201,8 +203,8 @@ TEST(AlbumWriter, MidiIsRenderedForTheWebPageBesideTheUntouchedOriginal) {
 
     EXPECT_EQ(ReadAll(g.made("Data/m1.mid")), ReadAll(g.lib.musicLib("a3.mid")));
     EXPECT_EQ(ReadAll(g.made("Data/m2.MID")), ReadAll(g.lib.musicLib("a7.MID")));
-    EXPECT_EQ(ReadAll(g.made("music")),
-              MusicRecord(kSongs[2], "m1.mid") + MusicRecord({"a7.MID", "坏掉的"}, "m2.MID"));
+    EXPECT_EQ(ReadAll(g.made("music")), WrittenMusicRecord(kSongs[2], "m1.mid") +
+                                            WrittenMusicRecord({"a7.MID", "坏掉的"}, "m2.MID"));
     const QByteArray mp3 = ReadAll(g.made("Data/m1.mid.mp3"));
     EXPECT_TRUE(mp3.startsWith("\xFF\xFB")) << mp3.left(4).toHex().toStdString();
     EXPECT_FALSE(QFileInfo::exists(g.made("Data/m2.MID.mp3")));
@@ -232,7 +234,7 @@ TEST(AlbumWriter, MusicCollectionAlbumHoldsPicturesTitlesAndMusic) {
     EXPECT_EQ(ReadAll(g.made("pic")),
               LiteRecord("海边", 1) + LiteRecord("生日", 2) + LiteRecord("", 3));
     EXPECT_EQ(ReadAll(g.made("music")),
-              MusicRecord(kSongs[1], "m1.WAV") + MusicRecord(kSongs[4], "m2.MP3"));
+              WrittenMusicRecord(kSongs[1], "m1.WAV") + WrittenMusicRecord(kSongs[4], "m2.MP3"));
     EXPECT_EQ(ReadAll(g.made("See.exe")), ReadAll(g.lib.dir.file("data2")));
     EXPECT_TRUE(QFileInfo(g.made("See.exe")).isExecutable());
 }
@@ -315,7 +317,7 @@ TEST(AlbumWriter, FilesThatCannotBeCopiedAreGapsAndTheIndexIsWhole) {
         result.gaps[0].reason.contains(QDir::toNativeSeparators(g.lib.picLib("s1A2B01.jpg"))))
         << result.gaps[0].reason.toStdString();
     EXPECT_EQ(ReadAll(g.made("pic")).size(), 3 * 90);
-    EXPECT_EQ(ReadAll(g.made("music")).mid(103), MusicRecord(kSongs[4], "m2.MP3"));
+    EXPECT_EQ(ReadAll(g.made("music")).mid(103), WrittenMusicRecord(kSongs[4], "m2.MP3"));
     EXPECT_EQ(FilesUnder(result.folder),
               WithWebAlbum({"Data/m1.WAV", "Data/p1.jpg", "Data/p3.jpg", "Data/s2.jpg",
                             "Data/s3.jpg", "Data/w1", "music", "pic"},

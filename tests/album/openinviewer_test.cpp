@@ -25,7 +25,7 @@ QString Label(QWidget& window, const char* name) {
 TEST(GeneratedAlbum, OpensInItsViewer) {
     for (const AlbumType type : {AlbumType::Standard, AlbumType::MusicCollection}) {
         AlbumLibrary lib;
-        lib.addPic({"1A2B01", "家庭", "海边", "2003年07月14日", "北戴河", "旅游", "第一天的海。"});
+        lib.addPic({"1A2B01", "家庭", "海边", "旅游", "北戴河", "2003年07月14日", "第一天的海。"});
         lib.addPic({"1A2B02", "同学", "毕业"});
         lib.addPic({"1A2B03", "家庭", "生日"});
         lib.addSong({"a1.wav", "春天"});

@@ -78,12 +78,12 @@ struct Composer {
 };
 
 void AddFamily(AlbumLibrary& lib) {
-    lib.addPic({"1A01", "家庭", "海边", "2003年07月14日", "北戴河", "旅游", "第一天的海。"});
-    lib.addPic({"1A02", "同学", "毕业", "2001年06月30日"});
+    lib.addPic({"1A01", "家庭", "海边", "旅游", "北戴河", "2003年07月14日", "第一天的海。"});
+    lib.addPic({"1A02", "同学", "毕业", "未输入", "未输入", "2001年06月30日"});
     lib.addPic({"1A03", "家庭", "生日"});
-    lib.addPic({"1A04", "家庭", "", "0000年00月00日", "家里", "未输入", "蛋糕"});
+    lib.addPic({"1A04", "家庭", "", "未输入", "家里", "0000年00月00日", "蛋糕"});
     for (const char* f : {"a1.wav", "a2.wav", "a3.wav", "a4.wav", "a5.WAV", "a6.wav"})
-        lib.addSong(AlbumSong{f, f});
+        lib.addSong(TestMusic{f, f});
 }
 
 TEST(AlbumPanel, MainRoadWritesTheAlbum) {

@@ -1,4 +1,5 @@
 #include "common/editorfields.h"
+#include "common/records.h"
 #include "editor/editsession.h"
 #include "store/choices.h"
 #include "store/textfield.h"
@@ -12,10 +13,6 @@
 #include <string>
 
 namespace {
-
-QByteArray Gbk(const char* utf8) {
-    return ToGbk(QString::fromUtf8(utf8));
-}
 
 QString text(const QByteArray& gbk) {
     return FromGbk(gbk);

@@ -7,10 +7,6 @@
 #include <QImage>
 #include <QPainter>
 
-QByteArray Gbk(const char* utf8) {
-    return ToGbk(QString::fromUtf8(utf8));
-}
-
 PicLibraryDir::PicLibraryDir() {
     QDir().mkpath(dir.file("PicLib"));
 }
@@ -18,14 +14,7 @@ PicLibraryDir::PicLibraryDir() {
 void PicLibraryDir::writeRecordsOnly(const std::vector<TestPic>& pics) {
     QByteArray bytes;
     for (const TestPic& p : pics) {
-        TPicInfoRec rec;
-        rec.mc.set(Gbk(p.album));
-        rec.tm.set(Gbk(p.title));
-        rec.sj.set(Gbk(p.date));
-        rec.dd.set(Gbk(p.place));
-        rec.fl.set(Gbk(p.category));
-        rec.hasSm = p.description ? 1 : 0;
-        rec.fileId.set(p.id);
+        const TPicInfoRec rec = PicRecord(p);
         bytes.append(reinterpret_cast<const char*>(&rec), sizeof rec);
         if (p.description)
             WriteAll(description(p.id), Gbk(p.description));

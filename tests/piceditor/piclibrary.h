@@ -1,25 +1,11 @@
 #pragma once
 
 #include "common/programdir.h"
+#include "common/records.h"
 #include "store/library.h"
 
-#include <QByteArray>
 #include <QString>
 #include <vector>
-
-// One picture of a test library; texts in UTF-8, stored as GBK. A null
-// description means hasSm 0 and no description file.
-struct TestPic {
-    const char* id;
-    const char* album = "待定";
-    const char* title = "未输入";
-    const char* category = "未输入";
-    const char* place = "未输入";
-    const char* date = "0000年00月00日";
-    const char* description = nullptr;
-};
-
-QByteArray Gbk(const char* utf8);
 
 // A program folder with PicInfo and, per picture, a real JPEG as stored picture
 // and thumbnail and its description file.

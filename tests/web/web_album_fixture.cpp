@@ -40,14 +40,14 @@ QJsonValue Text(const char* text) {
 }
 
 struct Picture {
-    AlbumPic pic;
+    TestPic pic;
     bool present = true;
     const char* shownTitle = nullptr; // when the title is set as bytes
     QByteArray titleBytes = {};
 };
 
 struct Song {
-    AlbumSong song;
+    TestMusic song;
     int milliseconds = 1200;
     bool midi = false;
     bool present = true;
@@ -89,7 +89,7 @@ QJsonObject WriteAlbum(const std::vector<Picture>& pictures, const std::vector<S
         lib.addSong(s.song, false);
         if (!s.present)
             continue;
-        const QString path = lib.musicLib(QString::fromUtf8(s.song.file));
+        const QString path = lib.musicLib(QString::fromUtf8(s.song.fileName));
         if (s.midi)
             WriteMidi(path, s.milliseconds);
         else
@@ -111,7 +111,7 @@ QJsonObject WriteAlbum(const std::vector<Picture>& pictures, const std::vector<S
     QJsonArray trackList;
     for (size_t i = 0; i < songs.size(); ++i)
         trackList.append(Describe(
-            songs[i], QString::fromLatin1(AlbumMusicName(int(i + 1), songs[i].song.file))));
+            songs[i], QString::fromLatin1(AlbumMusicName(int(i + 1), songs[i].song.fileName))));
     QJsonArray gaps;
     for (const AlbumGap& gap : result.gaps)
         gaps.append(gap.file);
@@ -125,16 +125,16 @@ QJsonObject WriteAlbum(const std::vector<Picture>& pictures, const std::vector<S
 
 QJsonObject StandardAlbum(const QString& folder) {
     const std::vector<Picture> pictures = {
-        {{"A00001", "家庭", "海边", "2003年07月14日", "北戴河", "旅游", "第一天的海。\n浪很大。"}},
-        {{"A00002", "家庭", kScriptTitle, "2001年06月30日", kHostilePlace, "未输入",
+        {{"A00001", "家庭", "海边", "旅游", "北戴河", "2003年07月14日", "第一天的海。\n浪很大。"}},
+        {{"A00002", "家庭", kScriptTitle, "未输入", kHostilePlace, "2001年06月30日",
           kHostileDescription}},
-        {{"A00003", "家庭", "丢失的照片", "2002年01月01日", "家里", "生活", "这段说明也丢了"},
+        {{"A00003", "家庭", "丢失的照片", "生活", "家里", "2002年01月01日", "这段说明也丢了"},
          false},
-        {{"A00004", "家庭", "", "0000年00月00日", "未输入", "未输入"},
+        {{"A00004", "家庭", "", "未输入", "未输入", "0000年00月00日"},
          true,
          kBrokenTitleShown,
          kBrokenTitle},
-        {{"A00005", "家庭", "生日", "2004年05月06日", "家里", "生活", "蛋糕和蜡烛"}},
+        {{"A00005", "家庭", "生日", "生活", "家里", "2004年05月06日", "蛋糕和蜡烛"}},
     };
     const std::vector<Song> songs = {
         {{"first.wav", "晨曲"}, 1500},
@@ -152,13 +152,13 @@ QJsonObject CollectionAlbum(const QString& folder) {
     // Type, singer, style, year and region vary so that each condition, and
     // each pair of them, leaves a different set of tracks.
     const std::vector<Song> songs = {
-        {{"t1.wav", "春天", "歌曲", "甲", "通俗", "1998年", "中国内地"}},
-        {{"t2.wav", kHostileTrack, "音乐", "乙", "轻音乐", "1998年", "港澳台地区"}},
-        {{"t3.wav", "秋风", "歌曲", "乙", "通俗", "1998年", "港澳台地区"}},
-        {{"t4.mid", "冬雪", "歌曲", "乙", "民族", "2005年", "港澳台地区"}, 1000, true},
-        {{"t5.wav", "未输入", "歌曲", "乙", "通俗", "1998年", "港澳台地区"}},
-        {{"t6.wav", "缺席", "歌曲", "甲", "通俗", "2005年", "中国内地"}, 1200, false, false},
-        {{"t7.wav", "夏夜", "音乐", "甲", "轻音乐", "2005年", "中国内地"}},
+        {{"t1.wav", "春天", "甲", "歌曲", "通俗", "1998年", "中国内地"}},
+        {{"t2.wav", kHostileTrack, "乙", "音乐", "轻音乐", "1998年", "港澳台地区"}},
+        {{"t3.wav", "秋风", "乙", "歌曲", "通俗", "1998年", "港澳台地区"}},
+        {{"t4.mid", "冬雪", "乙", "歌曲", "民族", "2005年", "港澳台地区"}, 1000, true},
+        {{"t5.wav", "未输入", "乙", "歌曲", "通俗", "1998年", "港澳台地区"}},
+        {{"t6.wav", "缺席", "甲", "歌曲", "通俗", "2005年", "中国内地"}, 1200, false, false},
+        {{"t7.wav", "夏夜", "甲", "音乐", "轻音乐", "2005年", "中国内地"}},
     };
     return WriteAlbum(pictures, songs, AlbumType::MusicCollection, folder);
 }
@@ -169,7 +169,7 @@ QJsonObject PlainAlbum(int count, const QString& folder) {
     for (int i = 0; i < count; ++i)
         ids.push_back(QByteArray::number(900000 + i));
     for (const QByteArray& id : ids)
-        pictures.push_back({{id.constData(), "家庭", "照片", "2010年01月01日", "家里", "生活"}});
+        pictures.push_back({{id.constData(), "家庭", "照片", "生活", "家里", "2010年01月01日"}});
     return WriteAlbum(pictures, {}, AlbumType::Standard, folder);
 }
 
