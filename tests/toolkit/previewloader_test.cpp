@@ -3,7 +3,6 @@
 #include "common/programdir.h"
 #include "toolkit/previewloader.h"
 
-#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -32,19 +31,22 @@ TEST(PreviewLoader, AnswersOnlyTheNewestRequest) {
     for (const QString& file : files.mid(0, 4))
         loader.request(file, {231, 173});
     ASSERT_TRUE(WaitFor([&] { return !loaded.isEmpty(); }));
-    QTest::qWait(200);
-    EXPECT_EQ(loaded, QStringList{files[3]});
-    EXPECT_EQ(shown, QSize(FitWidth(1624, 1200, 231, 173), FitHeight(1624, 1200, 231, 173)));
+    // 1624 x 1200 fitted into 231 x 173: the width fills the box.
+    EXPECT_EQ(shown, QSize(231, 170));
 
+    // Answers come in the order of their requests: by the time a later one is
+    // answered, an earlier one would have been.
     loader.request(files[4], {231, 173});
     ASSERT_TRUE(WaitFor([&] { return !failed.isEmpty(); }));
     EXPECT_EQ(failed, QStringList{files[4]});
+    EXPECT_EQ(loaded, QStringList{files[3]});
 
     loaded.clear();
     loader.request(files[0], {231, 173});
     loader.cancel();
-    QTest::qWait(300);
-    EXPECT_TRUE(loaded.isEmpty());
+    loader.request(files[1], {231, 173});
+    ASSERT_TRUE(WaitFor([&] { return !loaded.isEmpty(); }));
+    EXPECT_EQ(loaded, QStringList{files[1]});
 }
 
 } // namespace

@@ -1,0 +1,64 @@
+#include "toolkit/tickedlist.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTest>
+#include <memory>
+
+namespace {
+
+// Ticks reach the rows from the table, the space bar and the rows' own calls,
+// and every change is one notice of the rows it touched.
+TEST(TickedList, TicksGoBothWaysInOneNoticeEach) {
+    TickedRows rows;
+    rows.restart(3, true);
+    const std::vector<QByteArray> names = {"a", "b", "c"};
+    auto* table = new TickedTable(rows,
+                                  {{"name", 40,
+                                    [&](int row) {
+                                        return names[row];
+                                    }}},
+                                  nullptr);
+    TickedList list("L", table, nullptr);
+    QSignalSpy changed(table, &QAbstractItemModel::dataChanged);
+    auto notice = [&](int i) {
+        return std::pair(changed[i][0].value<QModelIndex>().row(),
+                         changed[i][1].value<QModelIndex>().row());
+    };
+
+    EXPECT_EQ(table->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), "选");
+    EXPECT_EQ(table->index(1, 1).data(Qt::ToolTipRole).toString(), "b");
+    EXPECT_TRUE(table->setData(table->index(1, 0), Qt::Unchecked, Qt::CheckStateRole));
+    EXPECT_FALSE(table->setData(table->index(1, 1), Qt::Unchecked, Qt::CheckStateRole));
+    list.makeCurrent(2);
+    QTest::keyClick(&list, Qt::Key_Space);
+    EXPECT_EQ(rows.ticks(), (std::vector<char>{1, 0, 0}));
+    EXPECT_EQ(rows.tickedCount(), 1);
+    rows.setAllTicked(true);
+    ASSERT_EQ(changed.size(), 3);
+    EXPECT_EQ(notice(0), std::pair(1, 1));
+    EXPECT_EQ(notice(1), std::pair(2, 2));
+    EXPECT_EQ(notice(2), std::pair(0, 2));
+    EXPECT_EQ(table->index(0, 0).data(Qt::CheckStateRole).toInt(), Qt::Checked);
+}
+
+// The rows may go before the list that shows them, as a panel's catalogue goes
+// before the panel's widgets: the list is left empty and never reads them again.
+TEST(TickedList, RowsMayGoBeforeTheirList) {
+    auto rows = std::make_unique<TickedRows>();
+    rows->restart(2, false);
+    auto* table = new TickedTable(*rows,
+                                  {{"name", 40,
+                                    [](int) {
+                                        return QByteArray("x");
+                                    }}},
+                                  nullptr);
+    TickedList list("L", table, nullptr);
+    list.makeCurrent(1);
+    rows.reset();
+    EXPECT_EQ(table->rowCount(), 0);
+    EXPECT_EQ(list.currentRow(), -1);
+}
+
+} // namespace
