@@ -1,11 +1,11 @@
 #include "album/albumcomposer.h"
 
-#include "album/gaugesteps.h"
 #include "store/catalogue.h"
 #include "store/choices.h"
 #include "store/error.h"
 #include "store/savejournal.h"
 #include "store/textfield.h"
+#include "toolkit/busy.h"
 #include "toolkit/tickedlist.h"
 
 #include <QDir>
@@ -27,24 +27,24 @@ void AlbumComposer::load(const Progress& progress) {
     std::vector<TMusicInfoRec> music = library_.music().readAll();
     const int p = int(pictures.size());
     const int m = int(music.size());
-    GaugeSteps gauge(progress, 2 * p + 2 * m);
-    gauge.phaseEnd(p);
+    ProgressGauge gauge(progress, 2 * p + 2 * m);
+    gauge.done(p);
 
     pictures_ = std::move(pictures);
     // Album names differ in any byte here, blanks included: they are not trimmed.
     ChoiceList names;
     for (int i = 0; i < p; ++i) {
         names.addExact(pictures_[size_t(i)].mc.text());
-        gauge.step(p + i + 1);
+        gauge.at(p + i + 1);
     }
     albums_ = names.items();
-    gauge.phaseEnd(2 * p);
+    gauge.done(2 * p);
     choose(0);
 
     music_ = std::move(music);
     musicCatalogue_ = musicCatalogue;
     musicTicks_.restart(m, true);
-    gauge.phaseEnd(2 * p + 2 * m);
+    gauge.done(2 * p + 2 * m);
 }
 
 void AlbumComposer::clear() {

@@ -1,12 +1,12 @@
 #include "album/albumwriter.h"
 
-#include "album/gaugesteps.h"
 #include "album/webalbum.h"
 #include "media/midirender.h"
 #include "store/albumrecords.h"
 #include "store/description.h"
 #include "store/error.h"
 #include "store/safefile.h"
+#include "toolkit/busy.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -125,7 +125,7 @@ int AlbumWriter::maximum() const {
 AlbumResult AlbumWriter::write(const Progress& progress) const {
     const int p = int(order_.pictures.size());
     const int m = int(order_.music.size());
-    GaugeSteps gauge(progress, maximum());
+    ProgressGauge gauge(progress, maximum());
 
     QString base = QDir::fromNativeSeparators(order_.outputFolder.trimmed());
     if (!QFileInfo(base).isDir())
@@ -146,16 +146,16 @@ AlbumResult AlbumWriter::write(const Progress& progress) const {
     for (int i = 0; i < p; ++i) {
         if (TrimText(order_.pictures[size_t(i)].mc.text()) == chosen)
             pictures.push_back(&order_.pictures[size_t(i)]);
-        gauge.step(i + 1);
+        gauge.at(i + 1);
     }
-    gauge.phaseEnd(p);
+    gauge.done(p);
     std::vector<const TMusicInfoRec*> music;
     for (int i = 0; i < m; ++i) {
         if (size_t(i) < order_.ticked.size() && order_.ticked[size_t(i)])
             music.push_back(&order_.music[size_t(i)]);
-        gauge.step(p + i + 1);
+        gauge.at(p + i + 1);
     }
-    gauge.phaseEnd(p + m);
+    gauge.done(p + m);
 
     AlbumCopier copier(album, result.gaps);
     const bool standard = order_.type == AlbumType::Standard;
@@ -193,12 +193,12 @@ AlbumResult AlbumWriter::write(const Progress& progress) const {
             rec.no.set(no);
             appendRecord(index, rec);
         }
-        gauge.step(p + m + n);
+        gauge.at(p + m + n);
     }
     // The album's files can be made again, so the index is left to the cache
     // like the copies; a short write is still an error.
     WriteFileWhole(album + QStringLiteral("/pic"), index, Durability::Cached);
-    gauge.phaseEnd(p + m + n);
+    gauge.done(p + m + n);
 
     const int picturesDone = p + m + n;
     index.clear();
@@ -227,11 +227,11 @@ AlbumResult AlbumWriter::write(const Progress& progress) const {
         rec.ly.set(r->ly.text());
         rec.fileName.set(fileName);
         appendRecord(index, rec);
-        gauge.step(picturesDone + n);
+        gauge.at(picturesDone + n);
     }
     if (n > 0)
         WriteFileWhole(album + QStringLiteral("/music"), index, Durability::Cached);
-    gauge.phaseEnd(picturesDone + n);
+    gauge.done(picturesDone + n);
 
     RenderAll(album + QStringLiteral("/Data/"), renderings);
     for (size_t i = 0; i < music.size(); ++i) {
@@ -254,6 +254,6 @@ AlbumResult AlbumWriter::write(const Progress& progress) const {
 
     const QString viewer = QLatin1String(standard ? "data1" : "data2");
     copier.copy([&] { return library_.programDir() + viewer; }, QStringLiteral("See.exe"));
-    gauge.phaseEnd(maximum());
+    gauge.done(maximum());
     return result;
 }
