@@ -373,31 +373,42 @@ void EditorPanel::reorderRows() {
 
 SaveOutcome EditorPanel::save() {
     stopPlaying();
-    const SaveOutcome outcome =
-        RunEditorSave(context_, catalogue_.saveQuestion(), catalogue_.count(),
-                      [this](const Progress& progress) { return catalogue_.save(progress); });
-    switch (outcome) {
-    case SaveOutcome::Emptied:
+    // The question when there is one (No cancels), then the save within the
+    // busy state. An error is shown and nothing in the editor changes.
+    const QString question = catalogue_.saveQuestion();
+    if (!question.isEmpty() && !context_.prompts.confirm(question))
+        return SaveOutcome::Cancelled;
+    bool remains = false;
+    if (!RunGuarded(context_.prompts, [&] {
+            BusyScope busy(context_.busy, catalogue_.count());
+            remains = catalogue_.save([&](int p) { busy.progress(p); });
+        }))
+        return SaveOutcome::Failed;
+    if (!remains) {
         context_.prompts.message(texts_.emptied);
-        break;
-    case SaveOutcome::Kept:
-        // Loaded again from what was written: an item whose files are gone can
-        // no longer be unmarked or restored and written back.
-        if (RunGuarded(context_.prompts, [this] { load(); }))
-            context_.prompts.message(texts_.saved);
-        break;
-    case SaveOutcome::Cancelled:
-    case SaveOutcome::Failed:
-        break;
+        return SaveOutcome::Emptied;
     }
-    return outcome;
+    // Loaded again from what was written: an item whose files are gone can no
+    // longer be unmarked or restored and written back.
+    if (RunGuarded(context_.prompts, [this] { load(); }))
+        context_.prompts.message(texts_.saved);
+    return SaveOutcome::Kept;
 }
 
 bool EditorPanel::mayLeave() {
-    return MayLeaveEditor(context_, catalogue_.modified(), [this] {
+    if (!catalogue_.modified())
+        return true;
+    switch (context_.prompts.askSave(QStringLiteral("编辑的内容还没有保存，要保存吗？"))) {
+    case SaveChoice::Save: {
         const SaveOutcome outcome = save();
         return outcome == SaveOutcome::Kept || outcome == SaveOutcome::Emptied;
-    });
+    }
+    case SaveChoice::Discard:
+        return true;
+    case SaveChoice::Cancel:
+        break;
+    }
+    return false;
 }
 
 void EditorPanel::leave() {

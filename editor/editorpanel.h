@@ -1,6 +1,5 @@
 #pragma once
 
-#include "editor/editsave.h"
 #include "editor/editsession.h"
 #include "toolkit/workpanel.h"
 
@@ -46,6 +45,10 @@ struct BatchLayout {
     bool limited = false;
 };
 
+// How a save ended: the user said No, it failed and changed nothing, or it
+// wrote the catalogue with records left or with none.
+enum class SaveOutcome { Cancelled, Failed, Kept, Emptied };
+
 // What the two catalogue editors' panels share: the list, the form and the
 // batch box, made from the catalogue's field table, and the flow of loading,
 // ticking, marking, restoring, re-ordering, saving and leaving.
@@ -53,6 +56,8 @@ class EditorPanel : public WorkPanel {
     Q_OBJECT
 public:
     void enter() override;
+    // With unsaved changes, asks whether to save them: the panel may be left
+    // after "不保存", or after "保存" when the save saved.
     bool mayLeave() override;
 
 protected:

@@ -2,37 +2,6 @@
 
 #include "store/error.h"
 #include "store/savejournal.h"
-#include "toolkit/busy.h"
-#include "toolkit/prompts.h"
-#include "toolkit/workpanel.h"
-
-SaveOutcome RunEditorSave(AppContext& context, const QString& question, int maximum,
-                          const std::function<bool(const Progress&)>& save) {
-    if (!question.isEmpty() && !context.prompts.confirm(question))
-        return SaveOutcome::Cancelled;
-    bool remains = false;
-    const bool done = RunGuarded(context.prompts, [&] {
-        BusyScope busy(context.busy, maximum);
-        remains = save([&](int p) { busy.progress(p); });
-    });
-    if (!done)
-        return SaveOutcome::Failed;
-    return remains ? SaveOutcome::Kept : SaveOutcome::Emptied;
-}
-
-bool MayLeaveEditor(AppContext& context, bool modified, const std::function<bool()>& save) {
-    if (!modified)
-        return true;
-    switch (context.prompts.askSave(QStringLiteral("编辑的内容还没有保存，要保存吗？"))) {
-    case SaveChoice::Save:
-        return save();
-    case SaveChoice::Discard:
-        return true;
-    case SaveChoice::Cancel:
-        break;
-    }
-    return false;
-}
 
 void CommitEditorSave(const QString& programDir, const QString& items,
                       const std::function<void(SaveJournal&)>& stage) {

@@ -1,25 +1,9 @@
 #pragma once
 
-#include "toolkit/busy.h"
-
 #include <QString>
+#include <functional>
 
-struct AppContext;
 class SaveJournal;
-
-enum class SaveOutcome { Cancelled, Failed, Kept, Emptied };
-
-// The save of an editor: the question when there is one (an empty text asks
-// nothing, and No cancels), then the save within the busy state. An error is
-// shown and nothing in the editor changes. `save` returns whether any record
-// remains.
-SaveOutcome RunEditorSave(AppContext& context, const QString& question, int maximum,
-                          const std::function<bool(const Progress&)>& save);
-
-// Before an editor with unsaved changes is left: asks "save?". Returns whether
-// the editor may go: after "不保存", or after "保存" when `save` saved. With no
-// change nothing is asked.
-bool MayLeaveEditor(AppContext& context, bool modified, const std::function<bool()>& save);
 
 // Writes an editor's catalogue through one save journal: `stage` stages the
 // new files and names what goes, and the journal is committed. The error says
