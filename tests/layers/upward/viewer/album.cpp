@@ -1,0 +1,2 @@
+#include "store/records.h"
+# include "toolkit/widgets.h"
