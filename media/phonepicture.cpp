@@ -63,11 +63,26 @@ QImage OnWhite(const QImage& image) {
 
 // --- HEIC and HEIF, through libheif ---
 
-struct Heif {
+// libheif's objects, freed by this base: a constructor that throws (as Heif's
+// does for every file it cannot read) never runs its own class's destructor.
+struct HeifObjects {
     heif_context* context = heif_context_alloc();
     heif_image_handle* handle = nullptr;
     heif_image* image = nullptr;
 
+    HeifObjects() = default;
+    ~HeifObjects() {
+        if (image)
+            heif_image_release(image);
+        if (handle)
+            heif_image_handle_release(handle);
+        heif_context_free(context);
+    }
+    HeifObjects(const HeifObjects&) = delete;
+    HeifObjects& operator=(const HeifObjects&) = delete;
+};
+
+struct Heif : HeifObjects {
     explicit Heif(const QString& path) {
         if (!context)
             Fail(path, QStringLiteral("内存不足"));
@@ -76,15 +91,6 @@ struct Heif {
               heif_context_read_from_file(context, QFile::encodeName(path).constData(), nullptr));
         check(path, heif_context_get_primary_image_handle(context, &handle));
     }
-    ~Heif() {
-        if (image)
-            heif_image_release(image);
-        if (handle)
-            heif_image_handle_release(handle);
-        heif_context_free(context);
-    }
-    Heif(const Heif&) = delete;
-    Heif& operator=(const Heif&) = delete;
 
     static void check(const QString& path, heif_error error) {
         if (error.code == heif_error_Ok)
