@@ -111,11 +111,13 @@ TEST(ReadProblems, PicturesTellTheirCause) {
         const QString path = dir.file(QLatin1String(c.name));
         ASSERT_TRUE(WriteBytes(path, c.bytes));
         ExpectReason([&] { LoadPicture(path, {164, 123}); }, path, c);
-        for (const std::function<void()>& action : std::initializer_list<std::function<void()>>{
-                 [&] { ReadPictureHeader(path); },
-                 [&] {
-                     StorePicture(path, dir.file(QStringLiteral("stored.jpg")), 0);
-                 }}) {
+        // The list reads only the header, which a file cut in its data may pass;
+        // where the list or the import's store fails, it gives the same cause.
+        const std::function<void()> others[] = {
+            [&] { ReadPictureHeader(path); },
+            [&] { StorePicture(path, dir.file(QStringLiteral("stored.jpg")), 0); },
+        };
+        for (const std::function<void()>& action : others) {
             try {
                 action();
             } catch (const AppError&) {
