@@ -2,6 +2,7 @@
 
 #include "media/jpegcodec.h"
 #include "media/phonepicture.h"
+#include "media/readproblem.h"
 #include "store/error.h"
 #include "store/library.h"
 #include "store/safefile.h"
@@ -37,13 +38,34 @@ bool IsBmpPath(const QString& path) {
                        .arg(QFileInfo(path).suffix(), QDir::toNativeSeparators(path)));
 }
 
+void RefuseEmptyBmp(const QString& path) {
+    if (IsEmptyFile(path))
+        throw ReadError(PictureReadLead(path), ReadCause::Empty, MediaKind::Picture);
+}
+
+// Qt reads plain and run-length coded BMPs; one that holds a JPEG or a PNG (as
+// printers' drivers write them) it refuses, for any other reason it is damaged.
+[[noreturn]] void BmpFailure(const QString& path, const QImageReader& reader) {
+    QFile file(path);
+    const QByteArray head = file.open(QIODevice::ReadOnly) ? file.read(34) : QByteArray();
+    const auto le32 = [&head](int at) {
+        return quint32(uchar(head[at])) | (quint32(uchar(head[at + 1])) << 8) |
+               (quint32(uchar(head[at + 2])) << 16) | (quint32(uchar(head[at + 3])) << 24);
+    };
+    // The compression follows the size in every info header but the oldest (12 bytes).
+    const quint32 compression = head.size() == 34 && le32(14) >= 40 ? le32(30) : 0;
+    ThrowQtReadFailure(path, reader, FileFormat::Bmp,
+                       compression == 4 || compression == 5 ? ReadCause::Unsupported
+                                                            : ReadCause::Damaged);
+}
+
 QImage LoadBmp(const QString& path) {
+    RefuseEmptyBmp(path);
     // The format is forced: a JPEG whose path says ".bmp" must fail here.
     QImageReader reader(path, "BMP");
     QImage image = reader.read();
     if (image.isNull())
-        throw AppError(QStringLiteral("无法读取图片文件\"%1\": %2")
-                           .arg(QDir::toNativeSeparators(path), reader.errorString()));
+        BmpFailure(path, reader);
     return image.convertToFormat(QImage::Format_RGB888);
 }
 
@@ -367,11 +389,11 @@ PictureHeader ReadPictureHeader(const QString& path) {
     }
     if (extension != QLatin1String("bmp"))
         UnknownExtension(path);
+    RefuseEmptyBmp(path);
     QImageReader reader(path, "BMP");
     const QSize size = reader.size();
     if (!reader.canRead() || !size.isValid())
-        throw AppError(QStringLiteral("无法读取图片文件\"%1\": %2")
-                           .arg(QDir::toNativeSeparators(path), reader.errorString()));
+        BmpFailure(path, reader);
     return {size, {}};
 }
 

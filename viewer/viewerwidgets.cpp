@@ -195,7 +195,9 @@ void NoticeBar::refresh() {
     setVisible(!all.isEmpty());
     if (all.isEmpty())
         return;
-    QString line = QStringLiteral("⚠ ") + all.last();
+    // A reader's message ends with the library's own words on a line of their
+    // own: the bar keeps to the first line, the tool tip has the rest.
+    QString line = QStringLiteral("⚠ ") + all.last().section(QLatin1Char('\n'), 0, 0);
     if (all.size() > 1)
         line += QStringLiteral("（共 %1 条提示，指向这里可看全部）").arg(all.size());
     setText(line);

@@ -315,6 +315,9 @@ TEST_P(BadAlbums, SayWhatIsWrongAndGoOn) {
     if (*c.notice) {
         EXPECT_TRUE(WaitFor([&] { return Notice(*window).contains(QString::fromUtf8(c.notice)); }))
             << Notice(*window).toStdString();
+        // The bar is one line, even for a message that ends with a library's text.
+        EXPECT_FALSE(Find<QLabel>(*window, "NoticeLab")->text().contains(QLatin1Char('\n')))
+            << Notice(*window).toStdString();
     } else {
         EXPECT_TRUE(Notice(*window).isEmpty()) << Notice(*window).toStdString();
     }
