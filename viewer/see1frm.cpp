@@ -48,6 +48,10 @@ QPushButton {
 QPushButton:hover { background: #38434f; }
 QPushButton:pressed, QPushButton:checked { background: #c98d2e; border-color: #e0a84a; }
 QPushButton:disabled { color: #5d6673; background: #20262d; }
+QPushButton#ExitFullScreenBtn {
+    background: #c98d2e; border-color: #e0a84a; color: white; font-weight: bold; padding: 3px 14px;
+}
+QPushButton#ExitFullScreenBtn:hover { background: #d99b3a; }
 )";
 
 QLabel* Label(QWidget* parent, const char* name, bool field = false) {
