@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -288,14 +289,42 @@ void TSee1Frm::setVisible(bool visible) {
 // the title bar and the taskbar to the window manager. Leaving maximised then
 // gives the largest window that fits.
 void TSee1Frm::placeOnScreen() {
-    const QScreen* on = screen();
-    if (!on)
+    if (!screen())
         return;
-    const QRect fitted =
-        FittedGeometry(on->availableGeometry(), kPreferredSize, minimumSizeHint(), kFrameAllowance);
+    const QRect fitted = fittedGeometry();
     setGeometry(fitted);
     if (fitted.size() != kPreferredSize)
         setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+// The frame is known once the window is shown, and then only under some window
+// managers: the room left for it is the larger of the frame and the allowance.
+QRect TSee1Frm::fittedGeometry() const {
+    const QRect inside = geometry(), outside = frameGeometry();
+    const QMargins frame(std::max(inside.left() - outside.left(), kFrameAllowance.left()),
+                         std::max(inside.top() - outside.top(), kFrameAllowance.top()),
+                         std::max(outside.right() - inside.right(), kFrameAllowance.right()),
+                         std::max(outside.bottom() - inside.bottom(), kFrameAllowance.bottom()));
+    return FittedGeometry(screen()->availableGeometry(), kPreferredSize, minimumSizeHint(), frame);
+}
+
+void TSee1Frm::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange)
+        return;
+    const Qt::WindowStates before = static_cast<QWindowStateChangeEvent*>(event)->oldState();
+    if ((before & Qt::WindowMaximized) && windowState() == Qt::WindowNoState)
+        QTimer::singleShot(0, this, &TSee1Frm::keepFrameOnScreen);
+}
+
+// Some window managers restore a window that opened maximised at the size it
+// had maximised, its frame past the free area of the screen: it then gets the
+// size it would have opened with.
+void TSee1Frm::keepFrameOnScreen() {
+    if (windowState() != Qt::WindowNoState || !screen() ||
+        screen()->availableGeometry().contains(frameGeometry()))
+        return;
+    setGeometry(fittedGeometry());
 }
 
 void TSee1Frm::showEvent(QShowEvent* event) {

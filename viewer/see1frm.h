@@ -46,11 +46,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     QWidget* buildSidePanel();
     QWidget* buildControlBar();
     void placeOnScreen();
+    QRect fittedGeometry() const;
+    void keepFrameOnScreen();
     void showFullScreenControls(bool shown);
     void hideFullScreenControls();
     void showCurrentTexts(int index);

@@ -130,6 +130,10 @@ void PrintTo(const QSize& size, std::ostream* os) {
     *os << size.width() << "x" << size.height();
 }
 
+void PrintTo(const QRect& r, std::ostream* os) {
+    *os << Described(r).toStdString();
+}
+
 // Where the preferred size and the frame do not fit the window opens maximised,
 // and leaving that gives the largest window that fits; on a large screen it
 // opens at the preferred size in the middle.
@@ -154,6 +158,15 @@ TEST_P(OnScreen, StandardViewerShowsAllItsControls) {
     else
         EXPECT_EQ(window.size(), TSee1Frm::kPreferredSize);
     EXPECT_LE(std::abs(window.frameGeometry().center().x() - free.center().x()), 1);
+
+    // Restored at its maximised size, as some window managers do with a window
+    // that opened maximised, it takes the size it would have opened with.
+    const QRect opened = window.geometry();
+    window.setGeometry(free);
+    window.showMaximized();
+    window.showNormal();
+    ASSERT_TRUE(Settled(window));
+    EXPECT_EQ(window.geometry(), opened);
 
     // Any window the user makes as small as it goes still fits the smallest
     // screen, with room for a title bar and a taskbar.
