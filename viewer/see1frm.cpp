@@ -350,6 +350,8 @@ void TSee1Frm::setFullScreen(bool on) {
     }
     // Entering, the controls show the way out before they give way to the caption.
     showFullScreenControls(true);
+    if (!on)
+        strip_->scrollTo(strip_->currentIndex(), QAbstractItemView::PositionAtCenter);
 }
 
 // In full screen: shown, the controls stay for kControlsMs after the last move

@@ -90,7 +90,7 @@ std::string OutOfSight(QWidget& window) {
     return faults.join(QLatin1Char('\n')).toStdString();
 }
 
-// The window's screen changes as the window system tells of it.
+// Geometry, state and screen changes reach the window through the event loop.
 bool Settled(QWidget& window) {
     if (!QTest::qWaitForWindowExposed(&window))
         return false;
