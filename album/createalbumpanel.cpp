@@ -138,6 +138,11 @@ void CreateAlbumPanel::buildMusicStep() {
     CMLst->setModel(table_);
     // The name column also takes the list's spare width beside the scroll bar.
     SetUpReportList(CMLst, {24, 36, 82, 60, 60, 60, 60, 60});
+    // With the keyboard focus the list's border turns the selection's colour and
+    // thickens inwards, so that the rows keep their place.
+    CMLst->setStyleSheet(QStringLiteral(
+        "QTableView#CMLst { border: 1px solid palette(mid); padding: 1px; }"
+        "QTableView#CMLst:focus { border: 2px solid palette(highlight); padding: 0; }"));
     CMLst->installEventFilter(this);
     CMLst->viewport()->installEventFilter(this);
     connect(CMLst->selectionModel(), &QItemSelectionModel::selectionChanged, this,

@@ -3,7 +3,6 @@
 #include "viewer/viewerwidgets.h"
 
 #include <QApplication>
-#include <QScreen>
 
 // The music-collection album's viewer, copied into the album as See.exe.
 int main(int argc, char* argv[]) {
@@ -13,8 +12,6 @@ int main(int argc, char* argv[]) {
 
     SdlMusicPlayer player;
     TSee2Frm window(AlbumFolderFromArguments(QApplication::arguments()), player);
-    const QRect desktop = window.screen()->availableGeometry();
-    window.move(desktop.center() - window.rect().center());
     window.show();
     return app.exec();
 }

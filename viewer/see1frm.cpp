@@ -12,7 +12,9 @@
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QStackedWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -25,10 +27,7 @@ QLabel#PPosLab { color: #8d99a8; }
 QLabel#PtmLab { color: white; font-size: 17pt; font-weight: bold; }
 QLabel[field="true"] { color: #8d99a8; }
 QLabel#MmcLab { color: #c9d3de; }
-QLabel#OverlayLab {
-    background: rgba(0, 0, 0, 150); color: white; padding: 6px 14px; border-radius: 4px;
-    font-size: 13pt;
-}
+QLabel#OverlayLab { background: #14181d; color: white; padding: 6px 14px; font-size: 13pt; }
 QPlainTextEdit#PsmMemo {
     background: #161b21; border: 1px solid #2c343f; border-radius: 4px; padding: 4px;
     font-size: 11pt;
@@ -50,6 +49,10 @@ QPushButton {
 QPushButton:hover { background: #38434f; }
 QPushButton:pressed, QPushButton:checked { background: #c98d2e; border-color: #e0a84a; }
 QPushButton:disabled { color: #5d6673; background: #20262d; }
+QPushButton#ExitFullScreenBtn {
+    background: #c98d2e; border-color: #e0a84a; color: white; font-weight: bold; padding: 3px 14px;
+}
+QPushButton#ExitFullScreenBtn:hover { background: #d99b3a; }
 )";
 
 QLabel* Label(QWidget* parent, const char* name, bool field = false) {
@@ -77,10 +80,8 @@ TSee1Frm::TSee1Frm(const QString& albumFolder, MusicPlayer& player, QWidget* par
       music_(album_, player, notices_),
       thumbnails_(album_, [this](const QString& text) { notices_.add(text); }) {
     setObjectName(QStringLiteral("See1Frm"));
-    setWindowTitle(QStringLiteral("我的像册"));
+    setWindowTitle(AlbumWindowTitle(QStringLiteral("我的像册"), albumFolder));
     setStyleSheet(QLatin1String(kStyle));
-    setMinimumSize(820, 560);
-    resize(1180, 760);
     setFocusPolicy(Qt::StrongFocus);
 
     auto* root = new QVBoxLayout(this);
@@ -97,11 +98,6 @@ TSee1Frm::TSee1Frm(const QString& albumFolder, MusicPlayer& player, QWidget* par
     side_ = buildSidePanel();
     middle->addWidget(side_);
     root->addLayout(middle, 1);
-
-    overlay_ = new QLabel(picture_);
-    overlay_->setObjectName(QStringLiteral("OverlayLab"));
-    overlay_->hide();
-    picture_->installEventFilter(this);
 
     strip_ = new QListView(this);
     strip_->setObjectName(QStringLiteral("ThumbLst"));
@@ -121,8 +117,27 @@ TSee1Frm::TSee1Frm(const QString& albumFolder, MusicPlayer& player, QWidget* par
     strip_->setItemDelegate(new ThumbnailDelegate(strip_->gridSize(), strip_));
     strip_->setModel(&thumbnails_);
     root->addWidget(strip_);
+
+    // In full screen the caption takes the control bar's place below the
+    // picture, so that it hides none of it, and the picture keeps its size
+    // when the controls come and go.
+    bottom_ = new QStackedWidget(this);
     controls_ = buildControlBar();
-    root->addWidget(controls_);
+    bottom_->addWidget(controls_);
+    overlay_ = Label(bottom_, "OverlayLab");
+    overlay_->setWordWrap(false);
+    overlay_->setAlignment(Qt::AlignCenter);
+    bottom_->addWidget(overlay_);
+    root->addWidget(bottom_);
+    for (QWidget* w : {static_cast<QWidget*>(picture_), static_cast<QWidget*>(overlay_)}) {
+        w->setMouseTracking(true);
+        w->installEventFilter(this);
+    }
+    controlsClock_ = new QTimer(this);
+    controlsClock_->setObjectName(QStringLiteral("ControlsTimer"));
+    controlsClock_->setSingleShot(true);
+    controlsClock_->setInterval(kControlsMs);
+    connect(controlsClock_, &QTimer::timeout, this, &TSee1Frm::hideFullScreenControls);
 
     for (const QString& notice : album_.notices())
         notices_.add(notice);
@@ -226,8 +241,16 @@ QWidget* TSee1Frm::buildControlBar() {
     auto* next =
         button("PNextBtn", QStringLiteral(":"), Symbol::Next, QStringLiteral("下一张（→）"));
     row->addSpacing(8);
-    auto* full = button("FullScreenBtn", QStringLiteral("1"), Symbol::FullScreen,
-                        QStringLiteral("全屏（F11，Esc 退出）"));
+    fullScreenBtn_ = button("FullScreenBtn", QStringLiteral("1"), Symbol::FullScreen,
+                            QStringLiteral("全屏（F11，Esc 退出）"));
+    exitFullScreenBtn_ = new QPushButton(QStringLiteral("退出全屏"), bar);
+    exitFullScreenBtn_->setObjectName(QStringLiteral("ExitFullScreenBtn"));
+    exitFullScreenBtn_->setToolTip(QStringLiteral("回到窗口（Esc）"));
+    exitFullScreenBtn_->setFocusPolicy(Qt::NoFocus);
+    exitFullScreenBtn_->setCursor(Qt::PointingHandCursor);
+    exitFullScreenBtn_->setFixedHeight(32);
+    exitFullScreenBtn_->hide();
+    row->addWidget(exitFullScreenBtn_);
     row->addStretch(1);
 
     musicName_ = Label(bar, "MmcLab");
@@ -245,11 +268,63 @@ QWidget* TSee1Frm::buildControlBar() {
         if (browser_.count() > 0)
             browser_.slideshow().toggle();
     });
-    connect(full, &QPushButton::clicked, this, [this] { setFullScreen(!isFullScreen()); });
+    connect(fullScreenBtn_, &QPushButton::clicked, this, [this] { setFullScreen(true); });
+    connect(exitFullScreenBtn_, &QPushButton::clicked, this, [this] { setFullScreen(false); });
     connect(musicPlayBtn_, &QPushButton::clicked, this,
             [this] { music_.setPaused(music_.isPlaying()); });
     connect(musicNextBtn_, &QPushButton::clicked, &music_, &BackgroundMusic::next);
     return bar;
+}
+
+void TSee1Frm::setVisible(bool visible) {
+    if (visible && !placed_) {
+        placed_ = true;
+        placeOnScreen();
+    }
+    QWidget::setVisible(visible);
+}
+
+// The window opens inside the free area of its screen, frame and taskbar
+// included: at its preferred size where that fits, else maximised, which leaves
+// the title bar and the taskbar to the window manager. Leaving maximised then
+// gives the largest window that fits.
+void TSee1Frm::placeOnScreen() {
+    if (!screen())
+        return;
+    const QRect fitted = fittedGeometry();
+    setGeometry(fitted);
+    if (fitted.size() != kPreferredSize)
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+// The frame is known once the window is shown, and then only under some window
+// managers: the room left for it is the larger of the frame and the allowance.
+QRect TSee1Frm::fittedGeometry() const {
+    const QRect inside = geometry(), outside = frameGeometry();
+    const QMargins frame(std::max(inside.left() - outside.left(), kFrameAllowance.left()),
+                         std::max(inside.top() - outside.top(), kFrameAllowance.top()),
+                         std::max(outside.right() - inside.right(), kFrameAllowance.right()),
+                         std::max(outside.bottom() - inside.bottom(), kFrameAllowance.bottom()));
+    return FittedGeometry(screen()->availableGeometry(), kPreferredSize, minimumSizeHint(), frame);
+}
+
+void TSee1Frm::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange)
+        return;
+    const Qt::WindowStates before = static_cast<QWindowStateChangeEvent*>(event)->oldState();
+    if ((before & Qt::WindowMaximized) && windowState() == Qt::WindowNoState)
+        QTimer::singleShot(0, this, &TSee1Frm::keepFrameOnScreen);
+}
+
+// Some window managers restore a window that opened maximised at the size it
+// had maximised, its frame past the free area of the screen: it then gets the
+// size it would have opened with.
+void TSee1Frm::keepFrameOnScreen() {
+    if (windowState() != Qt::WindowNoState || !screen() ||
+        screen()->availableGeometry().contains(frameGeometry()))
+        return;
+    setGeometry(fittedGeometry());
 }
 
 void TSee1Frm::showEvent(QShowEvent* event) {
@@ -258,29 +333,57 @@ void TSee1Frm::showEvent(QShowEvent* event) {
 }
 
 void TSee1Frm::setFullScreen(bool on) {
+    if (on == isFullScreen())
+        return;
     side_->setVisible(!on);
     strip_->setVisible(!on);
-    controls_->setVisible(!on);
     noticeBar_->setVisible(!on && !notices_.all().isEmpty());
-    overlay_->setVisible(on && browser_.count() > 0);
-    if (on)
+    fullScreenBtn_->setVisible(!on);
+    exitFullScreenBtn_->setVisible(on);
+    if (on) {
+        maximisedBeforeFullScreen_ = isMaximized();
         showFullScreen();
-    else
+    } else if (maximisedBeforeFullScreen_) {
+        showMaximized();
+    } else {
         showNormal();
-    if (browser_.current() >= 0)
-        showCurrentTexts(browser_.current());
+    }
+    // Entering, the controls show the way out before they give way to the caption.
+    showFullScreenControls(true);
+    if (!on)
+        strip_->scrollTo(strip_->currentIndex(), QAbstractItemView::PositionAtCenter);
+}
+
+// In full screen: shown, the controls stay for kControlsMs after the last move
+// of the mouse; hidden, the caption and the picture are all there is, without
+// the mouse pointer. Out of full screen the controls are always there.
+void TSee1Frm::showFullScreenControls(bool shown) {
+    bottom_->setCurrentWidget(shown || !isFullScreen() ? controls_ : overlay_);
+    for (QWidget* w : {static_cast<QWidget*>(picture_), static_cast<QWidget*>(overlay_)}) {
+        if (shown || !isFullScreen())
+            w->unsetCursor();
+        else
+            w->setCursor(Qt::BlankCursor);
+    }
+    if (shown && isFullScreen())
+        controlsClock_->start();
+    else
+        controlsClock_->stop();
+}
+
+void TSee1Frm::hideFullScreenControls() {
+    // Controls with the mouse on them stay.
+    if (bottom_->currentWidget() == controls_ && controls_->underMouse() && isFullScreen())
+        controlsClock_->start();
+    else
+        showFullScreenControls(false);
 }
 
 bool TSee1Frm::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == picture_ && event->type() == QEvent::Resize)
-        placeOverlay();
+    if ((watched == picture_ || watched == overlay_) && event->type() == QEvent::MouseMove &&
+        isFullScreen())
+        showFullScreenControls(true);
     return QWidget::eventFilter(watched, event);
-}
-
-void TSee1Frm::placeOverlay() {
-    overlay_->adjustSize();
-    overlay_->move((picture_->width() - overlay_->width()) / 2,
-                   picture_->height() - overlay_->height() - 24);
 }
 
 void TSee1Frm::keyPressEvent(QKeyEvent* event) {
@@ -340,7 +443,6 @@ void TSee1Frm::showCurrentTexts(int index) {
                           .arg(Shown(picture.title))
                           .arg(index + 1)
                           .arg(browser_.count()));
-    placeOverlay();
 
     const QModelIndex item = thumbnails_.index(index);
     strip_->setCurrentIndex(item);

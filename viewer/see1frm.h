@@ -15,6 +15,8 @@ class PictureView;
 class QLabel;
 class QListView;
 class QPlainTextEdit;
+class QPushButton;
+class QStackedWidget;
 class ViewerButton;
 
 // The standard album: each picture large with its title, date, place, category
@@ -31,23 +33,33 @@ public:
     const Notices& notices() const { return notices_; }
     const ThumbnailModel& thumbnails() const { return thumbnails_; }
 
+    // Full screen shows the picture alone with its caption below it; moving the
+    // mouse brings the controls back for kControlsMs.
     void setFullScreen(bool on);
+    void setVisible(bool visible) override;
 
     static constexpr int kSlideshowMs = 5000;
+    static constexpr int kControlsMs = 3000;
+    static constexpr QSize kPreferredSize{1180, 760};
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     QWidget* buildSidePanel();
     QWidget* buildControlBar();
+    void placeOnScreen();
+    QRect fittedGeometry() const;
+    void keepFrameOnScreen();
+    void showFullScreenControls(bool shown);
+    void hideFullScreenControls();
     void showCurrentTexts(int index);
     void showCurrentPicture();
     void showMusic();
     void showSlideshowState(bool running);
-    void placeOverlay();
 
     Album album_;
     Notices notices_;
@@ -55,6 +67,9 @@ private:
     BackgroundMusic music_;
     ThumbnailModel thumbnails_;
     QTimer musicClock_;
+    QTimer* controlsClock_ = nullptr; // a child, so tests find it by name
+    bool placed_ = false;
+    bool maximisedBeforeFullScreen_ = false;
 
     NoticeBar* noticeBar_ = nullptr;
     PictureView* picture_ = nullptr;
@@ -67,8 +82,11 @@ private:
     QLabel* category_ = nullptr;
     QPlainTextEdit* description_ = nullptr;
     QListView* strip_ = nullptr;
+    QStackedWidget* bottom_ = nullptr; // the control bar, or in full screen the caption
     QWidget* controls_ = nullptr;
     ViewerButton* slideshowBtn_ = nullptr;
+    ViewerButton* fullScreenBtn_ = nullptr;
+    QPushButton* exitFullScreenBtn_ = nullptr;
     ViewerButton* musicPlayBtn_ = nullptr;
     ViewerButton* musicNextBtn_ = nullptr;
     QLabel* musicName_ = nullptr;

@@ -4,11 +4,13 @@
 
 #include <QComboBox>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
 #include <QMouseEvent>
 #include <QScreen>
+#include <algorithm>
 
 namespace {
 
@@ -100,7 +102,7 @@ TSee2Frm::TSee2Frm(const QString& albumFolder, MusicPlayer& player, QWidget* par
       browser_(album_, kFrame, notices_, kSlideshowMs), music_(album_, player, notices_),
       onDemand_(album_.tracks()) {
     setObjectName(QStringLiteral("See2Frm"));
-    setWindowTitle(QStringLiteral("我的音乐像册"));
+    setWindowTitle(AlbumWindowTitle(QStringLiteral("我的音乐像册"), albumFolder));
     setFixedSize(kFace);
     setStyleSheet(QLatin1String(kStyle));
     setFocusPolicy(Qt::StrongFocus);
@@ -114,8 +116,8 @@ TSee2Frm::TSee2Frm(const QString& albumFolder, MusicPlayer& player, QWidget* par
 
     connect(&browser_, &PictureBrowser::currentChanged, this, &TSee2Frm::showCurrentTexts);
     connect(&browser_, &PictureBrowser::pictureChanged, this, &TSee2Frm::showCurrentPicture);
-    connect(&browser_.slideshow(), &SlideshowClock::runningChanged, PAutoBtn,
-            &QPushButton::setChecked);
+    connect(&browser_.slideshow(), &SlideshowClock::runningChanged, this,
+            &TSee2Frm::showSlideshowState);
     connect(&music_, &BackgroundMusic::changed, this, &TSee2Frm::showMusic);
     MTimer.setObjectName(QStringLiteral("MTimer"));
     MTimer.setInterval(250);
@@ -146,7 +148,8 @@ TSee2Frm::TSee2Frm(const QString& albumFolder, MusicPlayer& player, QWidget* par
 }
 
 void TSee2Frm::buildFace() {
-    BTPnl = Caption(this, "BTPnl", QStringLiteral("我的音乐像册"), QRect(0, 0, kFace.width(), 28));
+    // The window draws its own title bar, which shows the window title.
+    BTPnl = Caption(this, "BTPnl", windowTitle(), QRect(0, 0, kFace.width(), 28));
     BTPnl->installEventFilter(this);
     auto* minimise = new ViewerButton(this, "FlatButton6", QStringLiteral("0"), Symbol::Minimise,
                                       QStringLiteral("最小化"));
@@ -353,6 +356,17 @@ void TSee2Frm::keyPressEvent(QKeyEvent* event) {
     }
 }
 
+// The window opens in the middle of the free area of its screen; on a screen
+// too small for it, its title bar stays in the free area's top left.
+void TSee2Frm::setVisible(bool visible) {
+    if (visible && !placed_) {
+        placed_ = true;
+        if (const QScreen* on = screen())
+            move(FittedGeometry(on->availableGeometry(), size(), size(), QMargins()).topLeft());
+    }
+    QWidget::setVisible(visible);
+}
+
 void TSee2Frm::FlatButton1Click() {
     close();
 }
@@ -366,9 +380,20 @@ void TSee2Frm::BTPnlMouseDown(const QPoint& global) {
     dragOffset_ = global - frameGeometry().topLeft();
 }
 
+// The window has no frame from the window manager: however far it is dragged,
+// its title bar stays on the free area of the screen under the mouse, where it
+// can be taken again.
 void TSee2Frm::BTPnlMouseMove(const QPoint& global) {
-    if (dragging_)
-        move(global - dragOffset_);
+    if (!dragging_)
+        return;
+    QPoint to = global - dragOffset_;
+    if (const QScreen* under = QGuiApplication::screenAt(global)) {
+        const QRect free = under->availableGeometry();
+        const int grip = 80; // of the title bar's width, always on the screen
+        to.setX(std::clamp(to.x(), free.left() + grip - width(), free.right() + 1 - grip));
+        to.setY(std::clamp(to.y(), free.top(), free.bottom() + 1 - BTPnl->height()));
+    }
+    move(to);
 }
 
 void TSee2Frm::BTPnlMouseUp() {
@@ -410,7 +435,12 @@ void TSee2Frm::PPrevBtnClick() {
 void TSee2Frm::PAutoBtnClick() {
     if (browser_.count() > 0)
         browser_.slideshow().toggle();
-    PAutoBtn->setChecked(browser_.slideshow().isRunning());
+    showSlideshowState(browser_.slideshow().isRunning());
+}
+
+void TSee2Frm::showSlideshowState(bool running) {
+    PAutoBtn->setChecked(running);
+    PAutoBtn->setText(running ? QStringLiteral("停止自动") : QStringLiteral("进入自动"));
 }
 
 void TSee2Frm::PNextBtnClick() {

@@ -32,6 +32,8 @@ public:
     BackgroundMusic& music() { return music_; }
     const Notices& notices() const { return notices_; }
 
+    void setVisible(bool visible) override;
+
     static constexpr int kSlideshowMs = 5000;
 
 protected:
@@ -67,6 +69,7 @@ private:
     void MUnSelectBtnClick();
     void MTimerTimer();
 
+    void showSlideshowState(bool running);
     void showCurrentTexts(int index);
     void showCurrentPicture();
     void showMusic();
@@ -110,4 +113,5 @@ private:
 
     QPoint dragOffset_;
     bool dragging_ = false;
+    bool placed_ = false;
 };

@@ -5,11 +5,13 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFontDatabase>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyleOptionButton>
 #include <QStylePainter>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -217,6 +219,24 @@ QString AlbumFolderFromArguments(const QStringList& arguments) {
     if (arguments.size() > 1)
         return arguments.at(1);
     return QCoreApplication::applicationDirPath();
+}
+
+QString AlbumWindowTitle(const QString& viewerName, const QString& albumFolder) {
+    // QDir drops a trailing separator; an absolute path names "." and "..".
+    const QString name = QDir(QDir(albumFolder).absolutePath()).dirName();
+    return name.isEmpty() ? viewerName : viewerName + QStringLiteral(" — ") + name;
+}
+
+QRect FittedGeometry(const QRect& available, const QSize& wanted, const QSize& minimum,
+                     const QMargins& frame) {
+    const QRect room = available.marginsRemoved(frame);
+    const QSize size = wanted.boundedTo(room.size()).expandedTo(minimum);
+    QRect framed(QPoint(), size.grownBy(frame));
+    framed.moveCenter(available.center());
+    // Too large a window still shows its title bar and its left edge.
+    framed.moveLeft(std::max(framed.left(), available.left()));
+    framed.moveTop(std::max(framed.top(), available.top()));
+    return framed.marginsRemoved(frame);
 }
 
 QString Shown(const QString& text) {

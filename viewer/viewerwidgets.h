@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QLabel>
+#include <QMargins>
 #include <QPushButton>
 #include <QString>
 #include <QStyledItemDelegate>
@@ -86,3 +87,17 @@ QString Shown(const QString& text);
 
 // The album folder: the first argument, or the folder the program lies in.
 QString AlbumFolderFromArguments(const QStringList& arguments);
+// A viewer's window title: its own name, then the album folder's name, which
+// tells one album's window from another's in the taskbar.
+QString AlbumWindowTitle(const QString& viewerName, const QString& albumFolder);
+
+// What a window manager's frame takes around a window before the window is
+// shown and its real frame is known: a title bar above, thin borders elsewhere.
+inline constexpr QMargins kFrameAllowance(8, 40, 8, 8);
+
+// Where a window whose inside is `wanted` goes on a screen whose free area (less
+// the taskbar) is `available`, framed by `frame`: as large as wanted but no
+// larger than the free area leaves, centred in it, and never smaller than
+// `minimum`; a window larger than the area keeps its title bar on the screen.
+QRect FittedGeometry(const QRect& available, const QSize& wanted, const QSize& minimum,
+                     const QMargins& frame);
