@@ -1,3 +1,4 @@
+#include "common/testscreens.h"
 #include "media/musicplayer.h"
 #include "viewer/see1frm.h"
 #include "viewer/see2frm.h"
@@ -9,9 +10,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QListView>
 #include <QPainter>
 #include <QPixmap>
@@ -40,23 +38,9 @@ void Settle(int ms) {
 // The screens side by side, without window frames: a maximised window then
 // fills its screen, as one under a window manager does less its title bar.
 void UseScreens(QTemporaryFile& config) {
-    QJsonArray screens;
-    int x = 0;
-    for (const QSize& size : {kDesktop, kLaptop, kNetbook}) {
-        screens.append(QJsonObject{{"name", QStringLiteral("Screen%1").arg(screens.size() + 1)},
-                                   {"x", x},
-                                   {"y", 0},
-                                   {"width", size.width()},
-                                   {"height", size.height()},
-                                   {"logicalDpi", 96},
-                                   {"logicalBaseDpi", 96},
-                                   {"dpr", 1}});
-        x += size.width();
-    }
     if (!config.open())
         return;
-    config.write(
-        QJsonDocument(QJsonObject{{"windowFrameMargins", false}, {"screens", screens}}).toJson());
+    config.write(OffscreenScreensConfig({kDesktop, kLaptop, kNetbook}, false));
     config.flush();
     qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.fileName().toLocal8Bit());
 }

@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QTemporaryFile>
 
 #ifdef ZELVORA_TEST_WIDGETS
@@ -28,21 +25,8 @@ void ConfigureOffscreenScreens(QTemporaryFile& config) {
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
     if (Screens().isEmpty() || platform != "offscreen")
         return;
-    QJsonArray screens;
-    int x = 0;
-    for (const QSize& size : Screens()) {
-        screens.append(QJsonObject{{"name", QStringLiteral("Screen%1").arg(screens.size() + 1)},
-                                   {"x", x},
-                                   {"y", 0},
-                                   {"width", size.width()},
-                                   {"height", size.height()},
-                                   {"logicalDpi", 96},
-                                   {"logicalBaseDpi", 96},
-                                   {"dpr", 1}});
-        x += size.width();
-    }
-    const QJsonObject settings{{"windowFrameMargins", true}, {"screens", screens}};
-    if (!config.open() || config.write(QJsonDocument(settings).toJson()) < 0 || !config.flush())
+    if (!config.open() || config.write(OffscreenScreensConfig(Screens(), true)) < 0 ||
+        !config.flush())
         qFatal("cannot write the offscreen screens to %s", qPrintable(config.fileName()));
     qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.fileName().toLocal8Bit());
 }

@@ -1,7 +1,12 @@
 #pragma once
 
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QList>
 #include <QSize>
+#include <QString>
 
 // Qt's offscreen platform shows a single 800 × 800 screen. A test program whose
 // windows must fit real desktops declares once, at namespace scope, the screens
@@ -18,3 +23,23 @@ struct TestScreens {
 
 // The screens declared, empty without a declaration.
 const QList<QSize>& DeclaredTestScreens();
+
+// The offscreen platform's configuration file for screens of these sizes side
+// by side, with window frames or without.
+inline QByteArray OffscreenScreensConfig(const QList<QSize>& sizes, bool frames) {
+    QJsonArray screens;
+    int x = 0;
+    for (const QSize& size : sizes) {
+        screens.append(QJsonObject{{"name", QStringLiteral("Screen%1").arg(screens.size() + 1)},
+                                   {"x", x},
+                                   {"y", 0},
+                                   {"width", size.width()},
+                                   {"height", size.height()},
+                                   {"logicalDpi", 96},
+                                   {"logicalBaseDpi", 96},
+                                   {"dpr", 1}});
+        x += size.width();
+    }
+    return QJsonDocument(QJsonObject{{"windowFrameMargins", frames}, {"screens", screens}})
+        .toJson();
+}
