@@ -1,7 +1,7 @@
 #include "album/albumwriter.h"
 
 #include "album/gaugesteps.h"
-#include "album/webalbum.h"
+#include "album/web/webalbum.h"
 #include "media/midirender.h"
 #include "store/albumrecords.h"
 #include "store/description.h"

@@ -1,8 +1,8 @@
 #include "common/testscreens.h"
 #include "media/musicplayer.h"
-#include "viewer/see1frm.h"
-#include "viewer/see2frm.h"
-#include "viewer/viewerwidgets.h"
+#include "viewer/windows/see1frm.h"
+#include "viewer/windows/see2frm.h"
+#include "viewer/windows/viewerwidgets.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>

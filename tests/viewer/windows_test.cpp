@@ -2,8 +2,8 @@
 #include "viewer/viewerprobe.h"
 
 #include "media/musicplayer.h"
-#include "viewer/see1frm.h"
-#include "viewer/see2frm.h"
+#include "viewer/windows/see1frm.h"
+#include "viewer/windows/see2frm.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -106,6 +106,41 @@ TEST(MusicViewer, IsTheBorderlessWindowWithItsControls) {
     EXPECT_EQ(Find(window, "MRotateTSPnl")->toolTip(), QStringLiteral("正在单曲循环模式"));
     for (const char* name : {"FLIndexCmb", "FGIndexCmb", "LYIndexCmb", "SJIndexCmb", "YCIndexCmb"})
         EXPECT_NE(Find<QComboBox>(window, name), nullptr);
+}
+
+// Each window's look is compiled into the program and Qt reads all of it: a
+// sheet left out of the build or a rule it cannot parse would leave the window
+// in the platform's colours.
+TEST(ViewerLooks, StyleSheetsAreCompiledInAndRead) {
+    static QStringList refused;
+    refused.clear();
+    const QtMessageHandler before =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+            if (text.contains(QLatin1String("stylesheet"), Qt::CaseInsensitive))
+                refused << text;
+        });
+    const auto check = [](QWidget& window) {
+        window.show();
+        QApplication::processEvents();
+        EXPECT_TRUE(window.styleSheet().contains(QLatin1String(window.metaObject()->className())));
+        EXPECT_TRUE(Find(window, "NoticeLab")->styleSheet().startsWith(QLatin1String("/*")));
+    };
+    {
+        AlbumFolder folder;
+        WriteStandardAlbum(folder);
+        SdlMusicPlayer player;
+        TSee1Frm window(folder.path(), player);
+        check(window);
+    }
+    {
+        AlbumFolder folder;
+        WriteMusicCollection(folder);
+        SdlMusicPlayer player;
+        TSee2Frm window(folder.path(), player);
+        check(window);
+    }
+    qInstallMessageHandler(before);
+    EXPECT_TRUE(refused.isEmpty()) << refused.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST(MusicViewer, ShowsTitleAndPositionAndStepsOn) {

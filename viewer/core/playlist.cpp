@@ -1,4 +1,4 @@
-#include "viewer/playlist.h"
+#include "viewer/core/playlist.h"
 
 void Playlist::setTracks(const QList<int>& tracks) {
     tracks_ = tracks;

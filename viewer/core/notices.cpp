@@ -1,4 +1,4 @@
-#include "viewer/notices.h"
+#include "viewer/core/notices.h"
 
 void Notices::add(const QString& text) {
     if (texts_.contains(text))

@@ -1,4 +1,4 @@
-#include "album/webalbum.h"
+#include "album/web/webalbum.h"
 
 #include "store/error.h"
 #include "store/safefile.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "viewer/album.h"
+#include "viewer/core/album.h"
 
 #include <QAbstractListModel>
 #include <QCache>

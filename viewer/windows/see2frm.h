@@ -1,10 +1,10 @@
 #pragma once
 
-#include "viewer/album.h"
-#include "viewer/backgroundmusic.h"
-#include "viewer/browser.h"
-#include "viewer/notices.h"
-#include "viewer/ondemand.h"
+#include "viewer/core/album.h"
+#include "viewer/core/backgroundmusic.h"
+#include "viewer/core/browser.h"
+#include "viewer/core/notices.h"
+#include "viewer/core/ondemand.h"
 
 #include <QPoint>
 #include <QTimer>
@@ -33,8 +33,6 @@ public:
     const Notices& notices() const { return notices_; }
 
     void setVisible(bool visible) override;
-
-    static constexpr int kSlideshowMs = 5000;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,7 +1,7 @@
-#include "viewer/thumbnailmodel.h"
+#include "viewer/core/thumbnailmodel.h"
 
 #include "store/error.h"
-#include "viewer/pictures.h"
+#include "viewer/core/pictures.h"
 
 #include <QMutex>
 #include <QPainter>

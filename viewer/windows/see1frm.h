@@ -1,10 +1,10 @@
 #pragma once
 
-#include "viewer/album.h"
-#include "viewer/backgroundmusic.h"
-#include "viewer/browser.h"
-#include "viewer/notices.h"
-#include "viewer/thumbnailmodel.h"
+#include "viewer/core/album.h"
+#include "viewer/core/backgroundmusic.h"
+#include "viewer/core/browser.h"
+#include "viewer/core/notices.h"
+#include "viewer/core/thumbnailmodel.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -38,7 +38,6 @@ public:
     void setFullScreen(bool on);
     void setVisible(bool visible) override;
 
-    static constexpr int kSlideshowMs = 5000;
     static constexpr int kControlsMs = 3000;
     static constexpr QSize kPreferredSize{1180, 760};
 

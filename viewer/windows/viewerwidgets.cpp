@@ -1,11 +1,12 @@
-#include "viewer/viewerwidgets.h"
+#include "viewer/windows/viewerwidgets.h"
 
 #include "store/textfield.h"
-#include "viewer/notices.h"
+#include "viewer/core/notices.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFontDatabase>
 #include <QPainter>
 #include <QPainterPath>
@@ -13,6 +14,12 @@
 #include <QStylePainter>
 #include <algorithm>
 #include <cmath>
+
+// The style sheets are compiled into the library; a static library needs them
+// registered by name.
+static void RegisterStyleSheets() {
+    Q_INIT_RESOURCE(viewerstyles);
+}
 
 namespace {
 
@@ -186,8 +193,7 @@ NoticeBar::NoticeBar(QWidget* parent, Notices& notices) : QLabel(parent), notice
     setObjectName(QStringLiteral("NoticeLab"));
     setWordWrap(false);
     setTextFormat(Qt::PlainText);
-    setStyleSheet(QStringLiteral(
-        "QLabel { background: #fff4c2; color: #5a4300; padding: 2px 8px; border: none; }"));
+    setStyleSheet(ViewerStyleSheet(QStringLiteral("noticebar")));
     connect(&notices_, &Notices::added, this, [this] { refresh(); });
     refresh();
 }
@@ -213,6 +219,14 @@ void UseChineseFont() {
     QFont font(family);
     font.setPointSize(QApplication::font().pointSize());
     QApplication::setFont(font);
+}
+
+QString ViewerStyleSheet(const QString& name) {
+    RegisterStyleSheets();
+    QFile file(QStringLiteral(":/viewer/styles/%1.qss").arg(name));
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(file.readAll());
 }
 
 QString AlbumFolderFromArguments(const QStringList& arguments) {

@@ -1,4 +1,4 @@
-#include "viewer/pictures.h"
+#include "viewer/core/pictures.h"
 
 #include "media/jpegcodec.h"
 #include "media/picture.h"

@@ -82,6 +82,9 @@ private:
 
 // The window's texts are Chinese: the setup's CJK font, where it is installed.
 void UseChineseFont();
+// A style sheet of the viewers, compiled in from windows/styles/<name>.qss;
+// empty when there is none by that name.
+QString ViewerStyleSheet(const QString& name);
 // Texts the catalogue holds for "not entered" read as a dash.
 QString Shown(const QString& text);
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "viewer/album.h"
-#include "viewer/pictures.h"
-#include "viewer/slideshow.h"
+#include "viewer/core/album.h"
+#include "viewer/core/pictures.h"
+#include "viewer/core/slideshow.h"
 
 #include <QImage>
 #include <QObject>
@@ -15,8 +15,8 @@ class Notices;
 class PictureBrowser : public QObject {
     Q_OBJECT
 public:
-    PictureBrowser(const Album& album, const QSize& box, Notices& notices, int slideshowMs,
-                   QObject* parent = nullptr);
+    PictureBrowser(const Album& album, const QSize& box, Notices& notices,
+                   int slideshowMs = kSlideshowMs, QObject* parent = nullptr);
 
     int count() const { return album_.pictureCount(); }
     int current() const { return current_; }

@@ -1,4 +1,4 @@
-#include "viewer/album.h"
+#include "viewer/core/album.h"
 
 #include "store/albumrecords.h"
 #include "store/description.h"

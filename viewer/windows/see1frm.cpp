@@ -1,8 +1,8 @@
-#include "viewer/see1frm.h"
+#include "viewer/windows/see1frm.h"
 
 #include "store/error.h"
 #include "store/textfield.h"
-#include "viewer/viewerwidgets.h"
+#include "viewer/windows/viewerwidgets.h"
 
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -17,43 +17,6 @@
 #include <algorithm>
 
 namespace {
-
-const char* const kStyle = R"(
-TSee1Frm { background: #14181d; }
-QWidget { color: #e6eaef; }
-QWidget#SidePnl { background: #1d232b; border-left: 1px solid #2c343f; }
-QWidget#ControlPnl { background: #1d232b; border-top: 1px solid #2c343f; }
-QLabel#PPosLab { color: #8d99a8; }
-QLabel#PtmLab { color: white; font-size: 17pt; font-weight: bold; }
-QLabel[field="true"] { color: #8d99a8; }
-QLabel#MmcLab { color: #c9d3de; }
-QLabel#OverlayLab { background: #14181d; color: white; padding: 6px 14px; font-size: 13pt; }
-QPlainTextEdit#PsmMemo {
-    background: #161b21; border: 1px solid #2c343f; border-radius: 4px; padding: 4px;
-    font-size: 11pt;
-}
-QListView#ThumbLst {
-    background: #101317; border: none; border-top: 1px solid #2c343f;
-}
-QListView#ThumbLst::item { padding: 3px; border-radius: 3px; }
-QScrollBar:horizontal { background: #101317; height: 10px; margin: 0; }
-QScrollBar::handle:horizontal { background: #3a4552; border-radius: 4px; min-width: 40px; }
-QScrollBar::add-line, QScrollBar::sub-line { width: 0; }
-QScrollBar::add-page, QScrollBar::sub-page { background: none; }
-QListView#ThumbLst::item:selected { background: #e0a84a; }
-QListView#ThumbLst::item:hover:!selected { background: #3a4552; }
-QPushButton {
-    background: #2c3540; border: 1px solid #3a4552; border-radius: 4px; padding: 3px 10px;
-    min-height: 26px;
-}
-QPushButton:hover { background: #38434f; }
-QPushButton:pressed, QPushButton:checked { background: #c98d2e; border-color: #e0a84a; }
-QPushButton:disabled { color: #5d6673; background: #20262d; }
-QPushButton#ExitFullScreenBtn {
-    background: #c98d2e; border-color: #e0a84a; color: white; font-weight: bold; padding: 3px 14px;
-}
-QPushButton#ExitFullScreenBtn:hover { background: #d99b3a; }
-)";
 
 QLabel* Label(QWidget* parent, const char* name, bool field = false) {
     auto* label = new QLabel(parent);
@@ -76,12 +39,12 @@ QSize ScreenBox(const QScreen* screen) {
 
 TSee1Frm::TSee1Frm(const QString& albumFolder, MusicPlayer& player, QWidget* parent)
     : QWidget(parent), album_(albumFolder, AlbumKind::Standard),
-      browser_(album_, ScreenBox(QGuiApplication::primaryScreen()), notices_, kSlideshowMs),
+      browser_(album_, ScreenBox(QGuiApplication::primaryScreen()), notices_),
       music_(album_, player, notices_),
       thumbnails_(album_, [this](const QString& text) { notices_.add(text); }) {
     setObjectName(QStringLiteral("See1Frm"));
     setWindowTitle(AlbumWindowTitle(QStringLiteral("我的像册"), albumFolder));
-    setStyleSheet(QLatin1String(kStyle));
+    setStyleSheet(ViewerStyleSheet(QStringLiteral("see1frm")));
     setFocusPolicy(Qt::StrongFocus);
 
     auto* root = new QVBoxLayout(this);
@@ -150,7 +113,8 @@ TSee1Frm::TSee1Frm(const QString& albumFolder, MusicPlayer& player, QWidget* par
     connect(&browser_, &PictureBrowser::pictureChanged, this, &TSee1Frm::showCurrentPicture);
     connect(&browser_.slideshow(), &SlideshowClock::runningChanged, this,
             &TSee1Frm::showSlideshowState);
-    connect(&music_, &BackgroundMusic::changed, this, &TSee1Frm::showMusic);
+    connect(&music_, &BackgroundMusic::stateChanged, this, &TSee1Frm::showMusic);
+    connect(&music_, &BackgroundMusic::trackStarted, this, &TSee1Frm::showMusic);
     musicClock_.setInterval(500);
     connect(&musicClock_, &QTimer::timeout, this, &TSee1Frm::showMusic);
 

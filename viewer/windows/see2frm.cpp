@@ -1,6 +1,6 @@
-#include "viewer/see2frm.h"
+#include "viewer/windows/see2frm.h"
 
-#include "viewer/viewerwidgets.h"
+#include "viewer/windows/viewerwidgets.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -17,52 +17,6 @@ namespace {
 constexpr QSize kFace(625, 384);
 constexpr QSize kFrame(400, 300);
 const QString kAll = QStringLiteral("全部");
-
-const char* const kStyle = R"(
-TSee2Frm { background: #1f2a36; }
-QWidget { color: #e8eef5; }
-QLabel#BTPnl {
-    background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #35597a, stop:1 #1d3148);
-    color: white; font-weight: bold; font-size: 11pt; padding-left: 10px;
-    border-bottom: 1px solid #0f1822;
-}
-QLabel#HintLab { color: #7f93a8; }
-QLabel[bar="true"] {
-    background: #2e4258; color: #f2c36b; font-weight: bold; border-radius: 3px;
-}
-QFrame#Pnl { background: black; border: none; }
-QFrame#SelectPnl { background: #1f2a36; }
-QLabel#SelectTitleLab { color: #f2c36b; font-weight: bold; }
-QLabel#MmcTSPnl, QLabel#PtmTSPnl { color: white; font-weight: bold; }
-QLabel#MPosTSPnl, QLabel#PPosTSPnl { color: #9fb3c8; }
-QLabel#MRotateTSPnl { color: #f2c36b; }
-QPushButton {
-    background: #3a506a; border: 1px solid #4b6684; border-radius: 3px; padding: 2px 4px;
-}
-QPushButton:hover { background: #4a6585; }
-QPushButton:pressed, QPushButton:checked { background: #c98d2e; border-color: #e0a84a; }
-QPushButton:disabled { color: #6f8092; background: #2b394a; }
-QPushButton#FlatButton1, QPushButton#FlatButton6, QPushButton#FlatButton2 {
-    background: transparent; border: none;
-}
-QPushButton#FlatButton1:hover, QPushButton#FlatButton2:hover { background: #c0392b; }
-QPushButton#FlatButton6:hover { background: #4a6585; }
-QGroupBox {
-    border: 1px solid #3d536b; border-radius: 4px; margin-top: 10px; padding-top: 6px;
-}
-QGroupBox::title { subcontrol-origin: margin; left: 8px; padding: 0 4px; color: #f2c36b; }
-QComboBox, QListView {
-    background: #16202b; border: 1px solid #3d536b; border-radius: 3px;
-    selection-background-color: #3a6ea5;
-}
-QComboBox { padding: 1px 6px; }
-QListView::item { padding: 2px 2px; }
-QListView::indicator {
-    width: 13px; height: 13px; border: 1px solid #8aa0b6; border-radius: 2px; background: #0f1720;
-}
-QListView::indicator:checked { background: #e0a84a; border-color: #f2c36b; }
-QComboBox QAbstractItemView { background: #16202b; color: #e8eef5; }
-)";
 
 QLabel* Caption(QWidget* parent, const char* name, const QString& text, const QRect& where) {
     auto* label = new QLabel(text, parent);
@@ -98,13 +52,12 @@ QString Clock(qint64 ms) {
 
 TSee2Frm::TSee2Frm(const QString& albumFolder, MusicPlayer& player, QWidget* parent)
     : QWidget(parent, Qt::FramelessWindowHint | Qt::Window),
-      album_(albumFolder, AlbumKind::MusicCollection),
-      browser_(album_, kFrame, notices_, kSlideshowMs), music_(album_, player, notices_),
-      onDemand_(album_.tracks()) {
+      album_(albumFolder, AlbumKind::MusicCollection), browser_(album_, kFrame, notices_),
+      music_(album_, player, notices_), onDemand_(album_.tracks()) {
     setObjectName(QStringLiteral("See2Frm"));
     setWindowTitle(AlbumWindowTitle(QStringLiteral("我的音乐像册"), albumFolder));
     setFixedSize(kFace);
-    setStyleSheet(QLatin1String(kStyle));
+    setStyleSheet(ViewerStyleSheet(QStringLiteral("see2frm")));
     setFocusPolicy(Qt::StrongFocus);
     buildFace();
     buildMusicBar();
@@ -118,7 +71,8 @@ TSee2Frm::TSee2Frm(const QString& albumFolder, MusicPlayer& player, QWidget* par
     connect(&browser_, &PictureBrowser::pictureChanged, this, &TSee2Frm::showCurrentPicture);
     connect(&browser_.slideshow(), &SlideshowClock::runningChanged, this,
             &TSee2Frm::showSlideshowState);
-    connect(&music_, &BackgroundMusic::changed, this, &TSee2Frm::showMusic);
+    connect(&music_, &BackgroundMusic::stateChanged, this, &TSee2Frm::showMusic);
+    connect(&music_, &BackgroundMusic::trackStarted, this, &TSee2Frm::showMusic);
     MTimer.setObjectName(QStringLiteral("MTimer"));
     MTimer.setInterval(250);
     connect(&MTimer, &QTimer::timeout, this, &TSee2Frm::MTimerTimer);

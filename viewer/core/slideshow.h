@@ -3,6 +3,10 @@
 #include <QObject>
 #include <QTimer>
 
+// How long each picture of a slideshow stays before the next comes, in both
+// viewers.
+inline constexpr int kSlideshowMs = 5000;
+
 // The slideshow's clock: while it runs it asks for the next picture every
 // interval. A picture the user picks by hand gets the whole interval again.
 class SlideshowClock : public QObject {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "viewer/album.h"
-#include "viewer/playlist.h"
+#include "viewer/core/album.h"
+#include "viewer/core/playlist.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -19,6 +19,12 @@ class Notices;
 class BackgroundMusic : public QObject {
     Q_OBJECT
 public:
+    enum class State {
+        Stopped, // nothing plays: not started, the list ended, stopped, or no track would play
+        Playing,
+        Paused, // a track is held where it was
+    };
+
     BackgroundMusic(const Album& album, MusicPlayer& player, Notices& notices,
                     QObject* parent = nullptr);
     ~BackgroundMusic() override;
@@ -37,9 +43,10 @@ public:
     void setPaused(bool paused);
     void stop();
 
-    bool isPlaying() const { return playing_ && !paused_; }
-    bool isPaused() const { return paused_; }
-    int currentTrack() const { return playing_ ? playlist_.current() : -1; }
+    State state() const { return state_; }
+    bool isPlaying() const { return state_ == State::Playing; }
+    bool isPaused() const { return state_ == State::Paused; }
+    int currentTrack() const { return state_ == State::Stopped ? -1 : playlist_.current(); }
     // Milliseconds into the current track.
     qint64 position() const;
 
@@ -51,12 +58,13 @@ public:
     static constexpr qint64 kHeardMs = 2000;
 
 signals:
-    // The track shown changed (-1: nothing plays), or playing and holding changed.
-    void changed();
-    // A track began to play from its start.
+    // Told once for each change of state, after it.
+    void stateChanged(BackgroundMusic::State state);
+    // A track began to play from its start (the state already Playing).
     void trackStarted(int track);
 
 private:
+    void setState(State state);
     void tick();
     // Plays the playlist's current track, or the first one after it that has not
     // failed in this pass and opens.
@@ -75,6 +83,5 @@ private:
     QString playingPath_;
     QElapsedTimer playClock_;
     qint64 heardBeforePause_ = 0;
-    bool playing_ = false;
-    bool paused_ = false;
+    State state_ = State::Stopped;
 };

@@ -1,4 +1,4 @@
-#include "viewer/slideshow.h"
+#include "viewer/core/slideshow.h"
 
 SlideshowClock::SlideshowClock(int intervalMs, QObject* parent) : QObject(parent) {
     timer_.setInterval(intervalMs);

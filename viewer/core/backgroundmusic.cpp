@@ -1,8 +1,8 @@
-#include "viewer/backgroundmusic.h"
+#include "viewer/core/backgroundmusic.h"
 
 #include "media/musicplayer.h"
 #include "store/error.h"
-#include "viewer/notices.h"
+#include "viewer/core/notices.h"
 
 #include <QDir>
 #include <algorithm>
@@ -20,7 +20,6 @@ BackgroundMusic::~BackgroundMusic() {
 
 void BackgroundMusic::playTracks(const QList<int>& tracks) {
     playlist_.setTracks(tracks);
-    paused_ = false;
     restartPass();
     startCurrent(true);
 }
@@ -34,20 +33,18 @@ void BackgroundMusic::playAll() {
 
 void BackgroundMusic::next() {
     playlist_.next();
-    paused_ = false;
     restartPass();
     startCurrent(true);
 }
 
 void BackgroundMusic::previous() {
     playlist_.previous();
-    paused_ = false;
     restartPass();
     startCurrent(false);
 }
 
 void BackgroundMusic::setPaused(bool paused) {
-    if (!playing_) {
+    if (state_ == State::Stopped) {
         if (!paused && !playlist_.tracks().isEmpty()) {
             playlist_.moveTo(0);
             restartPass();
@@ -55,32 +52,37 @@ void BackgroundMusic::setPaused(bool paused) {
         }
         return;
     }
-    if (paused == paused_)
+    if (paused == (state_ == State::Paused))
         return;
     if (paused)
         heardBeforePause_ += playClock_.elapsed();
     else
         playClock_.restart();
-    paused_ = paused;
     player_.setPaused(paused);
-    emit changed();
+    setState(paused ? State::Paused : State::Playing);
 }
 
 void BackgroundMusic::stop() {
     timer_.stop();
     player_.close();
-    playing_ = false;
-    paused_ = false;
-    emit changed();
+    setState(State::Stopped);
+}
+
+void BackgroundMusic::setState(State state) {
+    if (state == state_)
+        return;
+    state_ = state;
+    emit stateChanged(state_);
 }
 
 qint64 BackgroundMusic::position() const {
-    return playing_ ? player_.position() : 0;
+    return state_ == State::Stopped ? 0 : player_.position();
 }
 
+// Held or not before, the track found plays; with none, the music stops.
 void BackgroundMusic::startCurrent(bool forward) {
     player_.close();
-    playing_ = false;
+    bool started = false;
     // Each track of the list is tried at most once before the music gives up.
     for (int tries = 0; tries < playlist_.tracks().size() && playlist_.current() >= 0; ++tries) {
         const int track = playlist_.current();
@@ -89,7 +91,7 @@ void BackgroundMusic::startCurrent(bool forward) {
                 playingPath_ = album_.trackPath(track);
                 player_.open(playingPath_);
                 player_.play();
-                playing_ = true;
+                started = true;
                 break;
             } catch (const AppError& e) {
                 failed_.insert(track);
@@ -101,21 +103,21 @@ void BackgroundMusic::startCurrent(bool forward) {
         else
             playlist_.previous();
     }
-    if (playing_) {
+    if (started) {
         heardBeforePause_ = 0;
         playClock_.start();
         timer_.start();
+        setState(State::Playing);
         emit trackStarted(playlist_.current());
     } else {
         timer_.stop();
         player_.close();
-        paused_ = false;
+        setState(State::Stopped);
     }
-    emit changed();
 }
 
 qint64 BackgroundMusic::heard() const {
-    return heardBeforePause_ + (paused_ ? 0 : playClock_.elapsed());
+    return heardBeforePause_ + (state_ == State::Paused ? 0 : playClock_.elapsed());
 }
 
 bool BackgroundMusic::stoppedAtOnce() const {
@@ -126,7 +128,7 @@ bool BackgroundMusic::stoppedAtOnce() const {
 }
 
 void BackgroundMusic::tick() {
-    if (!playing_ || paused_ || !player_.finished())
+    if (state_ != State::Playing || !player_.finished())
         return;
     const int track = playlist_.current();
     if (stoppedAtOnce()) {

@@ -1,6 +1,6 @@
 #include "media/musicplayer.h"
-#include "viewer/see2frm.h"
-#include "viewer/viewerwidgets.h"
+#include "viewer/windows/see2frm.h"
+#include "viewer/windows/viewerwidgets.h"
 
 #include <QApplication>
 

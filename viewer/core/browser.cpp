@@ -1,6 +1,6 @@
-#include "viewer/browser.h"
+#include "viewer/core/browser.h"
 
-#include "viewer/notices.h"
+#include "viewer/core/notices.h"
 
 PictureBrowser::PictureBrowser(const Album& album, const QSize& box, Notices& notices,
                                int slideshowMs, QObject* parent)
