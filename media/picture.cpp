@@ -218,20 +218,22 @@ QString MakeLibraryId(int index, int listLength, UsedIds& used) {
     throw AppError(QStringLiteral("无法为第 %1 个文件生成新的库编号").arg(index + 1));
 }
 
-int FitWidth(int w, int h, int boxW, int boxH) {
+QSize FitToBox(const QSize& size, const QSize& box) {
+    const qint64 w = size.width(), h = size.height();
     if (w <= 0 || h <= 0)
-        return 0;
-    if (qint64(boxW) * h >= qint64(w) * boxH)
-        return int(qint64(w) * boxH / h);
-    return boxW;
+        return QSize(0, 0);
+    // The box is the wider of the two: the heights meet.
+    if (box.width() * h >= w * box.height())
+        return QSize(int(w * box.height() / h), box.height());
+    return QSize(box.width(), int(h * box.width() / w));
 }
 
-int FitHeight(int w, int h, int boxW, int boxH) {
-    if (w <= 0 || h <= 0)
-        return 0;
-    if (qint64(boxW) * h >= qint64(w) * boxH)
-        return boxH;
-    return int(qint64(h) * boxW / w);
+QSize ShrinkToBox(const QSize& size, const QSize& box) {
+    if (size.isEmpty() || box.isEmpty())
+        return size;
+    if (size.width() <= box.width() && size.height() <= box.height())
+        return size;
+    return FitToBox(size, box).expandedTo(QSize(1, 1));
 }
 
 ThumbnailPlace PlaceThumbnail(int w, int h) {
@@ -356,12 +358,8 @@ PreviewPicture LoadPicture(const QString& path, QSize box) {
     if (extension == QLatin1String("jpg") || extension == QLatin1String("jpeg")) {
         JpegReader reader(path);
         const QSize upright = UprightSize(reader);
-        const int w = upright.width();
-        const int h = upright.height();
-        const int boxW = qMax(box.width(), 1);
-        const int boxH = qMax(box.height(), 1);
         // The scale is chosen as shown and applied as stored.
-        QSize fitted(FitWidth(w, h, boxW, boxH), FitHeight(w, h, boxW, boxH));
+        QSize fitted = FitToBox(upright, box.expandedTo(QSize(1, 1)));
         const int orientation = reader.orientation();
         if (Turned(orientation))
             fitted.transpose();

@@ -34,7 +34,7 @@ TEST(PreviewLoader, AnswersOnlyTheNewestRequest) {
     ASSERT_TRUE(WaitFor([&] { return !loaded.isEmpty(); }));
     QTest::qWait(200);
     EXPECT_EQ(loaded, QStringList{files[3]});
-    EXPECT_EQ(shown, QSize(FitWidth(1624, 1200, 231, 173), FitHeight(1624, 1200, 231, 173)));
+    EXPECT_EQ(shown, FitToBox({1624, 1200}, {231, 173}));
 
     loader.request(files[4], {231, 173});
     ASSERT_TRUE(WaitFor([&] { return !failed.isEmpty(); }));

@@ -4,21 +4,13 @@
 #include "media/picture.h"
 #include "store/error.h"
 
-QSize FittedSize(const QSize& size, const QSize& box) {
-    if (size.isEmpty() || box.isEmpty())
-        return size;
-    if (size.width() <= box.width() && size.height() <= box.height())
-        return size;
-    return size.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
-}
-
 QImage LoadFitted(const QString& path, const QSize& box) {
     JpegReader reader(path);
     const QSize stored(reader.width(), reader.height());
     // The picture is scaled as it is stored; the turn comes after.
     const int orientation = reader.orientation();
     const bool turned = orientation >= 5;
-    const QSize fitted = FittedSize(turned ? stored.transposed() : stored, box);
+    const QSize fitted = ShrinkToBox(turned ? stored.transposed() : stored, box);
     const QSize target = turned ? fitted.transposed() : fitted;
     reader.setScale(
         CoveringScale(stored.width(), stored.height(), target.width(), target.height()));

@@ -17,9 +17,6 @@
 // the file.
 QImage LoadFitted(const QString& path, const QSize& box);
 
-// The size LoadFitted gives a picture of `size` (upright) in `box`.
-QSize FittedSize(const QSize& size, const QSize& box);
-
 // Pictures prepared on worker threads, so the next one is ready before it is
 // asked for. The loader runs on a worker and throws AppError for a picture that
 // cannot be shown; the cache keeps that error text in place of the picture.

@@ -1,5 +1,6 @@
 #include "viewer/windows/viewerwidgets.h"
 
+#include "media/symbols.h"
 #include "store/textfield.h"
 #include "viewer/core/notices.h"
 
@@ -10,10 +11,11 @@
 #include <QFontDatabase>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyle>
 #include <QStyleOptionButton>
-#include <QStylePainter>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 // The style sheets are compiled into the library; a static library needs them
 // registered by name.
@@ -22,13 +24,6 @@ static void RegisterStyleSheets() {
 }
 
 namespace {
-
-void Triangle(QPainterPath& path, QPointF a, QPointF b, QPointF c) {
-    path.moveTo(a);
-    path.lineTo(b);
-    path.lineTo(c);
-    path.closeSubpath();
-}
 
 // A circular arrow: an open ring with a head at its end.
 void Ring(QPainter& p, const QRectF& r, const QColor& colour) {
@@ -39,13 +34,32 @@ void Ring(QPainter& p, const QRectF& r, const QColor& colour) {
     p.drawArc(ring, 100 * 16, 290 * 16);
     const QPointF tip(ring.center().x() + ring.width() / 2 * std::cos(qDegreesToRadians(100.0)),
                       ring.center().y() - ring.height() / 2 * std::sin(qDegreesToRadians(100.0)));
-    QPainterPath head;
     const qreal s = pen * 1.6;
-    Triangle(head, tip + QPointF(-s * 0.2, -s), tip + QPointF(-s * 0.2, s),
-             tip + QPointF(s * 1.3, 0));
+    QPainterPath head;
+    head.addPolygon(QPolygonF{tip + QPointF(-s * 0.2, -s), tip + QPointF(-s * 0.2, s),
+                              tip + QPointF(s * 1.3, 0)});
+    head.closeSubpath();
     p.setPen(Qt::NoPen);
     p.setBrush(colour);
     p.drawPath(head);
+}
+
+// The symbols drawn as filled shapes; the others are drawn with lines.
+std::optional<SymbolShape> FilledShape(Symbol symbol) {
+    switch (symbol) {
+    case Symbol::Play:
+        return SymbolShape::Play;
+    case Symbol::Pause:
+        return SymbolShape::Pause;
+    case Symbol::Previous:
+        return SymbolShape::Previous;
+    case Symbol::Next:
+        return SymbolShape::Next;
+    case Symbol::Minimise:
+        return SymbolShape::Minimise;
+    default:
+        return std::nullopt;
+    }
 }
 
 } // namespace
@@ -64,38 +78,28 @@ void ViewerButton::setSymbol(Symbol symbol) {
     update();
 }
 
+// One painter draws the button without its caption, as the style has it, and
+// the symbol over it.
 void ViewerButton::paintEvent(QPaintEvent*) {
-    QStylePainter sp(this);
-    QStyleOptionButton option;
-    initStyleOption(&option);
-    option.text.clear();
-    sp.drawControl(QStyle::CE_PushButton, option);
-
     QPainter p(this);
+    p.setRenderHint(QPainter::SmoothPixmapTransform); // as the style expects of a painter
+    QStyleOptionButton button;
+    initStyleOption(&button);
+    button.text.clear();
+    style()->drawControl(QStyle::CE_PushButton, &button, &p, this);
+
     p.setRenderHint(QPainter::Antialiasing);
-    const qreal side = std::max(6, std::min(width(), height()) - 12);
-    QRectF r(0, 0, side, side);
-    r.moveCenter(QRectF(rect()).center());
+    const QRectF r = SymbolBox(rect(), 12, 6);
     const QColor colour =
         palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText);
-    const qreal l = r.left(), t = r.top(), w = r.width(), h = r.height();
-    QPainterPath path;
+    if (const std::optional<SymbolShape> shape = FilledShape(symbol_)) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour);
+        p.drawPath(SymbolPath(*shape, r));
+        return;
+    }
+    const qreal w = r.width(), h = r.height();
     switch (symbol_) {
-    case Symbol::Play:
-        Triangle(path, {l + w * 0.2, t}, {l + w * 0.2, t + h}, {l + w * 0.95, t + h / 2});
-        break;
-    case Symbol::Pause:
-        path.addRect(QRectF(l + w * 0.18, t, w * 0.22, h));
-        path.addRect(QRectF(l + w * 0.6, t, w * 0.22, h));
-        break;
-    case Symbol::Previous:
-        path.addRect(QRectF(l, t, w * 0.15, h));
-        Triangle(path, {l + w, t}, {l + w, t + h}, {l + w * 0.2, t + h / 2});
-        break;
-    case Symbol::Next:
-        Triangle(path, {l, t}, {l, t + h}, {l + w * 0.8, t + h / 2});
-        path.addRect(QRectF(l + w * 0.85, t, w * 0.15, h));
-        break;
     case Symbol::RepeatOne:
     case Symbol::RepeatAll: {
         Ring(p, r, colour);
@@ -106,18 +110,15 @@ void ViewerButton::paintEvent(QPaintEvent*) {
         p.setPen(colour);
         p.drawText(r, Qt::AlignCenter,
                    symbol_ == Symbol::RepeatOne ? QStringLiteral("1") : QStringLiteral("A"));
-        return;
+        break;
     }
     case Symbol::Close: {
         p.setPen(QPen(colour, std::max<qreal>(1.5, w * 0.14), Qt::SolidLine, Qt::RoundCap));
         const QRectF x = r.adjusted(w * 0.2, h * 0.2, -w * 0.2, -h * 0.2);
         p.drawLine(x.topLeft(), x.bottomRight());
         p.drawLine(x.topRight(), x.bottomLeft());
-        return;
-    }
-    case Symbol::Minimise:
-        path.addRect(QRectF(l + w * 0.2, t + h * 0.7, w * 0.6, h * 0.13));
         break;
+    }
     case Symbol::FullScreen: {
         p.setPen(QPen(colour, std::max<qreal>(1.5, w * 0.12)));
         const QRectF x = r.adjusted(w * 0.1, h * 0.1, -w * 0.1, -h * 0.1);
@@ -128,12 +129,11 @@ void ViewerButton::paintEvent(QPaintEvent*) {
             p.drawLine(corner, corner + QPointF(dx, 0));
             p.drawLine(corner, corner + QPointF(0, dy));
         }
-        return;
+        break;
     }
+    default:
+        break;
     }
-    p.setPen(Qt::NoPen);
-    p.setBrush(colour);
-    p.drawPath(path);
 }
 
 PictureView::PictureView(QWidget* parent, const char* name, const QColor& background)
