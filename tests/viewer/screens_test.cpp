@@ -323,8 +323,9 @@ TEST_P(ViewerTitles, CarryTheAlbumFolderName) {
     else
         window = std::make_unique<TSee2Frm>(path, player);
     EXPECT_EQ(window->windowTitle(), QString::fromUtf8(c.title));
-    if (c.kind == AlbumKind::MusicCollection)
+    if (c.kind == AlbumKind::MusicCollection) {
         EXPECT_EQ(Text(*window, "BTPnl"), QString::fromUtf8(c.title));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
