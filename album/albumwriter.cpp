@@ -1,6 +1,6 @@
 #include "album/albumwriter.h"
 
-#include "album/webalbum.h"
+#include "album/web/webalbum.h"
 #include "media/midirender.h"
 #include "store/albumrecords.h"
 #include "store/description.h"

@@ -132,6 +132,11 @@ void CreateAlbumPanel::buildMusicStep() {
         "CMLst", new TickedTable(composer_.musicTicks(), AlbumMusicColumns(composer_), nullptr),
         this);
     CMLst->setGeometry(0, 228, 462, 149);
+    // With the keyboard focus the list's border turns the selection's colour and
+    // thickens inwards, so that the rows keep their place.
+    CMLst->setStyleSheet(QStringLiteral(
+        "QTableView#CMLst { border: 1px solid palette(mid); padding: 1px; }"
+        "QTableView#CMLst:focus { border: 2px solid palette(highlight); padding: 0; }"));
     connect(CMLst, &TickedList::currentChanged, this, &CreateAlbumPanel::CMLstChange);
     connect(CMLst, &TickedList::clickedAnywhere, this, &CreateAlbumPanel::CMLstClick);
     connect(CMLst->model(), &QAbstractItemModel::dataChanged, this, &CreateAlbumPanel::CMLstChange);

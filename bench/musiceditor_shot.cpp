@@ -7,11 +7,16 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTemporaryDir>
 
-// Draws the music editor on a small sample catalogue and saves it as a PNG:
-//   musiceditor_shot <file.png>
+// Draws the music editor on a small sample catalogue and saves it as a PNG, and
+// with a second file name also the editor with the question before unsaved work
+// is left over it:
+//   musiceditor_shot <file.png> [<question.png>]
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -37,5 +42,21 @@ int main(int argc, char** argv) {
     list->setFocus();
     list->scrollToTop();
     QApplication::processEvents();
-    return frm.grab().save(png) ? 0 : 1;
+    const QPixmap editor = frm.grab();
+    if (!editor.save(png))
+        return 1;
+    if (argc < 3)
+        return 0;
+
+    // The box is a window of its own: it is drawn where it opens, over the editor.
+    const auto box = MakeSaveQuestionBox(&frm, QStringLiteral("编辑的内容还没有保存，要保存吗？"));
+    box->show();
+    QApplication::processEvents();
+    QPixmap both = editor;
+    QPainter painter(&both);
+    const QPoint at = frm.mapFromGlobal(box->geometry().topLeft());
+    painter.fillRect(both.rect(), QColor(0, 0, 0, 40));
+    painter.drawPixmap(at, box->grab());
+    painter.end();
+    return both.save(QString::fromLocal8Bit(argv[2])) ? 0 : 1;
 }

@@ -37,9 +37,8 @@ const QString& Photo() {
 }
 
 QPixmap Shown(const QImage& image, QSize size) {
-    const int w = FitWidth(size.width(), size.height(), kBox.width(), kBox.height());
-    const int h = FitHeight(size.width(), size.height(), kBox.width(), kBox.height());
-    return QPixmap::fromImage(image.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    return QPixmap::fromImage(
+        image.scaled(FitToBox(size, kBox), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
 }
 
 void BM_ScaledPreview(benchmark::State& state) {

@@ -1,9 +1,9 @@
 #include "benchsupport.h"
 #include "common/jpegfixtures.h"
 #include "media/musicplayer.h"
-#include "viewer/pictures.h"
-#include "viewer/see1frm.h"
-#include "viewer/viewerwidgets.h"
+#include "viewer/core/pictures.h"
+#include "viewer/windows/see1frm.h"
+#include "viewer/windows/viewerwidgets.h"
 
 #include "guibenchmain.h"
 #include <QApplication>

@@ -2,6 +2,7 @@
 
 #include "import/importlist.h"
 #include "import/importsave.h"
+#include "media/readproblem.h"
 #include "store/error.h"
 #include "toolkit/busy.h"
 #include "toolkit/preview.h"
@@ -179,7 +180,7 @@ bool ImportHalf::removeCurrentEntry() {
 
 QString ImportHalf::loadPaths(const QStringList& paths,
                               const std::function<QString(const QString&)>& probe,
-                              const std::function<QString(const QString&)>& reason,
+                              const std::function<QString(const AppError&)>& reason,
                               BusyScope& busy) {
     int added;
     {
@@ -192,7 +193,7 @@ QString ImportHalf::loadPaths(const QStringList& paths,
         try {
             list_->setTaken(row, probe(TrimmedPath(path)));
         } catch (const AppError& e) {
-            list_->setProblem(row, reason(e.text()));
+            list_->setProblem(row, reason(e));
             bad << QDir::toNativeSeparators(path) + QLatin1Char('\n') + list_->problem(row);
         }
     }
@@ -234,12 +235,16 @@ QString ImportHalf::stoppedMessage(const ImportOutcome& outcome) {
     return text;
 }
 
-QString PictureProblem(const QString& detail) {
+QString PictureProblem(const AppError& error) {
+    if (const auto* read = dynamic_cast<const ReadError*>(&error))
+        return read->reason();
     return QStringLiteral(
                "不是本程序能读取的图片（能读取的是 JPEG、BMP、HEIC、PNG 和 WebP 图片）。\n详情：") +
-           detail;
+           error.text();
 }
 
-QString MusicProblem(const QString& detail) {
-    return QStringLiteral("音乐文件已损坏或是空文件，不能播放。\n详情：") + detail;
+QString MusicProblem(const AppError& error) {
+    if (const auto* read = dynamic_cast<const ReadError*>(&error))
+        return read->reason();
+    return QStringLiteral("音乐文件不能播放。\n详情：") + error.text();
 }

@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <functional>
 
+class AppError;
 class BusyScope;
 class ImportList;
 class QAction;
@@ -45,9 +46,9 @@ protected:
     // Lists the chosen files and probes each new one: `probe` throws AppError for
     // a file that cannot be used, and otherwise gives the day a photo was taken
     // (or nothing). An unusable entry is marked with the reason that `reason`
-    // gives. Returns one message naming every such file, or nothing.
+    // gives for the error. Returns one message naming every such file, or nothing.
     QString loadPaths(const QStringList& paths, const std::function<QString(const QString&)>& probe,
-                      const std::function<QString(const QString&)>& reason, BusyScope& busy);
+                      const std::function<QString(const AppError&)>& reason, BusyScope& busy);
     // The entries a save left, with `current` current (-1: none).
     void showLeft(const ImportOutcome& outcome, int current);
     void syncView();
@@ -89,6 +90,8 @@ private:
     QString kind_;
 };
 
-// The user's reason first, then the technical one.
-QString PictureProblem(const QString& detail);
-QString MusicProblem(const QString& detail);
+// The user's reason first, then the technical one. A file refused for a common
+// cause (not a picture, cut short…) already tells it so: its reason stands as it
+// is; for any other error a general sentence leads and the error's text follows.
+QString PictureProblem(const AppError& error);
+QString MusicProblem(const AppError& error);

@@ -124,7 +124,7 @@ QString PictureImportHalf::P_ShowCurrentPicture() {
                                 .arg(picture.size.height()));
             return {};
         } catch (const AppError& e) {
-            list_->setProblem(row, PictureProblem(e.text()));
+            list_->setProblem(row, PictureProblem(e));
             reported = list_->problem(row);
         }
     }

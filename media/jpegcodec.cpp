@@ -1,6 +1,7 @@
 #include "media/jpegcodec.h"
 
 #include "media/exif.h"
+#include "media/readproblem.h"
 #include "store/error.h"
 
 #include <QDir>
@@ -26,6 +27,7 @@ struct ErrorManager {
     jpeg_error_mgr pub;
     std::jmp_buf jump;
     char message[JMSG_LENGTH_MAX] = {};
+    bool sourceEnded = false;  // the source ran out of bytes and handed libjpeg an end marker
     bool dataEnded = false;    // the entropy-coded data ran out before the picture did
     bool damaged = false;      // libjpeg filled in missing or corrupt data
     JDIMENSION endIMCURow = 0; // the row of MCUs being decoded when it did
@@ -49,6 +51,8 @@ void OnMessage(j_common_ptr cinfo, int level) {
         if (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER || code == JWRN_MUST_RESYNC ||
             code == JWRN_NOT_SEQUENTIAL)
             err->damaged = true;
+        if (code == JWRN_JPEG_EOF)
+            err->sourceEnded = true;
         if (!err->dataEnded && cinfo->is_decompressor &&
             (err->pub.msg_code == JWRN_JPEG_EOF || err->pub.msg_code == JWRN_HIT_MARKER)) {
             err->dataEnded = true;
@@ -68,11 +72,35 @@ QString Native(const QString& path) {
 }
 
 [[noreturn]] void ReadFailure(const QString& name, const QString& why) {
-    throw AppError(QStringLiteral("无法读取图片文件\"%1\": %2").arg(Native(name), why));
+    throw AppError(PictureReadLead(name) + why);
 }
 
 [[noreturn]] void WriteFailure(const QString& name, const QString& why) {
     throw AppError(QStringLiteral("无法写入图片文件\"%1\": %2").arg(Native(name), why));
+}
+
+// What libjpeg's fatal error says of the file. Any error after the data had
+// run out (libjpeg got a fake end marker) means the file was cut short.
+ReadCause CauseOf(const ErrorManager& err) {
+    const int code = err.pub.msg_code;
+    if (code == JERR_NO_SOI)
+        return ReadCause::WrongKind;
+    if (err.sourceEnded)
+        return ReadCause::CutShort;
+    switch (code) {
+    case JERR_SOF_UNSUPPORTED: // lossless and hierarchical processes
+    case JERR_BAD_PRECISION:   // 12 or 16 bits a sample
+    case JERR_ARITH_NOTIMPL:
+    case JERR_NOT_COMPILED:
+    case JERR_NOTIMPL:
+    case JERR_CCIR601_NOTIMPL:
+    case JERR_FRACT_SAMPLE_NOTIMPL:
+    case JERR_CONVERSION_NOTIMPL: // colour spaces with no way to RGB
+    case JERR_EMPTY_IMAGE:        // the height given only after the data
+        return ReadCause::Unsupported;
+    default:
+        return ReadCause::Damaged;
+    }
 }
 
 constexpr qint64 kStreamBuffer = 256 * 1024;
@@ -332,6 +360,8 @@ JpegReader::JpegReader(const QString& path) : d_(std::make_unique<State>()) {
     s->file.setFileName(path);
     if (!s->file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         ReadFailure(path, s->file.errorString());
+    if (s->file.size() == 0)
+        throw ReadError(PictureReadLead(path), ReadCause::Empty, MediaKind::Picture);
     s->fileBuffer.reset(new JOCTET[kStreamBuffer]);
     s->fileSource.init_source = State::initSource;
     s->fileSource.fill_input_buffer = State::fill;
@@ -353,6 +383,8 @@ JpegReader::JpegReader(const QByteArray& bytes, const QString& name)
     State* s = d_.get();
     s->name = name;
     s->bytes = bytes;
+    if (bytes.isEmpty())
+        throw ReadError(PictureReadLead(name), ReadCause::Empty, MediaKind::Picture);
     s->prepare();
     if (setjmp(s->err.jump))
         fail();
@@ -377,7 +409,8 @@ void JpegReader::fail() const {
         ReadFailure(
             s->name,
             QStringLiteral("图片太大(%1)，读取它需要的内存超出限度").arg(SizeText(s->cinfo)));
-    ReadFailure(s->name, QString::fromLocal8Bit(s->err.message));
+    throw ReadError(PictureReadLead(s->name), CauseOf(s->err), MediaKind::Picture,
+                    QString::fromLocal8Bit(s->err.message));
 }
 
 void JpegReader::checkLimits(qint64 fileLength) {

@@ -9,8 +9,9 @@
 // Reads a JPEG row by row as 24-bit RGB with libjpeg's default decoding (accurate
 // integer IDCT, fancy upsampling). Grayscale comes out as grey RGB; CMYK and YCCK
 // are decoded as CMYK and converted, see CmykToRgb. Every failure throws AppError
-// naming the file and carrying libjpeg's text; libjpeg's warnings (corrupt or
-// missing data, filled in by the library) are tolerated. No file may cost more
+// naming the file: a ReadError with its cause and libjpeg's text where libjpeg
+// refuses the file (or it is empty); libjpeg's warnings (corrupt or missing
+// data, filled in by the library) are tolerated. No file may cost more
 // than a bounded memory and time: a header declaring more pixels than the file's
 // length can hold, or more than the reader decodes in time, and a picture of more
 // scans than any encoder writes, or of scans that ask for too much work, are

@@ -1,5 +1,6 @@
 #include "media/midirender.h"
 
+#include "media/readproblem.h"
 #include "store/error.h"
 #include "store/safefile.h"
 
@@ -45,8 +46,19 @@ QString Native(const QString& path) {
     return QDir::toNativeSeparators(path);
 }
 
+QString renderLead(const QString& midi) {
+    return QStringLiteral("无法把MIDI乐曲\"%1\"转换成MP3：").arg(Native(midi));
+}
+
 [[noreturn]] void failRender(const QString& midi, const QString& why) {
-    throw AppError(QStringLiteral("无法把MIDI乐曲\"%1\"转换成MP3：%2").arg(Native(midi), why));
+    throw AppError(renderLead(midi) + why);
+}
+
+// The synthesiser could not read the song: the file is cut short or damaged,
+// the synthesiser's complaint its detail.
+[[noreturn]] void failSong(const QString& midi, const QString& complaint) {
+    throw ReadError(renderLead(midi), FileCause(midi, FileFormat::Midi, ReadCause::Damaged),
+                    MediaKind::Music, complaint);
 }
 
 QByteArray readMidi(const QString& path) {
@@ -54,6 +66,8 @@ QByteArray readMidi(const QString& path) {
     if (!file.open(QIODevice::ReadOnly))
         throw AppError(
             QStringLiteral("无法读取乐曲文件\"%1\"：%2").arg(Native(path), file.errorString()));
+    if (file.size() == 0)
+        throw ReadError(renderLead(path), ReadCause::Empty, MediaKind::Music);
     if (file.size() > LargestMidi)
         failRender(path, QStringLiteral("文件太大（%1 字节）").arg(file.size()));
     const QByteArray bytes = file.readAll();
@@ -61,7 +75,7 @@ QByteArray readMidi(const QString& path) {
         throw AppError(
             QStringLiteral("无法读取乐曲文件\"%1\"：%2").arg(Native(path), file.errorString()));
     if (!bytes.startsWith("MThd"))
-        failRender(path, QStringLiteral("不是MIDI文件"));
+        throw ReadError(renderLead(path), ReadCause::WrongKind, MediaKind::Music);
     return bytes;
 }
 
@@ -133,7 +147,7 @@ qint64 RenderMidiToMp3(const QString& midi, const QString& mp3, const MidiRender
     if (!parts.player ||
         fluid_player_add_mem(parts.player, song.constData(), size_t(song.size())) != FLUID_OK ||
         fluid_player_play(parts.player) != FLUID_OK)
-        failRender(midi, synthComplaint.isEmpty() ? QStringLiteral("文件已损坏") : synthComplaint);
+        failSong(midi, synthComplaint);
 
     std::unique_ptr<lame_global_flags, LameCloser> lame(lame_init());
     if (!lame)
@@ -178,10 +192,13 @@ qint64 RenderMidiToMp3(const QString& midi, const QString& mp3, const MidiRender
         encode(Block);
         frames += Block;
     }
-    // A file the player could not read plays as silence.
+    // A file the player could not read plays as silence. Without a complaint it
+    // may simply hold no notes, unless it is shorter than its header says.
+    if (!heard && (!synthComplaint.isEmpty() ||
+                   FileCause(midi, FileFormat::Midi, ReadCause::Damaged) == ReadCause::CutShort))
+        failSong(midi, synthComplaint);
     if (!heard)
-        failRender(midi, synthComplaint.isEmpty() ? QStringLiteral("文件中没有可播放的音符")
-                                                  : synthComplaint);
+        failRender(midi, QStringLiteral("文件中没有可播放的音符"));
     const int tail = lame_encode_flush(lame.get(), chunk.data(), int(chunk.size()));
     if (tail < 0)
         failRender(midi, QStringLiteral("MP3编码出错（%1）").arg(tail));

@@ -1,9 +1,11 @@
 #include "media/musicplayer.h"
 
+#include "media/readproblem.h"
 #include "store/error.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <cmath>
@@ -14,9 +16,35 @@ QString mixerText() {
     return QString::fromUtf8(Mix_GetError());
 }
 
+QString lead(const QString& what, const QString& path) {
+    return QStringLiteral("%1\"%2\"：").arg(what, QDir::toNativeSeparators(path));
+}
+
 [[noreturn]] void fail(const QString& what, const QString& path) {
-    throw AppError(
-        QStringLiteral("%1\"%2\"：%3").arg(what, QDir::toNativeSeparators(path), mixerText()));
+    throw AppError(lead(what, path) + mixerText());
+}
+
+// The mixer decodes these WAV encodings: integer and float PCM, A-law and μ-law,
+// and the extensible header that may stand for any of them. Not ADPCM.
+bool MixerDecodesWav(int encoding) {
+    return encoding == 1 || encoding == 3 || encoding == 6 || encoding == 7 || encoding == 0xFFFE;
+}
+
+// Why the mixer could not open the file, told from the file itself (`head` being
+// its first bytes). The mixer goes by the file's extension where it knows it, by
+// its first bytes otherwise.
+ReadCause WhyNotOpened(const QString& path, const QByteArray& head) {
+    const std::optional<FileFormat> found = MusicFormatOf(head);
+    const std::optional<FileFormat> named = MusicFormatNamed(path);
+    if (!found || (named && named != found))
+        return ReadCause::WrongKind;
+    const ReadCause cause = FileCause(path, *found, ReadCause::Damaged);
+    if (cause == ReadCause::Damaged && found == FileFormat::Wav) {
+        const std::optional<int> encoding = WavEncoding(path);
+        if (encoding && !MixerDecodesWav(*encoding))
+            return ReadCause::Unsupported;
+    }
+    return cause;
 }
 
 bool tryOpenDevice() {
@@ -89,10 +117,19 @@ void SdlMusicPlayer::openAudio() {
 void SdlMusicPlayer::open(const QString& path) {
     close();
     path_ = path;
+    const QString opening = QStringLiteral("无法打开音乐文件");
+    if (IsEmptyFile(path))
+        throw ReadError(lead(opening, path), ReadCause::Empty, MediaKind::Music);
     openAudio();
     music_.reset(Mix_LoadMUS(QFile::encodeName(path).constData()));
-    if (!music_)
-        fail(QStringLiteral("无法打开音乐文件"), path);
+    if (music_)
+        return;
+    // A file that cannot be read at all keeps the mixer's words.
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        fail(opening, path);
+    throw ReadError(lead(opening, path), WhyNotOpened(path, file.read(16)), MediaKind::Music,
+                    mixerText());
 }
 
 void SdlMusicPlayer::play() {

@@ -10,7 +10,8 @@ class MusicPlayer {
 public:
     virtual ~MusicPlayer() = default;
     // Closes any open file, then opens this one; throws AppError naming the file
-    // and carrying the media layer's text.
+    // and carrying the media layer's text (a ReadError, its cause first, for a
+    // file the media layer refuses).
     virtual void open(const QString& path) = 0;
     // Plays the open file from its start without waiting; throws AppError.
     virtual void play() = 0;

@@ -1,9 +1,9 @@
 #include "media/phonepicture.h"
 
 #include "media/exif.h"
+#include "media/readproblem.h"
 #include "store/error.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -13,6 +13,7 @@
 #include <webp/decode.h>
 
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -27,12 +28,14 @@ constexpr qint64 kPixelsPerByte = 1024;
 // A WebP is read into memory whole; a phone's is a few megabytes.
 constexpr qint64 kMaxWebPBytes = 64 << 20;
 
-QString Native(const QString& path) {
-    return QDir::toNativeSeparators(path);
+[[noreturn]] void Fail(const QString& path, const QString& why) {
+    throw AppError(PictureReadLead(path) + why);
 }
 
-[[noreturn]] void Fail(const QString& path, const QString& why) {
-    throw AppError(QStringLiteral("无法读取图片文件\"%1\": %2").arg(Native(path), why));
+// No library is given an empty file: each would tell it in words of its own.
+void RefuseEmpty(const QString& path) {
+    if (IsEmptyFile(path))
+        throw ReadError(PictureReadLead(path), ReadCause::Empty, MediaKind::Picture);
 }
 
 void CheckSize(const QString& path, QSize size) {
@@ -60,31 +63,59 @@ QImage OnWhite(const QImage& image) {
 
 // --- HEIC and HEIF, through libheif ---
 
-struct Heif {
+// libheif's objects, freed by this base: a constructor that throws (as Heif's
+// does for every file it cannot read) never runs its own class's destructor.
+struct HeifObjects {
     heif_context* context = heif_context_alloc();
     heif_image_handle* handle = nullptr;
     heif_image* image = nullptr;
 
-    explicit Heif(const QString& path) {
-        if (!context)
-            Fail(path, QStringLiteral("内存不足"));
-        check(path,
-              heif_context_read_from_file(context, QFile::encodeName(path).constData(), nullptr));
-        check(path, heif_context_get_primary_image_handle(context, &handle));
-    }
-    ~Heif() {
+    HeifObjects() = default;
+    ~HeifObjects() {
         if (image)
             heif_image_release(image);
         if (handle)
             heif_image_handle_release(handle);
         heif_context_free(context);
     }
-    Heif(const Heif&) = delete;
-    Heif& operator=(const Heif&) = delete;
+    HeifObjects(const HeifObjects&) = delete;
+    HeifObjects& operator=(const HeifObjects&) = delete;
+};
+
+struct Heif : HeifObjects {
+    explicit Heif(const QString& path) {
+        if (!context)
+            Fail(path, QStringLiteral("内存不足"));
+        RefuseEmpty(path);
+        check(path,
+              heif_context_read_from_file(context, QFile::encodeName(path).constData(), nullptr));
+        check(path, heif_context_get_primary_image_handle(context, &handle));
+    }
 
     static void check(const QString& path, heif_error error) {
-        if (error.code != heif_error_Ok)
-            Fail(path, QString::fromUtf8(error.message));
+        if (error.code == heif_error_Ok)
+            return;
+        const QString detail = QString::fromUtf8(error.message).simplified();
+        if (error.code == heif_error_Input_does_not_exist)
+            Fail(path, detail);
+        if (error.code == heif_error_Memory_allocation_error)
+            Fail(path, QStringLiteral("内存不足\n详情：") + detail);
+        throw ReadError(PictureReadLead(path), FileCause(path, FileFormat::Heif, causeOf(error)),
+                        MediaKind::Picture, detail);
+    }
+    static ReadCause causeOf(heif_error error) {
+        switch (error.code) {
+        case heif_error_Invalid_input:
+            if (error.subcode == heif_suberror_End_of_data)
+                return ReadCause::CutShort;
+            return error.subcode == heif_suberror_No_ftyp_box ? ReadCause::WrongKind
+                                                              : ReadCause::Damaged;
+        case heif_error_Unsupported_filetype: // a brand of the family it does not read
+        case heif_error_Unsupported_feature:  // a codec or a layout it does not handle
+            return ReadCause::Unsupported;
+        default:
+            return ReadCause::Damaged;
+        }
     }
     // Its rotation and mirror applied.
     QSize size() const {
@@ -144,6 +175,7 @@ QImage DecodeHeif(const QString& path) {
 // --- PNG, through Qt ---
 
 QImageReader& PngReader(QImageReader& reader, const QString& path) {
+    RefuseEmpty(path);
     reader.setFileName(path);
     reader.setFormat("png");
     reader.setDecideFormatFromContent(false);
@@ -151,7 +183,7 @@ QImageReader& PngReader(QImageReader& reader, const QString& path) {
     reader.setAllocationLimit(int(kMaxPixels * 4 / (1 << 20)) + 1);
     const QSize size = reader.size();
     if (!size.isValid())
-        Fail(path, reader.errorString());
+        ThrowQtReadFailure(path, reader, FileFormat::Png, ReadCause::Damaged);
     CheckSize(path, size);
     return reader;
 }
@@ -160,11 +192,34 @@ QImage DecodePng(const QString& path) {
     QImageReader reader;
     const QImage image = PngReader(reader, path).read();
     if (image.isNull())
-        Fail(path, reader.errorString());
+        ThrowQtReadFailure(path, reader, FileFormat::Png, ReadCause::Damaged);
     return OnWhite(image);
 }
 
 // --- WebP, through libwebp ---
+
+// libwebp gives no text, only a status; its name is the detail. Data that run
+// out are taken for damage unless the file is shorter than its RIFF header says:
+// the list reads only the file's first bytes.
+[[noreturn]] void WebPFailure(const QString& path, VP8StatusCode status) {
+    static const char* const kNames[] = {"VP8_STATUS_OK",
+                                         "VP8_STATUS_OUT_OF_MEMORY",
+                                         "VP8_STATUS_INVALID_PARAM",
+                                         "VP8_STATUS_BITSTREAM_ERROR",
+                                         "VP8_STATUS_UNSUPPORTED_FEATURE",
+                                         "VP8_STATUS_SUSPENDED",
+                                         "VP8_STATUS_USER_ABORT",
+                                         "VP8_STATUS_NOT_ENOUGH_DATA"};
+    if (status == VP8_STATUS_OUT_OF_MEMORY)
+        Fail(path, QStringLiteral("内存不足"));
+    const QString name = status >= 0 && size_t(status) < std::size(kNames)
+                             ? QLatin1String(kNames[status])
+                             : QString::number(int(status));
+    const ReadCause cause =
+        status == VP8_STATUS_UNSUPPORTED_FEATURE ? ReadCause::Unsupported : ReadCause::Damaged;
+    throw ReadError(PictureReadLead(path), FileCause(path, FileFormat::WebP, cause),
+                    MediaKind::Picture, name);
+}
 
 struct WebPFile {
     QByteArray bytes;
@@ -174,6 +229,8 @@ struct WebPFile {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             Fail(path, file.errorString());
+        if (file.size() == 0)
+            throw ReadError(PictureReadLead(path), ReadCause::Empty, MediaKind::Picture);
         if (file.size() > kMaxWebPBytes)
             Fail(path, QStringLiteral("文件太大(%1 字节)").arg(file.size()));
         bytes = headerOnly > 0 ? file.read(headerOnly) : file.readAll();
@@ -182,7 +239,7 @@ struct WebPFile {
         const VP8StatusCode status = WebPGetFeatures(
             reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()), &features);
         if (status != VP8_STATUS_OK)
-            Fail(path, QStringLiteral("不是有效的WebP图片(%1)").arg(int(status)));
+            WebPFailure(path, status);
         if (features.has_animation)
             Fail(path, QStringLiteral("这是动画WebP，只能调入静止的图片"));
         CheckSize(path, {features.width, features.height});
@@ -194,10 +251,21 @@ QImage DecodeWebP(const QString& path) {
     QImage rgba(webp.features.width, webp.features.height, QImage::Format_RGBA8888);
     if (rgba.isNull())
         Fail(path, QStringLiteral("内存不足"));
-    if (!WebPDecodeRGBAInto(reinterpret_cast<const uint8_t*>(webp.bytes.constData()),
-                            size_t(webp.bytes.size()), rgba.bits(), size_t(rgba.sizeInBytes()),
-                            int(rgba.bytesPerLine())))
-        Fail(path, QStringLiteral("图片数据已损坏"));
+    // Decoded into the image's own memory, with the status libwebp ends with.
+    WebPDecoderConfig config;
+    if (!WebPInitDecoderConfig(&config))
+        Fail(path, QStringLiteral("WebP解码器无法启动"));
+    config.output.colorspace = MODE_RGBA;
+    config.output.is_external_memory = 1;
+    config.output.u.RGBA.rgba = rgba.bits();
+    config.output.u.RGBA.stride = int(rgba.bytesPerLine());
+    config.output.u.RGBA.size = size_t(rgba.sizeInBytes());
+    const VP8StatusCode status =
+        WebPDecode(reinterpret_cast<const uint8_t*>(webp.bytes.constData()),
+                   size_t(webp.bytes.size()), &config);
+    WebPFreeDecBuffer(&config.output);
+    if (status != VP8_STATUS_OK)
+        WebPFailure(path, status);
     if (!webp.features.has_alpha)
         return rgba.convertToFormat(QImage::Format_RGB888);
     return OnWhite(rgba);

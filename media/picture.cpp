@@ -2,6 +2,7 @@
 
 #include "media/jpegcodec.h"
 #include "media/phonepicture.h"
+#include "media/readproblem.h"
 #include "store/error.h"
 #include "store/library.h"
 #include "store/safefile.h"
@@ -37,13 +38,34 @@ bool IsBmpPath(const QString& path) {
                        .arg(QFileInfo(path).suffix(), QDir::toNativeSeparators(path)));
 }
 
+void RefuseEmptyBmp(const QString& path) {
+    if (IsEmptyFile(path))
+        throw ReadError(PictureReadLead(path), ReadCause::Empty, MediaKind::Picture);
+}
+
+// Qt reads plain and run-length coded BMPs; one that holds a JPEG or a PNG (as
+// printers' drivers write them) it refuses, for any other reason it is damaged.
+[[noreturn]] void BmpFailure(const QString& path, const QImageReader& reader) {
+    QFile file(path);
+    const QByteArray head = file.open(QIODevice::ReadOnly) ? file.read(34) : QByteArray();
+    const auto le32 = [&head](int at) {
+        return quint32(uchar(head[at])) | (quint32(uchar(head[at + 1])) << 8) |
+               (quint32(uchar(head[at + 2])) << 16) | (quint32(uchar(head[at + 3])) << 24);
+    };
+    // The compression follows the size in every info header but the oldest (12 bytes).
+    const quint32 compression = head.size() == 34 && le32(14) >= 40 ? le32(30) : 0;
+    ThrowQtReadFailure(path, reader, FileFormat::Bmp,
+                       compression == 4 || compression == 5 ? ReadCause::Unsupported
+                                                            : ReadCause::Damaged);
+}
+
 QImage LoadBmp(const QString& path) {
+    RefuseEmptyBmp(path);
     // The format is forced: a JPEG whose path says ".bmp" must fail here.
     QImageReader reader(path, "BMP");
     QImage image = reader.read();
     if (image.isNull())
-        throw AppError(QStringLiteral("无法读取图片文件\"%1\": %2")
-                           .arg(QDir::toNativeSeparators(path), reader.errorString()));
+        BmpFailure(path, reader);
     return image.convertToFormat(QImage::Format_RGB888);
 }
 
@@ -196,20 +218,22 @@ QString MakeLibraryId(int index, int listLength, UsedIds& used) {
     throw AppError(QStringLiteral("无法为第 %1 个文件生成新的库编号").arg(index + 1));
 }
 
-int FitWidth(int w, int h, int boxW, int boxH) {
+QSize FitToBox(const QSize& size, const QSize& box) {
+    const qint64 w = size.width(), h = size.height();
     if (w <= 0 || h <= 0)
-        return 0;
-    if (qint64(boxW) * h >= qint64(w) * boxH)
-        return int(qint64(w) * boxH / h);
-    return boxW;
+        return QSize(0, 0);
+    // The box is the wider of the two: the heights meet.
+    if (box.width() * h >= w * box.height())
+        return QSize(int(w * box.height() / h), box.height());
+    return QSize(box.width(), int(h * box.width() / w));
 }
 
-int FitHeight(int w, int h, int boxW, int boxH) {
-    if (w <= 0 || h <= 0)
-        return 0;
-    if (qint64(boxW) * h >= qint64(w) * boxH)
-        return boxH;
-    return int(qint64(h) * boxW / w);
+QSize ShrinkToBox(const QSize& size, const QSize& box) {
+    if (size.isEmpty() || box.isEmpty())
+        return size;
+    if (size.width() <= box.width() && size.height() <= box.height())
+        return size;
+    return FitToBox(size, box).expandedTo(QSize(1, 1));
 }
 
 ThumbnailPlace PlaceThumbnail(int w, int h) {
@@ -334,12 +358,8 @@ PreviewPicture LoadPicture(const QString& path, QSize box) {
     if (extension == QLatin1String("jpg") || extension == QLatin1String("jpeg")) {
         JpegReader reader(path);
         const QSize upright = UprightSize(reader);
-        const int w = upright.width();
-        const int h = upright.height();
-        const int boxW = qMax(box.width(), 1);
-        const int boxH = qMax(box.height(), 1);
         // The scale is chosen as shown and applied as stored.
-        QSize fitted(FitWidth(w, h, boxW, boxH), FitHeight(w, h, boxW, boxH));
+        QSize fitted = FitToBox(upright, box.expandedTo(QSize(1, 1)));
         const int orientation = reader.orientation();
         if (Turned(orientation))
             fitted.transpose();
@@ -367,11 +387,11 @@ PictureHeader ReadPictureHeader(const QString& path) {
     }
     if (extension != QLatin1String("bmp"))
         UnknownExtension(path);
+    RefuseEmptyBmp(path);
     QImageReader reader(path, "BMP");
     const QSize size = reader.size();
     if (!reader.canRead() || !size.isValid())
-        throw AppError(QStringLiteral("无法读取图片文件\"%1\": %2")
-                           .arg(QDir::toNativeSeparators(path), reader.errorString()));
+        BmpFailure(path, reader);
     return {size, {}};
 }
 

@@ -60,9 +60,13 @@ PictureData MakeThumbnail(const QString& source, const QString& target);
 // clockwise where the mark says so. Other values leave it as it is.
 QImage Upright(const QImage& image, int orientation);
 
-// Size of a w x h picture fitted into a boxW x boxH box, proportions kept.
-int FitWidth(int w, int h, int boxW, int boxH);
-int FitHeight(int w, int h, int boxW, int boxH);
+// The size of a picture of `size` fitted into `box`, proportions kept: the side
+// that meets the box's edge takes its length, the other is rounded down. A
+// picture smaller than the box grows to meet it; an empty one gives 0 x 0.
+QSize FitToBox(const QSize& size, const QSize& box);
+// The same, but a picture that fits in the box keeps its size, and one fitted
+// keeps at least a pixel each way. An empty size or box gives `size`.
+QSize ShrinkToBox(const QSize& size, const QSize& box);
 
 // A picture for a preview box: `image` holds enough pixels to fill the box (a
 // JPEG is decoded at the smallest of libjpeg's scales that covers the picture

@@ -1,6 +1,11 @@
 cmake_minimum_required(VERSION 3.25)
 # Fails when a source file includes a header from a folder its layer may not use.
 # Run as: cmake -DROOT=<source folder> -P layers.cmake
+#
+# A layer is a top folder, or a folder one below a top folder that is split
+# into layers (the viewer's). A header's layer is read from the path it is
+# included by: "viewer/core/album.h" is the viewer core's, "store/error.h" the
+# store's, and "viewer/album.h" belongs to no layer any source may use.
 set(allowed_store store)
 set(allowed_media store media)
 set(allowed_toolkit store media toolkit)
@@ -9,18 +14,38 @@ set(allowed_import store media toolkit import)
 set(allowed_piceditor store media toolkit editor piceditor)
 set(allowed_musiceditor store media toolkit editor musiceditor)
 set(allowed_album store media toolkit album)
-set(allowed_viewer store media viewer)
 set(allowed_app store media toolkit editor import piceditor musiceditor album app)
-set(project_folders store media toolkit editor import piceditor musiceditor album viewer app)
+set(allowed_viewer/core store media viewer/core)
+set(allowed_viewer/windows store media viewer/core viewer/windows)
+set(allowed_viewer/programs store media viewer/core viewer/windows viewer/programs)
+set(layers store media toolkit editor import piceditor musiceditor album app
+           viewer/core viewer/windows viewer/programs)
+# Top folders whose sources all lie in one of their layers.
+set(split_folders viewer)
+set(project_folders ${layers} ${split_folders})
+
+# The layer of the header an #include line names.
+function(used_layer line out)
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[\"<]([^\">]*)[\">].*" "\\1" path "${line}")
+    string(REGEX MATCH "^[a-z]+/[a-z]+/" two "${path}")
+    string(REGEX REPLACE "/$" "" two "${two}")
+    if(two AND two IN_LIST layers)
+        set(${out} ${two} PARENT_SCOPE)
+    else()
+        string(REGEX REPLACE "/.*" "" one "${path}")
+        set(${out} ${one} PARENT_SCOPE)
+    endif()
+endfunction()
 
 set(faults "")
-foreach(folder IN LISTS project_folders)
-    file(GLOB_RECURSE sources ${ROOT}/${folder}/*.h ${ROOT}/${folder}/*.cpp)
+foreach(layer IN LISTS layers)
+    file(GLOB_RECURSE sources ${ROOT}/${layer}/*.h ${ROOT}/${layer}/*.cpp)
     foreach(source IN LISTS sources)
-        file(STRINGS ${source} includes REGEX "^#include \"[a-z]+/")
+        # Both forms: a header found through the include path is still a layer's.
+        file(STRINGS ${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<][a-z]+/")
         foreach(line IN LISTS includes)
-            string(REGEX REPLACE "^#include \"([a-z]+)/.*" "\\1" used "${line}")
-            if(used IN_LIST project_folders AND NOT used IN_LIST allowed_${folder})
+            used_layer("${line}" used)
+            if(used IN_LIST project_folders AND NOT used IN_LIST allowed_${layer})
                 file(RELATIVE_PATH name ${ROOT} ${source})
                 list(APPEND faults "${name}: ${line}")
             endif()
@@ -28,9 +53,22 @@ foreach(folder IN LISTS project_folders)
     endforeach()
 endforeach()
 
+# A source beside the layers of a split folder would be checked against none.
+foreach(folder IN LISTS split_folders)
+    file(GLOB_RECURSE sources ${ROOT}/${folder}/*.h ${ROOT}/${folder}/*.cpp)
+    foreach(source IN LISTS sources)
+        file(RELATIVE_PATH name ${ROOT} ${source})
+        string(REGEX MATCH "^[a-z]+/[a-z]+/" two "${name}")
+        string(REGEX REPLACE "/$" "" two "${two}")
+        if(NOT two IN_LIST layers)
+            list(APPEND faults "${name}: in no layer of ${folder}/")
+        endif()
+    endforeach()
+endforeach()
+
 if(faults)
     list(JOIN faults "\n  " text)
-    message(FATAL_ERROR "Includes that run against the layers:\n  ${text}")
+    message(FATAL_ERROR "Sources that run against the layers:\n  ${text}")
 endif()
-list(LENGTH project_folders n)
-message(STATUS "layers: ${n} folders checked")
+list(LENGTH layers n)
+message(STATUS "layers: ${n} layers checked")

@@ -1,46 +1,31 @@
 #include "toolkit/preview.h"
 
 #include "media/musicplayer.h"
+#include "media/symbols.h"
 #include "store/error.h"
 #include "toolkit/prompts.h"
 
 #include <QFocusEvent>
+#include <QHash>
 #include <QPainter>
-#include <QPainterPath>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 #include <QTimer>
 #include <QToolTip>
+#include <optional>
 
 namespace {
 
-QPainterPath symbolPath(const QString& caption, const QRectF& r) {
-    QPainterPath path;
-    const qreal l = r.left(), t = r.top(), w = r.width(), h = r.height();
-    const auto triangle = [&](QPointF a, QPointF b, QPointF c) {
-        path.moveTo(a);
-        path.lineTo(b);
-        path.lineTo(c);
-        path.closeSubpath();
+// The symbol a caption stands for; nothing for another caption.
+std::optional<SymbolShape> CaptionSymbol(const QString& caption) {
+    static const QHash<QString, SymbolShape> symbols = {
+        {QStringLiteral("4"), SymbolShape::Play}, {QStringLiteral("3"), SymbolShape::Back},
+        {QStringLiteral("<"), SymbolShape::Stop}, {QStringLiteral("5"), SymbolShape::Up},
+        {QStringLiteral("6"), SymbolShape::Down}, {QStringLiteral("9"), SymbolShape::Previous},
+        {QStringLiteral(":"), SymbolShape::Next},
     };
-    if (caption == QLatin1String("4")) {
-        triangle({l + w * 0.2, t}, {l + w * 0.2, t + h}, {l + w * 0.95, t + h / 2});
-    } else if (caption == QLatin1String("3")) {
-        triangle({l + w * 0.8, t}, {l + w * 0.8, t + h}, {l + w * 0.05, t + h / 2});
-    } else if (caption == QLatin1String("<")) {
-        path.addRect(QRectF(l + w * 0.15, t + h * 0.15, w * 0.7, h * 0.7));
-    } else if (caption == QLatin1String("5")) {
-        triangle({l + w / 2, t}, {l, t + h * 0.9}, {l + w, t + h * 0.9});
-    } else if (caption == QLatin1String("6")) {
-        triangle({l, t + h * 0.1}, {l + w, t + h * 0.1}, {l + w / 2, t + h});
-    } else if (caption == QLatin1String("9")) {
-        path.addRect(QRectF(l, t, w * 0.15, h));
-        triangle({l + w, t}, {l + w, t + h}, {l + w * 0.2, t + h / 2});
-    } else if (caption == QLatin1String(":")) {
-        triangle({l, t}, {l, t + h}, {l + w * 0.8, t + h / 2});
-        path.addRect(QRectF(l + w * 0.85, t, w * 0.15, h));
-    }
-    return path;
+    const auto found = symbols.find(caption);
+    return found == symbols.end() ? std::nullopt : std::optional(*found);
 }
 
 } // namespace
@@ -58,14 +43,14 @@ void SymbolButton::paintEvent(QPaintEvent*) {
     option.text.clear();
     p.drawControl(QStyle::CE_PushButton, option);
 
-    const int side = std::max(4, std::min(width(), height()) - 10);
-    QRectF box(0, 0, side, side);
-    box.moveCenter(QRectF(rect()).center());
+    const std::optional<SymbolShape> symbol = CaptionSymbol(text());
+    if (!symbol)
+        return;
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(
         palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
-    p.drawPath(symbolPath(text(), box));
+    p.drawPath(SymbolPath(*symbol, SymbolBox(rect(), 10, 4)));
 }
 
 void SymbolButton::focusInEvent(QFocusEvent* event) {

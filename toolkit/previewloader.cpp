@@ -33,11 +33,8 @@ void PreviewLoader::start() {
         try {
             picture = LoadPicture(path, box);
             // Smoothed to the size the box shows here, not on the window's thread.
-            const QSize size = picture.size;
-            picture.image = picture.image.scaled(
-                FitWidth(size.width(), size.height(), box.width(), box.height()),
-                FitHeight(size.width(), size.height(), box.width(), box.height()),
-                Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            picture.image = picture.image.scaled(FitToBox(picture.size, box), Qt::IgnoreAspectRatio,
+                                                 Qt::SmoothTransformation);
         } catch (const AppError& e) {
             error = e.text();
         } catch (const std::exception& e) {

@@ -284,9 +284,8 @@ void PicturePreview::showText(const QString& text) {
 
 void PicturePreview::showPicture(const PreviewPicture& picture) {
     image_->setScaledContents(true);
-    const QSize size = picture.size;
-    const int w = FitWidth(size.width(), size.height(), width(), height());
-    const int h = FitHeight(size.width(), size.height(), width(), height());
+    const QSize fitted = FitToBox(picture.size, size());
+    const int w = fitted.width(), h = fitted.height();
     image_->setGeometry((width() - w) / 2, (height() - h) / 2, w, h);
     image_->setPixmap(QPixmap::fromImage(
         picture.image.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));

@@ -2,9 +2,9 @@
 #include "albumlibrary.h"
 #include "common/playback.h"
 #include "media/musicplayer.h"
-#include "viewer/see1frm.h"
-#include "viewer/see2frm.h"
-#include "viewer/viewerwidgets.h"
+#include "viewer/windows/see1frm.h"
+#include "viewer/windows/see2frm.h"
+#include "viewer/windows/viewerwidgets.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>

@@ -286,6 +286,37 @@ TEST(AlbumPanel, WithoutMusicCatalogueTheMusicStepIsOff) {
     EXPECT_EQ(c.text("CMListTSPnl"), QStringLiteral("② 为准备生成的像册选择背景音乐( 暂无曲目 )"));
 }
 
+// The music list is reached by the Tab key, and then shows that the keys go to
+// it: its frame changes all round, while its rows stay where they were.
+TEST(AlbumPanel, MusicListMarksTheKeyboardFocus) {
+    Composer c;
+    AddFamily(c.lib);
+    c.open();
+    QApplication::setActiveWindow(c.frm.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(c.frm.get()));
+    c.enter();
+    QTableView* list = c.list();
+    auto* albums = c.get<QComboBox>("CPmcCmb");
+    albums->setFocus(Qt::TabFocusReason);
+    for (int tab = 0; tab < 30 && !list->hasFocus(); ++tab)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_TRUE(list->hasFocus()) << "not reached by Tab";
+    const QImage focused = list->grab().toImage();
+    const QRect rows = list->viewport()->geometry();
+
+    albums->setFocus(Qt::BacktabFocusReason);
+    ASSERT_FALSE(list->hasFocus());
+    const QImage unfocused = list->grab().toImage();
+    EXPECT_EQ(list->viewport()->geometry(), rows);
+    ASSERT_EQ(focused.size(), unfocused.size());
+    const int w = focused.width(), h = focused.height();
+    for (const auto& [name, at] : {std::pair{"left", QPoint(0, h / 2)},
+                                   {"right", QPoint(w - 1, h / 2)},
+                                   {"top", QPoint(w / 2, 0)},
+                                   {"bottom", QPoint(w / 2, h - 1)}})
+        EXPECT_NE(focused.pixel(at), unfocused.pixel(at)) << name << " edge";
+}
+
 TEST(AlbumPanel, MenuTicksAndUnticksEveryRow) {
     Composer c;
     AddFamily(c.lib);

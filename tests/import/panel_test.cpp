@@ -696,10 +696,17 @@ TEST_F(ImportWindow, UnusableFilesAreReportedOnceMarkedAndNeverSaved) {
     ASSERT_EQ(prompts.errors.size(), 1);
     for (const char* name : {"text.jpg", "photo.ppm"})
         EXPECT_TRUE(prompts.errors[0].contains(QLatin1String(name))) << name;
+    // A file of another kind is told so; an extension the program does not read
+    // gets the general sentence, which names the kinds it reads.
     EXPECT_TRUE(prompts.errors[0].contains(QStringLiteral("不是本程序能读取的图片")));
+    EXPECT_TRUE(prompts.errors[0].contains(QStringLiteral("这个文件不是图片")));
     EXPECT_EQ(entries("APLst"), (QStringList{"good.jpg+", "text.jpg-", "photo.ppm-"}));
     const QModelIndex bad = model("APLst")->index(1, 0);
-    EXPECT_TRUE(bad.data(Qt::ToolTipRole).toString().contains(QStringLiteral("不是本程序")));
+    // The tool tip gives the path, then the reason: the sentence and libjpeg's text.
+    EXPECT_TRUE(bad.data(Qt::ToolTipRole)
+                    .toString()
+                    .contains(QStringLiteral("\n这个文件不是图片，或者它的内容与扩展名不符。\n"
+                                             "详情：Not a JPEG file")));
     EXPECT_FALSE(bad.data(Qt::DecorationRole).isNull());
     EXPECT_FALSE(model("APLst")->flags(bad) & Qt::ItemIsUserCheckable);
 
@@ -717,7 +724,7 @@ TEST_F(ImportWindow, UnusableFilesAreReportedOnceMarkedAndNeverSaved) {
     load("AMLoadBtn", {"a.wav", "empty.mp3"});
     ASSERT_EQ(prompts.errors.size(), 2);
     EXPECT_TRUE(prompts.errors[1].contains(QStringLiteral("empty.mp3")));
-    EXPECT_TRUE(prompts.errors[1].contains(QStringLiteral("音乐文件已损坏或是空文件")));
+    EXPECT_TRUE(prompts.errors[1].contains(QStringLiteral("这是一个空文件（0 字节）。")));
     EXPECT_EQ(entries("AMLst"), (QStringList{"a.wav+", "empty.mp3-"}));
 
     button("APSaveBtn")->click();

@@ -80,9 +80,9 @@ TEST(MidiRender, ASongThatCannotBeRenderedNamesItselfAndLeavesTheOldMp3) {
         const char* why = "";
     } cases[] = {
         {"missing.mid", {}},
-        {"wav.mid", ReadAll(wav)},
-        {"truncated.mid", truncated},
-        {"empty.mid", QByteArray("")},
+        {"wav.mid", ReadAll(wav), "这个文件不是音乐文件，或者它的内容与扩展名不符。"},
+        {"truncated.mid", truncated, "文件不完整，可能没有复制或下载完。"},
+        {"empty.mid", QByteArray(""), "这是一个空文件（0 字节）。"},
         // Past what any song needs: refused before it is read into memory.
         {"huge.mid", QByteArray("MThd") + QByteArray(17 << 20, '\0'), "文件太大"},
     };

@@ -89,19 +89,26 @@ TEST(LibraryId, SystemClockGivesDistinctIdsPerIndex) {
 
 // --- Fitting into a box ----------------------------------------------------
 
+// One rule for the previews and the viewers: the viewers never enlarge a
+// picture and keep a pixel of the thinnest.
 TEST(FitBox, KeepsProportions) {
     struct Case {
-        int w, h, boxW, boxH, width, height;
+        QSize size, box, fitted, shrunk;
     } cases[] = {
-        {800, 600, 164, 123, 164, 123},
-        {600, 800, 164, 123, 92, 123},
-        {3000, 1000, 164, 123, 164, 54},
-        {1024, 768, 231, 173, 230, 173},
-        {40000, 30000, 60000, 45000, 60000, 45000}, // products beyond 32 bits
+        {{800, 600}, {164, 123}, {164, 123}, {164, 123}},
+        {{600, 800}, {164, 123}, {92, 123}, {92, 123}},
+        {{3000, 1000}, {164, 123}, {164, 54}, {164, 54}},
+        {{1024, 768}, {231, 173}, {230, 173}, {230, 173}},
+        {{40000, 30000}, {60000, 45000}, {60000, 45000}, {40000, 30000}}, // beyond 32 bits
+        {{4001, 3000}, {400, 300}, {400, 299}, {400, 299}},               // the height rounded down
+        {{100, 50}, {400, 300}, {400, 200}, {100, 50}},
+        {{40000, 10}, {400, 300}, {400, 0}, {400, 1}},
+        {{0, 0}, {400, 300}, {0, 0}, {0, 0}},
+        {{800, 600}, {0, 0}, {0, 0}, {800, 600}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(FitWidth(c.w, c.h, c.boxW, c.boxH), c.width) << c.w << "x" << c.h;
-        EXPECT_EQ(FitHeight(c.w, c.h, c.boxW, c.boxH), c.height) << c.w << "x" << c.h;
+        EXPECT_EQ(FitToBox(c.size, c.box), c.fitted) << c.size.width() << "x" << c.size.height();
+        EXPECT_EQ(ShrinkToBox(c.size, c.box), c.shrunk) << c.size.width() << "x" << c.size.height();
     }
 }
 

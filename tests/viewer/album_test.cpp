@@ -1,8 +1,8 @@
 #include "viewer/albumfolder.h"
 
 #include "store/error.h"
-#include "viewer/album.h"
-#include "viewer/viewerwidgets.h"
+#include "viewer/core/album.h"
+#include "viewer/windows/viewerwidgets.h"
 
 #include <gtest/gtest.h>
 

@@ -24,9 +24,11 @@ QByteArray MusicRecord(const QString& name, const QString& type, const QString& 
 
 class AlbumFolder {
 public:
-    AlbumFolder();
-    QString path() const { return dir_.path(); }
-    QString data(const QString& name) const { return dir_.file(QStringLiteral("Data/") + name); }
+    // A fresh folder, or with a name a folder of that name inside a fresh one.
+    explicit AlbumFolder(const QString& name = {});
+    // With a trailing separator.
+    QString path() const { return path_; }
+    QString data(const QString& name) const { return path_ + QStringLiteral("Data/") + name; }
 
     void writePic(const QByteArray& records) const;
     void writeMusic(const QByteArray& records) const;
@@ -41,4 +43,11 @@ public:
 
 private:
     ProgramDir dir_;
+    QString path_;
 };
+
+// The small albums the window tests open. Standard: three 960 × 720 pictures
+// with their texts and thumbnails, a description for the first, one track.
+// Music collection: three 800 × 600 pictures and four tracks with their fields.
+void WriteStandardAlbum(const AlbumFolder& folder);
+void WriteMusicCollection(const AlbumFolder& folder);

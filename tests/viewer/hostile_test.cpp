@@ -4,8 +4,8 @@
 #include "common/childcost.h"
 #include "common/jpegfixtures.h"
 #include "media/musicplayer.h"
-#include "viewer/see1frm.h"
-#include "viewer/see2frm.h"
+#include "viewer/windows/see1frm.h"
+#include "viewer/windows/see2frm.h"
 
 #include <QDir>
 #include <QElapsedTimer>

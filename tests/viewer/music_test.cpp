@@ -2,13 +2,15 @@
 
 #include "common/playback.h"
 #include "media/musicplayer.h"
-#include "viewer/album.h"
-#include "viewer/backgroundmusic.h"
-#include "viewer/notices.h"
-#include "viewer/playlist.h"
+#include "store/error.h"
+#include "viewer/core/album.h"
+#include "viewer/core/backgroundmusic.h"
+#include "viewer/core/notices.h"
+#include "viewer/core/playlist.h"
 
 #include <QFileInfo>
 #include <QMap>
+#include <QSet>
 #include <csignal>
 #include <gtest/gtest.h>
 
@@ -200,6 +202,123 @@ TEST(BackgroundMusic, PauseHoldsTheTrackPastItsLength) {
     a.music->setPaused(false);
     ASSERT_TRUE(WaitFor([&] { return a.music->currentTrack() < 0; }, 8000));
     EXPECT_EQ(a.started, (QList<int>{0, 1}));
+}
+
+namespace {
+
+// A player that plays nothing: a track ends when the test says so, and the
+// files named broken do not open.
+class HeldPlayer : public MusicPlayer {
+public:
+    QSet<QString> broken;
+    bool ended = false;
+    void open(const QString& path) override {
+        if (broken.contains(QFileInfo(path).fileName()))
+            throw AppError(QStringLiteral("打不开 ") + path);
+        ended = false;
+    }
+    void play() override {}
+    void close() override {}
+    qint64 position() const override { return 0; }
+    qint64 length() const override { return 0; }
+    bool finished() const override { return ended; }
+};
+
+enum class Step { PlayAll, PlaySecond, Pause, Resume, Next, Stop, TrackEnds };
+
+struct StateCase {
+    const char* name;
+    QSet<QString> broken;
+    QList<Step> steps;
+    QList<BackgroundMusic::State> told; // every stateChanged, in order
+};
+
+} // namespace
+
+void PrintTo(BackgroundMusic::State state, std::ostream* os) {
+    constexpr const char* names[] = {"Stopped", "Playing", "Paused"};
+    *os << names[int(state)];
+}
+
+// The state is told once a change, and nothing is ever held while nothing
+// plays: a held track given up for a list that cannot play, or stopped, leaves
+// the music stopped, not paused.
+TEST(BackgroundMusic, StateFollowsWhatIsHeard) {
+    using S = BackgroundMusic::State;
+    const StateCase cases[] = {
+        {"PauseThenStop",
+         {},
+         {Step::PlayAll, Step::Pause, Step::Stop},
+         {S::Playing, S::Paused, S::Stopped}},
+        {"PauseThenNext",
+         {},
+         {Step::PlayAll, Step::Pause, Step::Next},
+         {S::Playing, S::Paused, S::Playing}},
+        {"PausedThenAListThatCannotPlay",
+         {QStringLiteral("m2.wav")},
+         {Step::PlayAll, Step::Pause, Step::PlaySecond},
+         {S::Playing, S::Paused, S::Stopped}},
+        {"PauseAndResumeTwice",
+         {},
+         {Step::PlayAll, Step::Pause, Step::Pause, Step::Resume, Step::Resume},
+         {S::Playing, S::Paused, S::Playing}},
+        {"PauseWhileStoppedThenResumeStartsOver", {}, {Step::Pause, Step::Resume}, {S::Playing}},
+        {"TheListEndsThenResumeStartsOver",
+         {},
+         {Step::PlayAll, Step::TrackEnds, Step::TrackEnds, Step::Resume},
+         {S::Playing, S::Stopped, S::Playing}},
+        {"NoTrackOpens", {QStringLiteral("m1.wav"), QStringLiteral("m2.wav")}, {Step::PlayAll}, {}},
+    };
+    for (const StateCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        AlbumFolder folder;
+        folder.writePic(LiteRecord(QStringLiteral("图"), "1"));
+        folder.writeMusic(MusicRecord(QStringLiteral("曲1"), {}, {}, {}, {}, {}, "m1.wav") +
+                          MusicRecord(QStringLiteral("曲2"), {}, {}, {}, {}, {}, "m2.wav"));
+        const Album album(folder.path(), AlbumKind::MusicCollection);
+        Notices notices;
+        HeldPlayer player;
+        player.broken = c.broken;
+        BackgroundMusic music(album, player, notices);
+        music.setRepeat(Repeat::None);
+        music.playlist().setTracks({0, 1});
+        QList<S> told;
+        QObject::connect(&music, &BackgroundMusic::stateChanged, [&](S state) { told << state; });
+        int started = 0;
+        QObject::connect(&music, &BackgroundMusic::trackStarted, [&] { ++started; });
+
+        for (const Step step : c.steps) {
+            switch (step) {
+            case Step::PlayAll:
+                music.playAll();
+                break;
+            case Step::PlaySecond:
+                music.playTracks({1});
+                break;
+            case Step::Pause:
+                music.setPaused(true);
+                break;
+            case Step::Resume:
+                music.setPaused(false);
+                break;
+            case Step::Next:
+                music.next();
+                break;
+            case Step::Stop:
+                music.stop();
+                break;
+            case Step::TrackEnds: {
+                const int before = started;
+                player.ended = true;
+                ASSERT_TRUE(WaitFor([&] { return started > before || !music.isPlaying(); }));
+                break;
+            }
+            }
+            EXPECT_EQ(music.state() == S::Stopped, music.currentTrack() < 0)
+                << "after step " << int(step);
+        }
+        EXPECT_EQ(told, c.told);
+    }
 }
 
 TEST(BackgroundMusic, TheProgramStillEndsWhenTheSystemAsks) {

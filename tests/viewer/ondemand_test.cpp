@@ -1,4 +1,4 @@
-#include "viewer/ondemand.h"
+#include "viewer/core/ondemand.h"
 
 #include <gtest/gtest.h>
 

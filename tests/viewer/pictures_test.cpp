@@ -4,10 +4,10 @@
 #include "common/playback.h"
 #include "media/jpegcodec.h"
 #include "store/error.h"
-#include "viewer/browser.h"
-#include "viewer/notices.h"
-#include "viewer/pictures.h"
-#include "viewer/slideshow.h"
+#include "viewer/core/browser.h"
+#include "viewer/core/notices.h"
+#include "viewer/core/pictures.h"
+#include "viewer/core/slideshow.h"
 
 #include <QImageReader>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/playback.h"
-#include "viewer/viewerwidgets.h"
+#include "viewer/windows/viewerwidgets.h"
 
 #include <QLabel>
 #include <QWidget>

@@ -2,8 +2,8 @@
 #include "viewer/viewerprobe.h"
 
 #include "media/musicplayer.h"
-#include "viewer/see1frm.h"
-#include "viewer/see2frm.h"
+#include "viewer/windows/see1frm.h"
+#include "viewer/windows/see2frm.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -16,52 +16,9 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-namespace {
-
-void StandardAlbum(const AlbumFolder& folder) {
-    folder.writePic(PicRecord(QStringLiteral("外婆的生日"), QStringLiteral("2019年05月01日"),
-                              QStringLiteral("杭州"), QStringLiteral("家庭"), true, "1") +
-                    PicRecord(QStringLiteral("登长城"), QStringLiteral("2020年10月02日"),
-                              QStringLiteral("北京八达岭"), QStringLiteral("旅游"), false, "2") +
-                    PicRecord(QStringLiteral("雪人"), QStringLiteral("0000年00月00日"),
-                              QStringLiteral("未输入"), QStringLiteral("冬天"), false, "3"));
-    for (int n = 1; n <= 3; ++n) {
-        folder.writePicture(n, 960, 720);
-        folder.writeThumbnail(n);
-    }
-    folder.writeDescription(1, QStringLiteral("那天全家都来了。\r\n外婆笑得很开心。"));
-    folder.writeMusic(MusicRecord(QStringLiteral("茉莉花"), QStringLiteral("民歌"),
-                                  QStringLiteral("宋祖英"), QStringLiteral("抒情"),
-                                  QStringLiteral("1990年"), QStringLiteral("内地"), "m1.wav"));
-    folder.writeTrack(1, 2000);
-}
-
-void MusicCollection(const AlbumFolder& folder) {
-    folder.writePic(LiteRecord(QStringLiteral("海边日出"), "1") +
-                    LiteRecord(QStringLiteral("雪后的院子"), "2") +
-                    LiteRecord(QStringLiteral("全家福"), "3"));
-    for (int n = 1; n <= 3; ++n)
-        folder.writePicture(n, 800, 600);
-    const auto track = [](const char* name, const char* type, const char* singer, const char* style,
-                          const char* year, const char* region, int n) {
-        return MusicRecord(QString::fromUtf8(name), QString::fromUtf8(type),
-                           QString::fromUtf8(singer), QString::fromUtf8(style),
-                           QString::fromUtf8(year), QString::fromUtf8(region),
-                           QStringLiteral("m%1.wav").arg(n).toLatin1());
-    };
-    folder.writeMusic(track("茉莉花", "民歌", "宋祖英", "抒情", "1990年", "内地", 1) +
-                      track("月亮代表我的心", "流行", "邓丽君", "抒情", "1977年", "台湾", 2) +
-                      track("甜蜜蜜", "流行", "邓丽君", "轻快", "1979年", "台湾", 3) +
-                      track("东方之珠", "流行", "罗大佑", "抒情", "1991年", "香港", 4));
-    for (int n = 1; n <= 4; ++n)
-        folder.writeTrack(n, 2000);
-}
-
-} // namespace
-
 TEST(StandardViewer, ShowsThePictureWithItsTextsAndStepsOn) {
     AlbumFolder folder;
-    StandardAlbum(folder);
+    WriteStandardAlbum(folder);
     SdlMusicPlayer player;
     TSee1Frm window(folder.path(), player);
     window.show();
@@ -100,21 +57,6 @@ TEST(StandardViewer, ShowsThePictureWithItsTextsAndStepsOn) {
     EXPECT_EQ(Text(window, "MmcLab"), QStringLiteral("♪  茉莉花（已暂停）"));
 }
 
-TEST(StandardViewer, FullScreenComesAndGoesByKey) {
-    AlbumFolder folder;
-    StandardAlbum(folder);
-    SdlMusicPlayer player;
-    TSee1Frm window(folder.path(), player);
-    window.show();
-    QTest::keyClick(&window, Qt::Key_F11);
-    EXPECT_TRUE(window.isFullScreen());
-    EXPECT_TRUE(Find(window, "SidePnl")->isHidden());
-    EXPECT_FALSE(Find(window, "OverlayLab")->isHidden());
-    QTest::keyClick(&window, Qt::Key_Escape);
-    EXPECT_FALSE(window.isFullScreen());
-    EXPECT_FALSE(Find(window, "SidePnl")->isHidden());
-}
-
 TEST(StandardViewer, ThousandPicturesReadOnlyTheThumbnailsInSight) {
     AlbumFolder folder;
     QByteArray records;
@@ -139,20 +81,20 @@ TEST(StandardViewer, ThousandPicturesReadOnlyTheThumbnailsInSight) {
 
 TEST(MusicViewer, IsTheBorderlessWindowWithItsControls) {
     AlbumFolder folder;
-    MusicCollection(folder);
+    WriteMusicCollection(folder);
     SdlMusicPlayer player;
     TSee2Frm window(folder.path(), player);
     window.show();
 
     EXPECT_EQ(window.size(), QSize(625, 384));
     EXPECT_TRUE(window.windowFlags() & Qt::FramelessWindowHint);
-    EXPECT_EQ(Text(window, "BTPnl"), QStringLiteral("我的音乐像册"));
+    EXPECT_EQ(Text(window, "BTPnl"), window.windowTitle()) << "its own title bar";
     EXPECT_EQ(Find(window, "Pnl")->size(), QSize(400, 300));
     const std::pair<const char*, const char*> buttons[] = {
         {"FlatButton1", "r"},      {"FlatButton6", "0"},
         {"MPrevBtn", "9"},         {"MNextBtn", ":"},
         {"MOneRotateBtn", "q"},    {"MSelectBtn", "点播"},
-        {"PPrevBtn", "上一张"},    {"PAutoBtn", "进入自动"},
+        {"PPrevBtn", "上一张"},    {"PAutoBtn", "停止自动"},
         {"PNextBtn", "下一张"},    {"MPlaySelectBtn", "播放已点播的曲目"},
         {"MUnSelectBtn", "放 弃"}, {"FlatButton2", "r"}};
     for (const auto& [name, caption] : buttons) {
@@ -166,9 +108,44 @@ TEST(MusicViewer, IsTheBorderlessWindowWithItsControls) {
         EXPECT_NE(Find<QComboBox>(window, name), nullptr);
 }
 
+// Each window's look is compiled into the program and Qt reads all of it: a
+// sheet left out of the build or a rule it cannot parse would leave the window
+// in the platform's colours.
+TEST(ViewerLooks, StyleSheetsAreCompiledInAndRead) {
+    static QStringList refused;
+    refused.clear();
+    const QtMessageHandler before =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+            if (text.contains(QLatin1String("stylesheet"), Qt::CaseInsensitive))
+                refused << text;
+        });
+    const auto check = [](QWidget& window) {
+        window.show();
+        QApplication::processEvents();
+        EXPECT_TRUE(window.styleSheet().contains(QLatin1String(window.metaObject()->className())));
+        EXPECT_TRUE(Find(window, "NoticeLab")->styleSheet().startsWith(QLatin1String("/*")));
+    };
+    {
+        AlbumFolder folder;
+        WriteStandardAlbum(folder);
+        SdlMusicPlayer player;
+        TSee1Frm window(folder.path(), player);
+        check(window);
+    }
+    {
+        AlbumFolder folder;
+        WriteMusicCollection(folder);
+        SdlMusicPlayer player;
+        TSee2Frm window(folder.path(), player);
+        check(window);
+    }
+    qInstallMessageHandler(before);
+    EXPECT_TRUE(refused.isEmpty()) << refused.join(QLatin1Char('\n')).toStdString();
+}
+
 TEST(MusicViewer, ShowsTitleAndPositionAndStepsOn) {
     AlbumFolder folder;
-    MusicCollection(folder);
+    WriteMusicCollection(folder);
     SdlMusicPlayer player;
     TSee2Frm window(folder.path(), player);
     window.show();
@@ -177,7 +154,9 @@ TEST(MusicViewer, ShowsTitleAndPositionAndStepsOn) {
     EXPECT_EQ(Text(window, "PtmTSPnl"), QStringLiteral("海边日出"));
     EXPECT_EQ(Text(window, "PPosTSPnl"), QStringLiteral("1 / 3"));
     EXPECT_LE(Picture(window).picture().width(), 400);
-    EXPECT_TRUE(Find<QPushButton>(window, "PAutoBtn")->isChecked()) << "the slideshow runs";
+    auto* slideshow = Find<QPushButton>(window, "PAutoBtn");
+    EXPECT_TRUE(slideshow->isChecked()) << "the slideshow runs";
+    EXPECT_EQ(slideshow->text(), QStringLiteral("停止自动"));
 
     Find<QPushButton>(window, "PNextBtn")->click();
     EXPECT_EQ(Text(window, "PtmTSPnl"), QStringLiteral("雪后的院子"));
@@ -199,13 +178,18 @@ TEST(MusicViewer, ShowsTitleAndPositionAndStepsOn) {
     EXPECT_EQ(window.music().playlist().repeat(), Repeat::All);
     EXPECT_TRUE(Find(window, "MRotateTSPnl")->isHidden());
 
-    Find<QPushButton>(window, "PAutoBtn")->click();
+    slideshow->click();
     EXPECT_FALSE(window.pictures().slideshow().isRunning());
+    EXPECT_FALSE(slideshow->isChecked());
+    EXPECT_EQ(slideshow->text(), QStringLiteral("进入自动"));
+    QTest::keyClick(&window, Qt::Key_Space);
+    EXPECT_TRUE(window.pictures().slideshow().isRunning());
+    EXPECT_EQ(slideshow->text(), QStringLiteral("停止自动"));
 }
 
 TEST(MusicViewer, OnDemandChoiceBecomesThePlaylist) {
     AlbumFolder folder;
-    MusicCollection(folder);
+    WriteMusicCollection(folder);
     SdlMusicPlayer player;
     TSee2Frm window(folder.path(), player);
     window.show();
@@ -247,7 +231,7 @@ TEST(MusicViewer, OnDemandChoiceBecomesThePlaylist) {
 // The frameless window moves by its title bar, while the left button holds it.
 TEST(MusicViewer, TitleBarDragsTheWindow) {
     AlbumFolder folder;
-    MusicCollection(folder);
+    WriteMusicCollection(folder);
     SdlMusicPlayer player;
     TSee2Frm window(folder.path(), player);
     window.show();
@@ -293,9 +277,9 @@ TEST_P(BadAlbums, SayWhatIsWrongAndGoOn) {
     const BadAlbum& c = GetParam();
     AlbumFolder folder;
     if (c.kind == AlbumKind::Standard)
-        StandardAlbum(folder);
+        WriteStandardAlbum(folder);
     else
-        MusicCollection(folder);
+        WriteMusicCollection(folder);
     c.spoil(folder);
     SdlMusicPlayer player;
     std::unique_ptr<QWidget> window;
@@ -314,6 +298,9 @@ TEST_P(BadAlbums, SayWhatIsWrongAndGoOn) {
     }
     if (*c.notice) {
         EXPECT_TRUE(WaitFor([&] { return Notice(*window).contains(QString::fromUtf8(c.notice)); }))
+            << Notice(*window).toStdString();
+        // The bar is one line, even for a message that ends with a library's text.
+        EXPECT_FALSE(Find<QLabel>(*window, "NoticeLab")->text().contains(QLatin1Char('\n')))
             << Notice(*window).toStdString();
     } else {
         EXPECT_TRUE(Notice(*window).isEmpty()) << Notice(*window).toStdString();

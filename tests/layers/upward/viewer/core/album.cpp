@@ -1,0 +1,3 @@
+// A viewer source that reaches over to the panels.
+#include "store/records.h"
+#include "toolkit/widgets.h"

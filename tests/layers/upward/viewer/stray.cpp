@@ -1,0 +1,2 @@
+// A viewer source outside the viewer's layers.
+#include "viewer/core/album.h"

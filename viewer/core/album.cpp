@@ -1,0 +1,187 @@
+#include "viewer/core/album.h"
+
+#include "store/albumrecords.h"
+#include "store/description.h"
+#include "store/error.h"
+#include "store/library.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cstring>
+
+namespace {
+
+// An album holds at most a million pictures, a 90 MB index read once at start in
+// well under a second, and at most 99 999 tracks: a track's file name, "m", its
+// number and its extension, fills the record's 10 bytes at "m99999.mp3".
+constexpr qint64 kMaxPictures = 1'000'000;
+constexpr qint64 kMaxTracks = 99'999;
+// Descriptions are shown up to 4 KB, more than ten times what the editor lets
+// one grow to; a longer file is no album's description.
+constexpr qint64 kMaxDescriptionFile = 4096;
+
+template <typename Record> Record RecordAt(const QByteArray& bytes, int index) {
+    Record record;
+    std::memcpy(&record, bytes.constData() + qsizetype(index) * sizeof(Record), sizeof(Record));
+    record.clampLengths();
+    return record;
+}
+
+template <int N> QString Text(const TextField<N>& field) {
+    return FromGbk(TrimText(field.text()));
+}
+
+} // namespace
+
+Album::Album(const QString& folder, AlbumKind kind)
+    : kind_(kind), folder_(QDir::fromNativeSeparators(folder)),
+      recordSize_(kind == AlbumKind::Standard ? int(sizeof(TAlbumPicRec))
+                                              : int(sizeof(TAlbumPicLiteRec))) {
+    if (!folder_.endsWith(QLatin1Char('/')))
+        folder_ += QLatin1Char('/');
+    root_ = QFileInfo(folder_).canonicalFilePath();
+    if (!root_.endsWith(QLatin1Char('/')))
+        root_ += QLatin1Char('/');
+    readPictures();
+    readMusic();
+}
+
+void Album::checkInside(const QString& path, const QString& what) const {
+    const QFileInfo info(path);
+    const QString real = info.canonicalFilePath();
+    // Missing, or a link to nothing: the reader tells.
+    if (real.isEmpty())
+        return;
+    if (!real.startsWith(root_))
+        throw AppError(QStringLiteral("%1\"%2\"指向像册文件夹以外，已拒绝打开。")
+                           .arg(what, QDir::toNativeSeparators(path)));
+    if (!info.isFile())
+        throw AppError(QStringLiteral("%1\"%2\"不是普通文件，已拒绝打开。")
+                           .arg(what, QDir::toNativeSeparators(path)));
+}
+
+QByteArray Album::readIndex(const QString& path, qint64 maxBytes, const QString& what) const {
+    QFile file(path);
+    if (!file.exists())
+        return {};
+    checkInside(path, what);
+    if (!file.open(QIODevice::ReadOnly))
+        throw AppError(QStringLiteral("无法读取\"%1\"：%2")
+                           .arg(QDir::toNativeSeparators(path), file.errorString()));
+    QByteArray bytes = file.read(maxBytes + 1);
+    if (bytes.isNull())
+        bytes = QByteArray("");
+    return bytes;
+}
+
+void Album::readPictures() {
+    const QString path = folder_ + QStringLiteral("pic");
+    const qint64 limit = kMaxPictures * recordSize_;
+    try {
+        pictureBytes_ = readIndex(path, limit, QStringLiteral("图片目录（pic 文件）"));
+    } catch (const AppError& e) {
+        problem_ = e.text();
+        return;
+    }
+    if (pictureBytes_.isNull()) {
+        problem_ = QStringLiteral("这个文件夹里没有像册的图片目录（pic 文件），没有图片可以显示。");
+        return;
+    }
+    if (pictureBytes_.size() > limit) {
+        pictureBytes_.truncate(limit);
+        notices_ << QStringLiteral("图片目录（pic 文件）太长：只显示其中前 %1 张图片。")
+                        .arg(kMaxPictures);
+    }
+    pictureCount_ = int(pictureBytes_.size() / recordSize_);
+    if (pictureBytes_.size() % recordSize_ != 0)
+        notices_ << QStringLiteral("图片目录（pic 文件）已损坏：只显示其中完整的 %1 张图片。")
+                        .arg(pictureCount_);
+    if (pictureCount_ == 0)
+        problem_ = QStringLiteral("这本像册里没有图片。");
+}
+
+void Album::readMusic() {
+    QByteArray bytes;
+    const qint64 limit = kMaxTracks * qint64(sizeof(TAlbumMusicRec));
+    try {
+        bytes = readIndex(folder_ + QStringLiteral("music"), limit,
+                          QStringLiteral("音乐目录（music 文件）"));
+    } catch (const AppError& e) {
+        notices_ << e.text();
+        return;
+    }
+    if (bytes.size() > limit) {
+        bytes.truncate(limit);
+        notices_ << QStringLiteral("音乐目录（music 文件）太长：只播放其中前 %1 首乐曲。")
+                        .arg(kMaxTracks);
+    }
+    const int count = int(bytes.size() / qsizetype(sizeof(TAlbumMusicRec)));
+    if (bytes.size() % qsizetype(sizeof(TAlbumMusicRec)) != 0)
+        notices_ << QStringLiteral("音乐目录（music 文件）已损坏：只播放其中完整的 %1 首乐曲。")
+                        .arg(count);
+    tracks_.reserve(count);
+    const QString notEntered = FromGbk(Placeholder::notEntered());
+    for (int i = 0; i < count; ++i) {
+        const auto record = RecordAt<TAlbumMusicRec>(bytes, i);
+        // A track nobody named goes by its place in the album, so that a fresh
+        // album's list does not read "未输入" row after row.
+        QString name = Text(record.mc);
+        if (name.isEmpty() || name == notEntered)
+            name = QStringLiteral("第%1首").arg(i + 1);
+        tracks_.append({name, Text(record.fl), Text(record.yc), Text(record.fg), Text(record.sj),
+                        Text(record.ly), TrimText(record.fileName.text())});
+    }
+}
+
+AlbumPicture Album::picture(int index) const {
+    if (kind_ == AlbumKind::Standard) {
+        const auto record = RecordAt<TAlbumPicRec>(pictureBytes_, index);
+        return {Text(record.tm), Text(record.sj), Text(record.dd), Text(record.fl),
+                record.hasSm != 0};
+    }
+    const auto record = RecordAt<TAlbumPicLiteRec>(pictureBytes_, index);
+    return {Text(record.tm), {}, {}, {}, false};
+}
+
+QByteArray Album::pictureNumber(int index) const {
+    if (kind_ == AlbumKind::Standard)
+        return TrimText(RecordAt<TAlbumPicRec>(pictureBytes_, index).no.text());
+    return TrimText(RecordAt<TAlbumPicLiteRec>(pictureBytes_, index).no.text());
+}
+
+QString Album::dataPath(const char* prefix, const QByteArray& name, const char* suffix,
+                        const QString& what) const {
+    if (!IsPlainFileName(name))
+        throw AppError(QStringLiteral("%1的文件名\"%2\"不是像册里的文件名，已拒绝打开。")
+                           .arg(what, FromGbk(name)));
+    const QString path = folder_ + QStringLiteral("Data/") + QLatin1String(prefix) + FromGbk(name) +
+                         QLatin1String(suffix);
+    checkInside(path, what);
+    return path;
+}
+
+QString Album::picturePath(int index) const {
+    return dataPath("p", pictureNumber(index), ".jpg",
+                    QStringLiteral("第 %1 张图片").arg(index + 1));
+}
+
+QString Album::thumbnailPath(int index) const {
+    return dataPath("s", pictureNumber(index), ".jpg",
+                    QStringLiteral("第 %1 张小图").arg(index + 1));
+}
+
+QString Album::descriptionPath(int index) const {
+    return dataPath("w", pictureNumber(index), "",
+                    QStringLiteral("第 %1 张图片的说明").arg(index + 1));
+}
+
+QString Album::description(int index) const {
+    return DescriptionText(ReadDescription(descriptionPath(index), kMaxDescriptionFile),
+                           OddBytes::Shown);
+}
+
+QString Album::trackPath(int index) const {
+    return dataPath("", tracks_.at(index).fileName, "",
+                    QStringLiteral("乐曲\"%1\"").arg(tracks_.at(index).name));
+}
