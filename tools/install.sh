@@ -45,7 +45,7 @@ exec_value=${exec_value//\\/\\\\}
 path_value=${home//\\/\\\\}
 
 data=${XDG_DATA_HOME:-}
-# The base directory specification ignores a relative XDG_DATA_HOME.
+# A relative XDG_DATA_HOME is not a data folder: fall back to the usual one.
 [[ $data == /* ]] || data=$HOME/.local/share
 applications=$data/applications
 icons=$data/icons/hicolor/scalable/apps
