@@ -119,12 +119,8 @@ QLineEdit* MakeEdit(QWidget* parent, const char* name, const QRect& where, int b
     edit->setGeometry(where);
     edit->setValidator(new GbkLimit(bytes, edit));
     edit->setToolTip(LimitText(bytes));
-    SelectPlaceholderOnFocus(edit);
-    return edit;
-}
-
-void SelectPlaceholderOnFocus(QLineEdit* edit) {
     edit->installEventFilter(new PlaceholderSelection(edit));
+    return edit;
 }
 
 QLineEdit* MakeMaskedBox(QWidget* parent, const char* name, const QString& mask,

@@ -79,10 +79,6 @@ void TellLimit(QWidget* at, int bytes);
 QString FitInsertion(const QString& before, const QString& after, int limit,
                      const std::function<qsizetype(const QString&)>& bytes, int* cursor);
 
-// Selects an edit's text when a click or Tab brings the focus while it holds
-// one of the placeholders "未输入" and "待定", so that typing replaces it.
-void SelectPlaceholderOnFocus(QLineEdit* edit);
-
 // A masked box's text with every unfilled position read as a space; text()
 // would drop those positions altogether.
 QString MaskedBoxText(const QLineEdit* box);
