@@ -6,6 +6,7 @@
 #include "musiceditor/musiceditpanel.h"
 #include "piceditor/piceditpanel.h"
 #include "store/error.h"
+#include "store/programlock.h"
 #include "store/savejournal.h"
 #include "toolkit/busy.h"
 #include "toolkit/prompts.h"
@@ -14,6 +15,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
@@ -347,4 +349,15 @@ void TKestrixFrm::endBusy() {
         if (!list || list->currentIndex().isValid())
             focusBeforeBusy_->setFocus();
     }
+}
+
+std::unique_ptr<ProgramLock> ClaimProgramFolder(const QString& programDir, Prompts& prompts) {
+    auto lock = std::make_unique<ProgramLock>(programDir);
+    if (!lock->heldElsewhere())
+        return lock;
+    prompts.error(QStringLiteral("Zelvora 已经打开了，正在使用这个文件夹中的图片库和音乐库：\n%1\n"
+                                 "请回到已经打开的 Zelvora 窗口。同时开两个窗口，"
+                                 "一个窗口保存的内容会被另一个窗口覆盖。")
+                      .arg(QDir::toNativeSeparators(programDir)));
+    return nullptr;
 }

@@ -14,6 +14,7 @@ class QPushButton;
 class QStackedWidget;
 class Prompts;
 class MusicPlayer;
+class ProgramLock;
 
 // The main window: top bar with the status caption, the work area with the start
 // panel or one work panel, and the bottom bar with the progress gauge.
@@ -73,3 +74,8 @@ private:
     int busyDepth_ = 0;
     QPointer<QWidget> focusBeforeBusy_; // disabling the window takes the focus away
 };
+
+// Takes the program folder for this run. When another Zelvora already has it
+// open, tells the user and returns null: the caller ends without touching the
+// library.
+std::unique_ptr<ProgramLock> ClaimProgramFolder(const QString& programDir, Prompts& prompts);

@@ -1,4 +1,5 @@
 #include "app/kestrixfrm.h"
+#include "store/programlock.h"
 #include "toolkit/prompts.h"
 
 #include <QApplication>
@@ -10,7 +11,11 @@ int main(int argc, char* argv[]) {
     LoadQtTranslation(app);
 
     DialogPrompts prompts;
-    TKestrixFrm window(QCoreApplication::applicationDirPath(), prompts);
+    const QString programDir = QCoreApplication::applicationDirPath();
+    const auto lock = ClaimProgramFolder(programDir, prompts);
+    if (!lock)
+        return 1;
+    TKestrixFrm window(programDir, prompts);
     prompts.setParent(&window);
 
     const QRect screen = window.screen()->availableGeometry();

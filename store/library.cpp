@@ -5,6 +5,7 @@
 #include "store/textfield.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSet>
 
 bool IsPlainFileName(const QByteArray& name) {
@@ -47,9 +48,16 @@ QString Library::musicFilePath(const QByteArray& fileName) const {
     return inFolder(musicLibDir(), "", fileName, "");
 }
 
+// A new folder's name is made durable in its parent before anything is named
+// inside it: a save that a power cut finds committed must find the folder too.
 static void ensureFolder(const QString& path) {
+    QStringList made;
+    for (QString f = QDir::cleanPath(path); !QFileInfo::exists(f); f = QFileInfo(f).path())
+        made.prepend(f);
     if (!QDir().mkpath(path))
         throw AppError(QStringLiteral("无法建立文件夹\"%1\"").arg(QDir::toNativeSeparators(path)));
+    for (const QString& f : made)
+        SyncFolderOf(f);
 }
 
 void Library::ensurePicLib() const {

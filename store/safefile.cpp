@@ -73,21 +73,24 @@ QFileDevice::Permissions writableByOwner(QFileDevice::Permissions p) {
 
 } // namespace
 
-// A rename is itself only durable once the folder that holds the name is synced.
-void SyncFolderOf(const QString& path) {
+void SyncFolder(const QString& folder) {
 #ifndef Q_OS_WIN
-    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const QByteArray name = QFile::encodeName(folder);
+    const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        fail(QStringLiteral("无法写入文件"), path, QString::fromLocal8Bit(std::strerror(errno)));
+        fail(QStringLiteral("无法写入文件"), folder, QString::fromLocal8Bit(std::strerror(errno)));
     const bool synced = ::fsync(fd) == 0;
     const int error = errno;
     ::close(fd);
     if (!synced)
-        fail(QStringLiteral("无法写入文件"), path, QString::fromLocal8Bit(std::strerror(error)));
+        fail(QStringLiteral("无法写入文件"), folder, QString::fromLocal8Bit(std::strerror(error)));
 #else
-    Q_UNUSED(path);
+    Q_UNUSED(folder);
 #endif
+}
+
+void SyncFolderOf(const QString& path) {
+    SyncFolder(QFileInfo(path).absolutePath());
 }
 
 void SyncFileToDisk(const QString& path) {

@@ -49,8 +49,11 @@ bool IsStagedName(const QString& fileName);
 
 // Flushes a written file to the disk.
 void SyncFileToDisk(const QString& path);
-// Makes the names in the folder that holds `path` durable: a new, renamed or
-// removed name is only sure to survive a power cut once its folder is synced.
+// Makes the names in `folder` durable: a new, renamed or removed name is only
+// sure to survive a power cut once the folder that holds it is synced (the
+// folder's own descriptor, not its parent's).
+void SyncFolder(const QString& folder);
+// The same for the folder that holds `path`.
 void SyncFolderOf(const QString& path);
 
 // Copies `source` to `target`, replacing a file of that name (a read-only one

@@ -196,8 +196,10 @@ void carryOut(const QString& dir, const std::vector<Step>& steps, bool recoverin
             folders.insert(QFileInfo(target).absolutePath());
         }
     }
+    // Rule 3: every folder a step renamed into or wrote in, and below every
+    // folder a step deleted from, is synced before the journal goes.
     for (const QString& folder : folders)
-        SyncFolderOf(folder + QStringLiteral("/."));
+        SyncFolder(folder);
     folders.clear();
     for (const Step& s : steps) {
         if (s.kind != Step::Remove && s.kind != Step::Drop)
@@ -212,7 +214,7 @@ void carryOut(const QString& dir, const std::vector<Step>& steps, bool recoverin
         folders.insert(QFileInfo(target).absolutePath());
     }
     for (const QString& folder : folders)
-        SyncFolderOf(folder + QStringLiteral("/."));
+        SyncFolder(folder);
     const QString journal = SaveJournalPath(dir);
     const QString why = deleteFile(journal, false);
     if (!why.isEmpty())
@@ -287,7 +289,8 @@ void SaveJournal::commit() {
     for (const Step& s : steps_)
         if (!validPlaces(s))
             fail(QStringLiteral("无法写入文件"), dir_ + s.path, QStringLiteral("不是库中的文件"));
-    // The staged files must be on the disk before a journal that names them.
+    // Rule 1: every staged file's data, and its name in its folder, are durable
+    // before the journal that names them.
     QSet<QString> folders;
     for (const Step& s : steps_)
         if (s.kind == Step::Replace) {
@@ -295,8 +298,10 @@ void SaveJournal::commit() {
             folders.insert(QFileInfo(dir_ + s.staged).absolutePath());
         }
     for (const QString& folder : folders)
-        SyncFolderOf(folder + QStringLiteral("/."));
+        SyncFolder(folder);
 
+    // Rule 2: the journal's data is synced before its rename, and its folder
+    // after it (a synced StagedFile does both), before any step is carried out.
     const QString journal = SaveJournalPath(dir_);
     try {
         StagedFile(journal, journalText(steps_), Durability::Synced).commit();

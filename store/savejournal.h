@@ -17,6 +17,15 @@
 // carries it out to the end: the library is always wholly before or wholly after
 // the save.
 //
+// What a power cut keeps is only what was synced: a file's data once the file
+// is, a name made, renamed or removed once its folder is. The save keeps four
+// rules, each marked where it is kept: (1) every staged file's data and name are
+// durable before the journal's rename; (2) the journal's data is durable before
+// its rename, and that rename before any step runs; (3) every folder a step
+// renames into, writes in or deletes from is synced after its steps and before
+// the journal is removed; (4) a new library folder is synced in its parent
+// before a journal names anything in it (Library::ensurePicLib).
+//
 // The journal lies in the program folder beside the catalogues; it names files
 // by their place in the program folder, and only the catalogues and the two
 // library folders' files are ever named.

@@ -6,28 +6,17 @@
 // what the save told the user must match what is on disk.
 
 #include "common/programdir.h"
-#include "store/library.h"
+#include "savecrash/crashsupport.h"
 #include "store/picdigests.h"
-#include "store/records.h"
 #include "store/savejournal.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
-#include <QFileInfo>
 #include <QMap>
-#include <QProcess>
-#include <QRegularExpression>
-#include <QStandardPaths>
-#include <QTemporaryDir>
-
-#include <cstring>
 
 namespace {
-
-using Files = QMap<QString, QByteArray>;
 
 #ifdef __SANITIZE_ADDRESS__
 // The address sanitizer's runtime probes memory with write calls of its own and
@@ -42,121 +31,6 @@ const QStringList kCalls = {QStringLiteral("rename"), QStringLiteral("unlink"),
 const QStringList kFaults = {QStringLiteral("signal=SIGKILL"), QStringLiteral("error=EIO"),
                              QStringLiteral("error=ENOSPC")};
 
-// A folder for one library, in memory where the system offers it: the saves
-// sync often, and what is tried here is the order of their steps, which a
-// stopped process leaves the same on any file system.
-class Folder {
-public:
-    Folder() : dir_(Base() + QStringLiteral("/zelvora-save-XXXXXX")) {}
-    QString path() const { return dir_.path() + QLatin1Char('/'); }
-
-private:
-    static QString Base() {
-        const QFileInfo shm(QStringLiteral("/dev/shm"));
-        return shm.isDir() && shm.isWritable() ? shm.filePath() : QDir::tempPath();
-    }
-    QTemporaryDir dir_;
-};
-
-// Every file under the folder, by its place in it.
-Files Snapshot(const QString& dir) {
-    Files files;
-    QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        files.insert(path.mid(dir.size()), ReadAll(path));
-    }
-    return files;
-}
-
-QString Describe(const Files& got, const Files& want) {
-    QStringList lines;
-    for (auto it = want.begin(); it != want.end(); ++it)
-        if (!got.contains(it.key()))
-            lines << QStringLiteral("missing ") + it.key();
-        else if (got[it.key()] != it.value())
-            lines << QStringLiteral("differs ") + it.key();
-    for (auto it = got.begin(); it != got.end(); ++it)
-        if (!want.contains(it.key()))
-            lines << QStringLiteral("extra ") + it.key();
-    return lines.join(QStringLiteral(", "));
-}
-
-struct Outcome {
-    bool killed = false;
-    int code = -1;
-    int saved = -1; // an import's saved entries
-    QString text;
-};
-
-class SaveChild {
-public:
-    SaveChild(QString kind) : kind_(std::move(kind)) {}
-
-    Outcome run(const QString& dir, const QStringList& strace = {}) const {
-        QProcess p;
-        QStringList args = strace;
-        args << QStringLiteral(SAVE_CHILD) << QStringLiteral("save") << kind_ << dir
-             << sources_.path();
-        p.setProgram(strace.isEmpty() ? args.takeFirst() : Strace());
-        p.setArguments(args);
-        if (!strace.isEmpty()) {
-            // In a sanitized build the leak check cannot run under a tracer;
-            // the untraced runs still have it.
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
-            env.insert(QStringLiteral("ASAN_OPTIONS"),
-                       (asan.isEmpty() ? QString() : asan + QLatin1Char(':')) +
-                           QStringLiteral("detect_leaks=0"));
-            p.setProcessEnvironment(env);
-        }
-        p.start();
-        EXPECT_TRUE(p.waitForFinished(60000)) << args.join(' ').toStdString();
-        Outcome o;
-        o.text = QString::fromUtf8(p.readAllStandardError());
-        o.killed = p.exitStatus() == QProcess::CrashExit || p.exitCode() == 128 + 9;
-        o.code = o.killed ? -1 : p.exitCode();
-        const QRegularExpressionMatch m =
-            QRegularExpression(QStringLiteral("saved (\\d+)")).match(o.text);
-        if (m.hasMatch())
-            o.saved = m.captured(1).toInt();
-        return o;
-    }
-
-    void fixture(const QString& dir) const {
-        const int code = QProcess::execute(
-            QStringLiteral(SAVE_CHILD), {QStringLiteral("fixture"), kind_, dir, sources_.path()});
-        ASSERT_EQ(code, 0);
-    }
-
-    // How often the save makes each call, in its busiest thread.
-    QMap<QString, int> calls(const QString& dir) const {
-        const QString log = dir + QStringLiteral("strace.log");
-        run(dir, {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("--seccomp-bpf"),
-                  QStringLiteral("-o"), log, QStringLiteral("-e"),
-                  QStringLiteral("trace=") + kCalls.join(',')});
-        QMap<QString, QMap<QString, int>> perThread;
-        const QRegularExpression line(QStringLiteral("^(\\d+)\\s+(\\w+)\\("));
-        for (const QByteArray& l : ReadAll(log).split('\n')) {
-            const QRegularExpressionMatch m = line.match(QString::fromUtf8(l));
-            if (m.hasMatch())
-                ++perThread[m.captured(2)][m.captured(1)];
-        }
-        QFile::remove(log);
-        QMap<QString, int> most;
-        for (auto it = perThread.begin(); it != perThread.end(); ++it)
-            for (int n : it.value())
-                most[it.key()] = std::max(most[it.key()], n);
-        return most;
-    }
-
-    static QString Strace() { return QStandardPaths::findExecutable(QStringLiteral("strace")); }
-
-private:
-    QString kind_;
-    Folder sources_;
-};
-
 // Runs the save once for every call, invocation and fault, on a fresh copy of
 // the library each time, and hands each outcome with the folder before and
 // after the next start's recovery to `check`. Returns the number of runs.
@@ -165,7 +39,7 @@ int EveryFault(const SaveChild& child, const QString& fixture,
                                         const SaveRecovery&, const Files& recovered)>& check) {
     Folder counting;
     CopyTree(fixture, counting.path());
-    const QMap<QString, int> calls = child.calls(counting.path());
+    const QMap<QString, int> calls = child.calls(counting.path(), kCalls);
     int runs = 0;
     for (const QString& fault : kFaults)
         for (auto it = calls.begin(); it != calls.end(); ++it)
@@ -251,32 +125,9 @@ TEST_F(SaveCrash, EditorSaveIsWhollyBeforeOrWhollyAfter) {
 // leaves a file without its record or a record without its files, and it never
 // touches what the library held before.
 TEST_F(SaveCrash, ImportLeavesNoFileWithoutItsRecord) {
-    struct Case {
-        const char* kind;
-        QString catalogue;
-        int recordSize;
-        // The files a new record names, by their place in the program folder.
-        std::function<QStringList(const QByteArray& record)> files;
-    };
-    const Library places(QStringLiteral("/"));
-    const Case cases[] = {
-        {"import-pictures", QStringLiteral("PicInfo"), int(sizeof(TPicInfoRec)),
-         [&](const QByteArray& record) {
-             TPicInfoRec r;
-             std::memcpy(&r, record.constData(), sizeof r);
-             return QStringList{places.storedPicturePath(r.fileId.text()).mid(1),
-                                places.thumbnailPath(r.fileId.text()).mid(1)};
-         }},
-        {"import-music", QStringLiteral("MusicInfo"), int(sizeof(TMusicInfoRec)),
-         [&](const QByteArray& record) {
-             TMusicInfoRec r;
-             std::memcpy(&r, record.constData(), sizeof r);
-             return QStringList{places.musicFilePath(r.fileName.text()).mid(1)};
-         }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.kind);
-        const SaveChild child(QString::fromLatin1(c.kind));
+    for (const char* kind : {"import-pictures", "import-music"}) {
+        SCOPED_TRACE(kind);
+        const SaveChild child(QString::fromLatin1(kind));
         Folder fixture;
         child.fixture(fixture.path());
         const Files before = Snapshot(fixture.path());
@@ -286,50 +137,31 @@ TEST_F(SaveCrash, ImportLeavesNoFileWithoutItsRecord) {
         const Outcome whole = child.run(reference.path());
         ASSERT_EQ(whole.code, 0) << whole.text.toStdString();
         ASSERT_EQ(whole.saved, 4);
-        Files after = Snapshot(reference.path());
+        const Files after = Snapshot(reference.path());
         // The digests of the pictures' sources are kept beside the library, in a
         // cache that is no part of it: written after the save, whatever becomes
         // of that write.
-        const QByteArray cache = after.take(QStringLiteral("PicDigests"));
-        if (c.recordSize == int(sizeof(TPicInfoRec))) {
-            const auto digests = PicDigestFile::decode(cache);
+        if (child.kind() == QLatin1String("import-pictures")) {
+            const auto digests = PicDigestFile::decode(after.value(QStringLiteral("PicDigests")));
             ASSERT_TRUE(digests);
             EXPECT_EQ(digests->size(), 4u);
         }
-        const QByteArray added = after[c.catalogue].mid(before[c.catalogue].size());
-        ASSERT_EQ(added.size(), 4 * c.recordSize);
+        const ImportShape shape(child.kind(), before, after);
+        ASSERT_EQ(shape.added(), 4);
 
         int partly = 0;
         const int runs = EveryFault(
             child, fixture.path(),
             [&](const QString& point, const Outcome& o, const Files&, const SaveRecovery& r,
-                Files recovered) {
+                const Files& recovered) {
                 SCOPED_TRACE(point.toStdString() + " " + o.text.toStdString());
-                if (const QByteArray cache = recovered.take(QStringLiteral("PicDigests"));
+                if (const QByteArray cache = recovered.value(QStringLiteral("PicDigests"));
                     !cache.isEmpty()) {
                     EXPECT_TRUE(PicDigestFile::decode(cache)) << "a cache is whole or missing";
                 }
-                const QByteArray catalogue = recovered.value(c.catalogue);
-                ASSERT_TRUE(catalogue.startsWith(before[c.catalogue]));
-                const QByteArray mine = catalogue.mid(before[c.catalogue].size());
-                ASSERT_EQ(mine.size() % c.recordSize, 0) << "a part of a record";
-                // The new records are some of the whole import's, in its order.
-                QStringList files;
-                int from = 0;
-                for (int at = 0; at < mine.size(); at += c.recordSize) {
-                    const QByteArray record = mine.mid(at, c.recordSize);
-                    while (from < added.size() && added.mid(from, c.recordSize) != record)
-                        from += c.recordSize;
-                    ASSERT_LT(from, added.size()) << "a record the import does not make";
-                    from += c.recordSize;
-                    files << c.files(record);
-                }
-                Files expected = before;
-                expected[c.catalogue] = catalogue;
-                for (const QString& f : files)
-                    expected[f] = after.value(f);
-                EXPECT_EQ(recovered, expected) << Describe(recovered, expected).toStdString();
-                const int saved = int(mine.size() / c.recordSize);
+                int saved = 0;
+                const QString wrong = shape.check(recovered, saved);
+                EXPECT_TRUE(wrong.isEmpty()) << wrong.toStdString();
                 if (!o.killed) {
                     EXPECT_EQ(saved, o.saved);
                 }
@@ -340,7 +172,7 @@ TEST_F(SaveCrash, ImportLeavesNoFileWithoutItsRecord) {
                     ++partly;
             });
         EXPECT_GT(partly, 0);
-        std::printf("%s: %d stops tried, %d left part of the import saved\n", c.kind, runs, partly);
+        std::printf("%s: %d stops tried, %d left part of the import saved\n", kind, runs, partly);
     }
 }
 

@@ -3,7 +3,8 @@
 //   save_child fixture|save KIND PROGRAM_DIR [SOURCE_DIR]
 // KIND: pictures, pictures-all, music, music-all (the editors' saves, the -all
 // ones marking every item), import-pictures, import-music (SOURCE_DIR holds the
-// files to import). A save tells its outcome by its exit code, read from the
+// files to import), first-import-pictures, first-import-music (the same into a
+// program folder with no library yet). A save tells its outcome by its exit code, read from the
 // message the user would see:
 //   0 saved; 10 the message says nothing was saved (an import: that it stopped
 //   with the entry at hand not saved); 11 it says the save stands and finishes
@@ -180,10 +181,13 @@ int main(int argc, char* argv[]) {
             else if (kind.startsWith(QLatin1String("music")))
                 MakeMusic(lib);
             else {
-                // An import adds to a library that already has something in it.
-                MakePictures(lib);
-                MakeMusic(lib);
-                MakeSources(sources, kind == QLatin1String("import-pictures"));
+                // An import adds to a library that already has something in
+                // it, or makes a new one.
+                if (!kind.startsWith(QLatin1String("first-"))) {
+                    MakePictures(lib);
+                    MakeMusic(lib);
+                }
+                MakeSources(sources, kind.endsWith(QLatin1String("import-pictures")));
             }
             return 0;
         }
@@ -191,7 +195,7 @@ int main(int argc, char* argv[]) {
             return SavePictures(lib, kind.endsWith(QLatin1String("-all")));
         if (kind.startsWith(QLatin1String("music")))
             return SaveMusic(lib, kind.endsWith(QLatin1String("-all")));
-        return Import(lib, sources, kind == QLatin1String("import-pictures"));
+        return Import(lib, sources, kind.endsWith(QLatin1String("import-pictures")));
     } catch (const AppError& e) {
         Report(e.text());
         return Outcome(e.text());
