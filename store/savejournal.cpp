@@ -7,12 +7,19 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QSet>
 #include <QUrl>
 
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -67,12 +74,78 @@ namespace {
 
 using Step = SaveJournal::Step;
 
-// Whether a step names only library files, and a staged file only ever takes
-// the place of the file it was made for.
+bool isCatalogue(const QString& relative) {
+    return relative == QLatin1String("PicInfo") || relative == QLatin1String("MusicInfo");
+}
+
+// Whether a step names only library files, a staged file only ever takes the
+// place of the file it was made for, records are written only into a catalogue,
+// a catalogue is the only file of the program folder that is deleted, and a
+// library file is dropped only from its library folder.
 bool validPlaces(const Step& s) {
-    return validPlace(s.path, false) &&
-           (s.kind != Step::Replace ||
-            (validPlace(s.staged, true) && s.staged.startsWith(s.path + QLatin1Char('.'))));
+    if (!validPlace(s.path, false))
+        return false;
+    switch (s.kind) {
+    case Step::Replace:
+        return validPlace(s.staged, true) && s.staged.startsWith(s.path + QLatin1Char('.'));
+    case Step::WriteAt:
+    case Step::Remove:
+        return isCatalogue(s.path);
+    case Step::Drop:
+        return s.path.contains(QLatin1Char('/'));
+    }
+    return false;
+}
+
+// What the file system holds at a place, without following a link.
+struct Found {
+    bool present = false;
+    bool regular = false;
+    bool folder = false;
+    qint64 size = 0;
+};
+
+Found find(const QString& path) {
+    Found f;
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(native(path), error);
+    f.present = status.type() != fs::file_type::not_found;
+    f.regular = status.type() == fs::file_type::regular;
+    f.folder = status.type() == fs::file_type::directory;
+    if (f.regular)
+        f.size = qint64(fs::file_size(native(path), error));
+    return f;
+}
+
+// Why the steps cannot be carried out safely in the program folder as it is
+// now, or an empty text. A journal is read from the disk like any other file:
+// its steps touch only regular files, never through a link, write records
+// only where the catalogue and the journal's own records reach, and delete
+// files, never folders.
+QString unsafeStep(const QString& dir, const std::vector<Step>& steps) {
+    QMap<QString, qint64> reach;
+    for (const Step& s : steps) {
+        const QString folder = s.path.section(QLatin1Char('/'), 0, -2);
+        if (!folder.isEmpty()) {
+            const Found f = find(dir + folder);
+            if (f.present && !f.folder)
+                return QStringLiteral("\"%1\"不是文件夹").arg(folder);
+        }
+        for (const QString& place : {s.path, s.staged}) {
+            if (place.isEmpty())
+                continue;
+            const Found f = find(dir + place);
+            if (f.present && !f.regular)
+                return QStringLiteral("\"%1\"不是普通文件").arg(place);
+        }
+        if (s.kind == Step::WriteAt) {
+            const qint64 end = reach.contains(s.path) ? reach[s.path] : find(dir + s.path).size;
+            if (s.offset > end)
+                return QStringLiteral("写入\"%1\"的位置超出了文件的末尾").arg(s.path);
+            reach[s.path] = std::max(end, s.offset + qint64(s.bytes.size()));
+        }
+    }
+    return {};
 }
 
 QByteArray journalText(const std::vector<Step>& steps) {
@@ -140,21 +213,35 @@ bool parseJournal(const QByteArray& text, std::vector<Step>& steps) {
     return true;
 }
 
+// Writes the bytes into a regular file, made when missing; a link is never
+// followed.
 void writeAt(const QString& path, qint64 offset, const QByteArray& bytes) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
-        fail(QStringLiteral("无法打开文件"), path, file.errorString());
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0)
+        fail(QStringLiteral("无法打开文件"), path, QString::fromLocal8Bit(std::strerror(errno)));
+    struct stat st {};
+    QString why;
+    if (::fstat(fd, &st) != 0)
+        why = QString::fromLocal8Bit(std::strerror(errno));
+    else if (!S_ISREG(st.st_mode))
+        why = QStringLiteral("不是普通文件");
     qint64 done = 0;
-    bool written = file.seek(offset);
-    while (written && done < bytes.size()) {
-        const qint64 n = file.write(bytes.constData() + done, bytes.size() - done);
-        written = n > 0;
-        done += qMax<qint64>(n, 0);
+    while (why.isEmpty() && done < bytes.size()) {
+        const ssize_t n =
+            ::pwrite(fd, bytes.constData() + done, size_t(bytes.size() - done), offset + done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            why = QString::fromLocal8Bit(std::strerror(n < 0 ? errno : ENOSPC));
+        else
+            done += n;
     }
-    if (!written)
-        fail(QStringLiteral("无法写入文件"), path, file.errorString());
-    file.close();
-    SyncFileToDisk(path);
+    if (why.isEmpty() && ::fsync(fd) != 0)
+        why = QString::fromLocal8Bit(std::strerror(errno));
+    ::close(fd);
+    if (!why.isEmpty())
+        fail(QStringLiteral("无法写入文件"), path, why);
 }
 
 // Deletes a file; a missing one is no error. Returns the reason it stays, if it does.
@@ -289,6 +376,8 @@ void SaveJournal::commit() {
     for (const Step& s : steps_)
         if (!validPlaces(s))
             fail(QStringLiteral("无法写入文件"), dir_ + s.path, QStringLiteral("不是库中的文件"));
+    if (const QString why = unsafeStep(dir_, steps_); !why.isEmpty())
+        fail(QStringLiteral("无法保存"), dir_, why);
     // Rule 1: every staged file's data, and its name in its folder, are durable
     // before the journal that names them.
     QSet<QString> folders;
@@ -327,24 +416,31 @@ SaveRecovery FinishSaves(const QString& programDir, bool sweep) {
     SaveRecovery recovery;
     if (present(journal)) {
         QFile file(journal);
-        // A journal is a few lines per file a save touches; anything larger is
-        // not one of ours.
-        constexpr qint64 kLargest = 256 << 20;
+        // A journal is a few lines per file a save touches (three for each of
+        // 100 000 pictures deleted at once is 11 MB); anything larger is not one
+        // of ours.
+        constexpr qint64 kLargest = 32 << 20;
         std::vector<Step> steps;
-        if (!QFileInfo(journal).isFile() || QFileInfo(journal).size() > kLargest ||
-            !file.open(QIODevice::ReadOnly) || !parseJournal(file.readAll(), steps)) {
-            file.close();
+        QString why;
+        if (!find(journal).regular || QFileInfo(journal).size() > kLargest ||
+            !file.open(QIODevice::ReadOnly) || !parseJournal(file.readAll(), steps))
+            why = QStringLiteral("已损坏");
+        else if (const QString unsafe = unsafeStep(dir, steps); !unsafe.isEmpty())
+            why = QStringLiteral("不能执行（%1）").arg(unsafe);
+        file.close();
+        if (!why.isEmpty()) {
             // Kept for a look, but never carried out: its staged files go below.
             const QString aside = journal + QStringLiteral(".damaged");
-            QFile::remove(aside);
-            QFile damaged(journal);
-            if (!damaged.rename(aside))
-                fail(QStringLiteral("无法删除文件"), journal, damaged.errorString());
-            recovery.notes << QStringLiteral("保存记录\"%1\"已损坏，没有用它")
-                                  .arg(QDir::toNativeSeparators(journal));
+            std::error_code error;
+            fs::remove(native(aside), error);
+            fs::rename(native(journal), native(aside), error);
+            if (error)
+                fail(QStringLiteral("无法删除文件"), journal,
+                     QString::fromStdString(error.message()));
+            recovery.notes << QStringLiteral("保存记录\"%1\"%2，没有用它")
+                                  .arg(QDir::toNativeSeparators(journal), why);
             sweep = true;
         } else {
-            file.close();
             carryOut(dir, steps, true, recovery.notes);
             recovery.finished = true;
         }

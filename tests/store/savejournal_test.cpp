@@ -1,4 +1,5 @@
 #include "common/programdir.h"
+#include "store/error.h"
 #include "store/library.h"
 #include "store/savejournal.h"
 
@@ -7,6 +8,12 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <functional>
+#include <sys/resource.h>
 
 namespace {
 
@@ -65,6 +72,104 @@ TEST(SaveJournal, ForeignOrDamagedJournalIsNeverCarriedOut) {
     }
 }
 
+// A journal whose checksum holds may still have been made to reach outside the
+// library: through a library folder or a catalogue that is a link, a staged
+// file that is a link, a write far past a catalogue's end, a deletion of a
+// folder, or sheer size. Such a journal is set aside with a note, touches
+// nothing, and the next recovery finds nothing left to do.
+TEST(SaveJournal, JournalThatWouldReachOutsideIsSetAside) {
+    struct Case {
+        const char* name;
+        std::function<void(const QString& dir, const QString& outside)> setUp;
+        QByteArray steps;
+    };
+    const QByteArray record = QByteArray(124, 'r').toBase64();
+    const Case cases[] = {
+        {"library folder a link",
+         [](const QString& dir, const QString& outside) {
+             QDir(dir).rmdir(QStringLiteral("PicLib"));
+             QFile::link(outside, dir + QStringLiteral("PicLib"));
+             WriteAll(outside + QStringLiteral("/pA1.jpg.0123456789abcdef.part"), "planted");
+         },
+         "R PicLib/pA1.jpg PicLib/pA1.jpg.0123456789abcdef.part\nX PicLib/victim\n"},
+        {"staged file a link",
+         [](const QString& dir, const QString& outside) {
+             QFile::link(outside + QStringLiteral("/victim"),
+                         dir + QStringLiteral("PicLib/pA1.jpg.0123456789abcdef.part"));
+         },
+         "R PicLib/pA1.jpg PicLib/pA1.jpg.0123456789abcdef.part\n"},
+        {"catalogue a link",
+         [](const QString& dir, const QString& outside) {
+             QFile::link(outside + QStringLiteral("/victim"), dir + QStringLiteral("MusicInfo"));
+         },
+         "W MusicInfo 0 " + record + "\n"},
+        {"library file a link",
+         [](const QString& dir, const QString& outside) {
+             QFile::link(outside + QStringLiteral("/victim"),
+                         dir + QStringLiteral("PicLib/pA2.jpg"));
+         },
+         "X PicLib/pA2.jpg\n"},
+        {"write a terabyte past the end", [](const QString&, const QString&) {},
+         "W PicInfo 1099511627776 " + record + "\n"},
+        {"write past the end of a missing catalogue", [](const QString&, const QString&) {},
+         "W MusicInfo 124 " + record + "\n"},
+        {"a library folder deleted", [](const QString&, const QString&) {}, "D PicLib\n"},
+        {"a folder dropped",
+         [](const QString& dir, const QString&) { QDir(dir).mkpath(QStringLiteral("PicLib/sub")); },
+         "X PicLib/sub\n"},
+        {"a line of 40 MB", [](const QString&, const QString&) {},
+         "W PicInfo 0 " + QByteArray(40 << 20, 'A') + "\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramDir dir;
+        QTemporaryDir outside;
+        const QString victim = outside.filePath(QStringLiteral("victim"));
+        WriteAll(victim, "not the library's");
+        QFile::setPermissions(victim, QFileDevice::ReadOwner);
+        const auto permissions = QFile::permissions(victim);
+        ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("PicLib")));
+        WriteAll(dir.file(QStringLiteral("PicInfo")), QByteArray(124, 'p'));
+        c.setUp(dir.path(), outside.path());
+        WriteAll(SaveJournalPath(dir.path()), Journal(c.steps));
+
+        SaveRecovery recovery;
+        ASSERT_NO_THROW(recovery = FinishSaves(dir.path(), true));
+        EXPECT_FALSE(recovery.finished);
+        ASSERT_EQ(recovery.notes.size(), 1);
+        EXPECT_TRUE(recovery.notes[0].contains(QStringLiteral("没有用它")))
+            << recovery.notes[0].toStdString();
+        EXPECT_TRUE(QFile::exists(SaveJournalPath(dir.path()) + QStringLiteral(".damaged")));
+        EXPECT_EQ(ReadAll(victim), QByteArray("not the library's"));
+        EXPECT_EQ(QFile::permissions(victim), permissions);
+        EXPECT_EQ(ReadAll(dir.file(QStringLiteral("PicInfo"))), QByteArray(124, 'p'));
+        EXPECT_TRUE(QFileInfo(dir.file(QStringLiteral("PicLib"))).isDir());
+        EXPECT_FALSE(QFileInfo(dir.file(QStringLiteral("PicLib/pA1.jpg"))).exists());
+        EXPECT_FALSE(QFileInfo(dir.file(QStringLiteral("PicLib/pA1.jpg"))).isSymLink());
+        const QStringList planted = QDir(outside.path()).entryList(QDir::Files);
+        EXPECT_TRUE(planted.size() == 1 || planted.contains(QStringLiteral("victim")));
+        // Nothing is left to hold the next start or panel.
+        const SaveRecovery again = FinishSaves(dir.path(), false);
+        EXPECT_FALSE(again.finished);
+        EXPECT_TRUE(again.notes.isEmpty());
+    }
+}
+
+// A save whose steps would reach through a link is refused before it commits,
+// with every file as it was.
+TEST(SaveJournal, SaveThroughALinkIsRefusedBeforeItCommits) {
+    ProgramDir dir;
+    QTemporaryDir outside;
+    const QString victim = outside.filePath(QStringLiteral("victim"));
+    WriteAll(victim, "not the library's");
+    ASSERT_TRUE(QFile::link(victim, dir.file(QStringLiteral("PicInfo"))));
+    SaveJournal journal(dir.path());
+    journal.writeAt(dir.file(QStringLiteral("PicInfo")), 0, QByteArray(124, 'r'));
+    EXPECT_THROW(journal.commit(), AppError);
+    EXPECT_FALSE(QFile::exists(SaveJournalPath(dir.path())));
+    EXPECT_EQ(ReadAll(victim), QByteArray("not the library's"));
+}
+
 // Without a journal only files by the staged pattern go, in the program folder
 // and the two library folders.
 TEST(SaveJournal, StartRemovesOnlyStagedFiles) {
@@ -90,34 +195,55 @@ TEST(SaveJournal, StartRemovesOnlyStagedFiles) {
     EXPECT_EQ(got, want);
 }
 
+// While it lives, no file the process writes may grow past `bytes`: a write
+// beyond fails with "file too large", as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &old_);
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &old_); }
+
+private:
+    rlimit old_{};
+};
+
 // A save whose journal is committed stands even when carrying it out fails:
 // the next start finishes it, and a second run of the journal changes nothing.
 TEST(SaveJournal, CommittedSaveIsFinishedLater) {
     ProgramDir dir;
     const Library lib(dir.path());
     lib.ensurePicLib();
-    WriteAll(lib.picInfoPath(), "old catalogue");
+    const QByteArray old(1000, 'o');
+    WriteAll(lib.picInfoPath(), old);
     WriteAll(lib.storedPicturePath("A1"), "dropped");
     const QString staged = lib.descriptionPath("A2") + QStringLiteral(".0123456789abcdef.part");
     WriteAll(staged, "new description");
-    // A folder in the description's place: the rename fails after the commit.
-    ASSERT_TRUE(QDir().mkpath(lib.descriptionPath("A2") + QStringLiteral("/in-the-way")));
+    // The records appended grow the catalogue past what may be written, after
+    // the journal, which is smaller, has committed.
+    const QByteArray records(100, 'n');
 
     SaveJournal journal(lib.programDir());
     journal.replace(staged, lib.descriptionPath("A2"));
-    journal.writeAt(lib.picInfoPath(), 4, "NEW");
+    journal.writeAt(lib.picInfoPath(), 990, records);
     journal.drop(lib.storedPicturePath("A1"));
-    EXPECT_THROW(journal.commit(), UnfinishedSave);
+    {
+        const FileSizeLimit limit(1050);
+        EXPECT_THROW(journal.commit(), UnfinishedSave);
+    }
     EXPECT_TRUE(QFile::exists(SaveJournalPath(lib.programDir())));
-    EXPECT_TRUE(QFile::exists(staged)) << "a committed save keeps its staged files";
+    EXPECT_TRUE(QFile::exists(lib.storedPicturePath("A1"))) << "deletions come last";
 
-    ASSERT_TRUE(QDir(lib.descriptionPath("A2")).removeRecursively());
     const QByteArray kept = ReadAll(SaveJournalPath(lib.programDir()));
     for (int run = 0; run < 2; ++run) {
         const SaveRecovery recovery = FinishSaves(lib.programDir(), true);
         EXPECT_TRUE(recovery.finished);
         EXPECT_EQ(ReadAll(lib.descriptionPath("A2")), QByteArray("new description"));
-        EXPECT_EQ(ReadAll(lib.picInfoPath()), QByteArray("old NEWalogue"));
+        EXPECT_EQ(ReadAll(lib.picInfoPath()), old.left(990) + records);
         EXPECT_FALSE(QFile::exists(lib.storedPicturePath("A1")));
         EXPECT_EQ(Files(lib.programDir()), (QStringList{"PicInfo", "PicLib/wA2"}));
         // As if a power cut had brought the removed journal back.
