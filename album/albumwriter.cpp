@@ -37,13 +37,9 @@ QString numbered(const char* prefix, int n, const char* suffix) {
     return QLatin1String(prefix) + QString::number(n) + QLatin1String(suffix);
 }
 
-// Descriptions are read back from the album for its web page, with the bound the
-// viewers use: no description the editor writes comes near it.
-constexpr qint64 kMaxDescriptionFile = 4096;
-
 std::optional<QString> DescriptionText(const QString& path) {
     try {
-        QString text = FromGbk(ReadDescription(path, kMaxDescriptionFile));
+        QString text = FromGbk(ReadDescription(path));
         text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
         return text;
     } catch (const AppError&) {

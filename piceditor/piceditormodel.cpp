@@ -7,6 +7,8 @@
 #include "store/records.h"
 #include "store/savejournal.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 #include <charconv>
 #include <cstring>
@@ -323,8 +325,13 @@ bool PicEditorModel::save(const Progress& progress) const {
         addIfPlain(keptFiles, r.fileId.text(), &Library::storedPicturePath);
         addIfPlain(keptFiles, r.fileId.text(), &Library::thumbnailPath);
         if (r.hasSm != 0) {
-            descriptions.push_back({library_.descriptionPath(r.fileId.text()), &rec.desc, i + 1});
-            keptFiles << descriptions.back().path;
+            const QString path = library_.descriptionPath(r.fileId.text());
+            keptFiles << path;
+            // A description that could not be read (too long, unreadable) and
+            // was not edited stays as it is on the disk.
+            if (!(rec.desc == loaded(i).desc && unreadable_.contains(r.fileId.text()) &&
+                  QFileInfo::exists(path)))
+                descriptions.push_back({path, &rec.desc, i + 1});
         } else if (hadDescription)
             dropIfPlain(r.fileId.text(), &Library::descriptionPath);
     }

@@ -22,7 +22,14 @@ bool exists(const QString& path) {
 
 qint64 countRecords(const QString& path, int recordSize) {
     const QFileInfo info(path);
-    return info.isFile() ? info.size() / recordSize : 0;
+    const qint64 count = info.isFile() ? info.size() / recordSize : 0;
+    if (count > kMostRecords)
+        throw AppError(QStringLiteral("目录文件\"%1\"有 %2 条记录，超过了本程序能处理的 %3 条，"
+                                      "可能已经损坏。")
+                           .arg(QDir::toNativeSeparators(path))
+                           .arg(count)
+                           .arg(kMostRecords));
+    return count;
 }
 
 void readRecords(const QString& path, int recordSize, qint64 count, void* into) {

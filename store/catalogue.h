@@ -1,11 +1,13 @@
 #pragma once
 
+#include "store/error.h"
 #include "store/records.h"
 #include "store/safefile.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <new>
 #include <vector>
 
 // Raw access to a catalogue: a file of fixed-size records without header.
@@ -13,8 +15,12 @@
 // with the path and the system's text when the file system refuses.
 namespace CatalogueFile {
 bool exists(const QString& path);
+// The most records a catalogue may hold: every one is held in memory, several
+// times over in an editor. A family's library is far smaller; a larger file is
+// damaged or not a catalogue.
+constexpr qint64 kMostRecords = 1'000'000;
 // The number of whole records; a partial record at the end is not one, and a
-// missing catalogue has none.
+// missing catalogue has none. More than kMostRecords is an AppError.
 qint64 countRecords(const QString& path, int recordSize);
 // Reads the first `count` records into `into`.
 void readRecords(const QString& path, int recordSize, qint64 count, void* into);
@@ -36,7 +42,12 @@ public:
 
     // All records; none when the catalogue does not exist.
     std::vector<Rec> readAll() const {
-        std::vector<Rec> records(CatalogueFile::countRecords(path_, sizeof(Rec)));
+        std::vector<Rec> records;
+        try {
+            records.resize(size_t(CatalogueFile::countRecords(path_, sizeof(Rec))));
+        } catch (const std::bad_alloc&) {
+            throw AppError(QStringLiteral("内存不足，无法读入目录文件\"%1\"。").arg(path_));
+        }
         if (records.empty())
             return records;
         CatalogueFile::readRecords(path_, sizeof(Rec), records.size(), records.data());

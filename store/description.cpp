@@ -46,7 +46,7 @@ QByteArray ReadDescriptionBytes(const QString& path, qint64 maxBytes) {
     if (!file.open(QIODevice::ReadOnly))
         throw AppError(QStringLiteral("无法打开说明文件\"%1\": %2")
                            .arg(QDir::toNativeSeparators(path), file.errorString()));
-    const QByteArray bytes = maxBytes < 0 ? file.readAll() : file.read(maxBytes + 1);
+    const QByteArray bytes = file.read(maxBytes + 1);
     if (file.error() != QFileDevice::NoError)
         throw AppError(QStringLiteral("无法读取说明文件\"%1\": %2")
                            .arg(QDir::toNativeSeparators(path), file.errorString()));
@@ -54,10 +54,6 @@ QByteArray ReadDescriptionBytes(const QString& path, qint64 maxBytes) {
 }
 
 } // namespace
-
-QByteArray ReadDescription(const QString& path) {
-    return NormaliseLineBreaks(ReadDescriptionBytes(path, -1));
-}
 
 QByteArray ReadDescription(const QString& path, qint64 maxBytes) {
     const QByteArray bytes = ReadDescriptionBytes(path, maxBytes);

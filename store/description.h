@@ -23,11 +23,13 @@ QString DescriptionText(const QByteArray& bytes, OddBytes odd);
 // The bytes of a text that was kept for editing, with CR LF line breaks.
 QByteArray DescriptionBytes(const QString& text);
 
-// Reads a whole description file; a missing file is an AppError.
-QByteArray ReadDescription(const QString& path);
-// The same for a file that is not the program's own: one longer than `maxBytes`
-// is refused with an AppError, having read no more than that.
-QByteArray ReadDescription(const QString& path, qint64 maxBytes);
+// The largest description file that is read: more than ten times what the
+// editor lets one grow to. A longer file is no description of ours.
+constexpr qint64 kLargestDescriptionFile = 4096;
+
+// Reads a description file. A missing file, and one longer than `maxBytes`
+// (refused having read no more than that), are an AppError.
+QByteArray ReadDescription(const QString& path, qint64 maxBytes = kLargestDescriptionFile);
 
 // A description file with the bytes as held, written beside the old one and
 // put in its place by commit(); a failure leaves the old file whole.

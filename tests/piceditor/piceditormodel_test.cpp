@@ -1,6 +1,7 @@
 #include "common/editorfields.h"
 #include "piceditor/piceditormodel.h"
 #include "piclibrary.h"
+#include "store/description.h"
 #include "store/error.h"
 #include "store/records.h"
 
@@ -150,6 +151,26 @@ TEST(PicEditorLoad, UnreadableDescriptionsLoadEmptyAndAreNamed) {
     ASSERT_EQ(lib.catalogue().size(), 2u);
     EXPECT_TRUE(QFile::exists(lib.description("A2")));
     EXPECT_EQ(ReadAll(lib.description("A2")), QByteArray());
+}
+
+// A description file past the bound the viewers keep is not read into the
+// editor: it is named like an unreadable one, and a save that leaves it alone
+// leaves the file as it is.
+TEST(PicEditorLoad, OverlongDescriptionIsNamedAndKept) {
+    PicLibraryDir lib;
+    lib.write(
+        {{"A1", "家", "一", "未输入", "未输入", "0000年00月00日", "说明一"}, {"A2", "家", "二"}});
+    const QByteArray overlong(kLargestDescriptionFile + 1, 'x');
+    WriteAll(lib.description("A1"), overlong);
+
+    Model m(lib.library());
+    m.load();
+    EXPECT_EQ(m.unreadableDescriptions(), QList<QByteArray>({"A1"}));
+    EXPECT_TRUE(m.workDesc(0).isEmpty());
+    m.edit(0, FieldTitled(m, "题目"), Gbk("新题目"));
+    EXPECT_TRUE(m.save());
+    EXPECT_EQ(lib.library().pictures().readAll().at(0).tm.text(), Gbk("新题目"));
+    EXPECT_EQ(ReadAll(lib.description("A1")), overlong);
 }
 
 TEST(PicEditorEdit, EmptiedTextsBecomePlaceholders) {

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <functional>
+
 namespace {
 
 TPicInfoRec picture(const char* id) {
@@ -116,6 +118,34 @@ TEST(PictureCatalogue, UnreadableCatalogueIsAnErrorNamingTheFile) {
         FAIL() << "append into a folder succeeded";
     } catch (const AppError& e) {
         EXPECT_TRUE(e.text().contains(QStringLiteral("PicInfo"))) << e.text().toStdString();
+    }
+}
+
+// A catalogue past what the program can hold (a sparse file that claims a
+// terabyte, say) is a clear error, never a count cut to an int or an abort.
+TEST(PictureCatalogue, CatalogueTooLargeToHoldIsAnError) {
+    ProgramDir dir;
+    const Library lib(dir.path());
+    for (const qint64 size :
+         {(CatalogueFile::kMostRecords + 1) * qint64(sizeof(TPicInfoRec)), qint64(1) << 40}) {
+        SCOPED_TRACE(size);
+        QFile file(lib.picInfoPath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(size));
+        file.close();
+        for (const auto& read :
+             std::initializer_list<std::function<void()>>{[&] { lib.pictures().count(); },
+                                                          [&] {
+                                                              lib.pictures().readAll();
+                                                          }}) {
+            try {
+                read();
+                ADD_FAILURE() << "no error";
+            } catch (const AppError& e) {
+                EXPECT_TRUE(e.text().contains(QStringLiteral("超过了本程序能处理的")));
+                EXPECT_TRUE(e.text().contains(QDir::toNativeSeparators(lib.picInfoPath())));
+            }
+        }
     }
 }
 

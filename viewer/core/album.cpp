@@ -17,9 +17,6 @@ namespace {
 // number and its extension, fills the record's 10 bytes at "m99999.mp3".
 constexpr qint64 kMaxPictures = 1'000'000;
 constexpr qint64 kMaxTracks = 99'999;
-// Descriptions are shown up to 4 KB, more than ten times what the editor lets
-// one grow to; a longer file is no album's description.
-constexpr qint64 kMaxDescriptionFile = 4096;
 
 template <typename Record> Record RecordAt(const QByteArray& bytes, int index) {
     Record record;
@@ -177,8 +174,7 @@ QString Album::descriptionPath(int index) const {
 }
 
 QString Album::description(int index) const {
-    return DescriptionText(ReadDescription(descriptionPath(index), kMaxDescriptionFile),
-                           OddBytes::Shown);
+    return DescriptionText(ReadDescription(descriptionPath(index)), OddBytes::Shown);
 }
 
 QString Album::trackPath(int index) const {
