@@ -15,7 +15,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpressionValidator>
 #include <algorithm>
 
 namespace {
@@ -79,9 +78,7 @@ void EditorPanel::buildForm(const FormGrid& grid) {
             } else if (look.kind == FieldKind::Order) {
                 auto* edit = new QLineEdit(this);
                 edit->setGeometry(place);
-                edit->setMaxLength(form.bytes);
-                edit->setValidator(new QRegularExpressionValidator(
-                    QRegularExpression(QStringLiteral("[-.0-9]*")), edit));
+                edit->setValidator(new GbkLimit(form.bytes, edit, QStringLiteral("-.0123456789")));
                 control = edit;
             } else if (form.mask) {
                 control = MakeMaskedBox(this, form.name, QString::fromUtf8(form.mask),
@@ -119,8 +116,9 @@ void EditorPanel::bindField(int field, QWidget* control) {
             });
         return;
     }
+    // What the list shows: a value longer than its field shows whole in both.
     const auto show = [this, field](int row) {
-        return FromGbk(catalogue_.text(row, field));
+        return FromGbk(catalogue_.cell(row, field));
     };
     if (look.form.mask) {
         form_->bind(
@@ -186,7 +184,7 @@ void EditorPanel::buildBatchBox(const BatchLayout& layout) {
             QComboBox* combo = MakeDropDown(box, batch.list, line.value, false);
             QLineEdit* edit = line.value;
             connect(combo, &QComboBox::activated, edit,
-                    [combo, edit](int index) { edit->setText(combo->itemText(index)); });
+                    [combo, edit](int index) { ShowWhole(edit, combo->itemText(index)); });
             line.picks = combo;
         }
     }
@@ -321,7 +319,7 @@ void EditorPanel::enterBatch() {
         if (auto* formEdit = qobject_cast<QLineEdit*>(
                 line.field < int(controls_.size()) ? controls_[line.field] : nullptr);
             formEdit && row >= 0 && catalogue_.ticked(row))
-            formEdit->setText(value);
+            ShowWhole(formEdit, value);
         if (line.picks &&
             line.picks->findText(value, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0) {
             const int selected = line.picks->currentIndex();
@@ -335,7 +333,7 @@ void EditorPanel::resetBatch() {
     if (!batch_.empty())
         batch_.front().radio->setChecked(true);
     for (const BatchLine& line : batch_)
-        line.value->setText(blankOf(catalogue_.look(line.field)));
+        ShowWhole(line.value, blankOf(catalogue_.look(line.field)));
 }
 
 void EditorPanel::setAllTicks(bool on) {

@@ -87,10 +87,8 @@ public:
     virtual const FieldLook& look(int field) const = 0;
     // How many GBK bytes a Text field holds.
     virtual int capacity(int field) const = 0;
-    // GBK text of a list cell.
+    // GBK text of a list cell; the form shows a Text field's cell too.
     virtual QByteArray cell(int row, int field) const = 0;
-    // GBK text of a Text field of the working record.
-    virtual QByteArray text(int row, int field) const = 0;
     // The user's typing into a Text field: trimmed, the placeholder when empty,
     // cut to the field; a masked box's value is stored as it is.
     virtual void edit(int row, int field, const QByteArray& typed) = 0;
@@ -148,14 +146,13 @@ public:
         }
         return {};
     }
-    QByteArray text(int row, int field) const override {
-        return fields_[field].text.get(work(row).info);
-    }
+    // GBK text of a Text field of the working record.
+    QByteArray text(int row, int field) const { return fields_[field].text.get(work(row).info); }
 
     void edit(int row, int field, const QByteArray& typed) override {
         const Field& f = fields_[field];
         const QByteArray value = stored(f, typed);
-        written(row, field);
+        written(row, field, value);
         change(row, [&](Row& r) { f.text.set(r.info, value); });
     }
 
@@ -390,8 +387,9 @@ protected:
         }
     }
 
-    // The user's edit is about to write the field of the row.
-    virtual void written(int /*row*/, int /*field*/) {}
+    // The user's edit is about to write `value` into the field of the row,
+    // which keeps what fits.
+    virtual void written(int /*row*/, int /*field*/, const QByteArray& /*value*/) {}
     // The ticked rows have just taken a batch value.
     virtual void batchWritten(int /*field*/, const QByteArray& /*value*/) {}
     // The row has just been put back as loaded.

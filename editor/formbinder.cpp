@@ -1,5 +1,7 @@
 #include "editor/formbinder.h"
 
+#include "toolkit/widgets.h"
+
 #include <QCheckBox>
 #include <QLineEdit>
 
@@ -29,14 +31,14 @@ void FormBinder::bind(QCheckBox* box, std::function<bool(int row)> show,
 
 void FormBinder::fill(int row) {
     for (const Text& t : texts_)
-        t.edit->setText(t.show(row));
+        ShowWhole(t.edit, t.show(row));
     for (const Tick& t : ticks_)
         t.box->setChecked(t.show(row));
 }
 
 void FormBinder::clear() {
     for (const Text& t : texts_)
-        t.edit->setText(t.blank);
+        ShowWhole(t.edit, t.blank);
     for (const Tick& t : ticks_)
         t.box->setChecked(false);
 }

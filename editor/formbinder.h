@@ -11,7 +11,9 @@ class QLineEdit;
 // The current-record form of an editor: one entry per control, saying what it
 // shows of a row and what the user's own change writes back. Filling the form
 // writes nothing back: only typing and clicking by the user commit, and only
-// while a row is current, which the commit is handed.
+// while a row is current, which the commit is handed. An edit shows its text
+// whole, past its typing limit too, so that a keystroke commits no more change
+// than the user made.
 class FormBinder : public QObject {
     Q_OBJECT
 public:

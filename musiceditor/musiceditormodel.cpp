@@ -159,20 +159,21 @@ QByteArray MusicEditorModel::cell(int row, int field) const {
     return EditSession::cell(row, field);
 }
 
-void MusicEditorModel::written(int row, int field) {
-    uncut_.erase(cellKey(row, field));
+void MusicEditorModel::showUncut(int row, int field, const QByteArray& value) {
+    if (value.size() > capacity(field))
+        uncut_[cellKey(row, field)] = value;
+    else
+        uncut_.erase(cellKey(row, field));
+}
+
+void MusicEditorModel::written(int row, int field, const QByteArray& value) {
+    showUncut(row, field, value);
 }
 
 void MusicEditorModel::batchWritten(int field, const QByteArray& value) {
-    for (int row = 0; row < count(); ++row) {
-        if (!ticked(row))
-            continue;
-        // The field keeps what fits; the cell shows the whole value.
-        if (value.size() > capacity(field))
-            uncut_[cellKey(row, field)] = value;
-        else
-            uncut_.erase(cellKey(row, field));
-    }
+    for (int row = 0; row < count(); ++row)
+        if (ticked(row))
+            showUncut(row, field, value);
 }
 
 void MusicEditorModel::restored(int row) {
@@ -224,7 +225,7 @@ TagFillReport MusicEditorModel::fillFromTags(const Progress& progress) {
         for (int field = 0; field < fieldCount(); ++field)
             if (const auto& text = fields()[field].text;
                 text && text.get(filled) != text.get(work(row).info))
-                written(row, field);
+                written(row, field, text.get(filled));
         change(row, [&](TMusicEditRec& rec) { rec.info = filled; });
         ++report.changedRows;
     }

@@ -66,15 +66,18 @@ public:
     QString musicPath(int row) const;
 
 private:
-    // The uncut cells follow the rows: a cell written again shows its field, and
-    // a restored row also loses its tick.
-    void written(int row, int field) override;
+    // The uncut cells follow the rows: a cell written again shows what was
+    // written, and a restored row also loses its tick.
+    void written(int row, int field, const QByteArray& value) override;
     void batchWritten(int field, const QByteArray& value) override;
     void restored(int row) override;
     void renewed() override;
     qint64 cellKey(int row, int field) const;
+    // The field keeps what fits; the cell shows the whole value.
+    void showUncut(int row, int field, const QByteArray& value);
 
     Library library_;
-    // Cells that show a batch value longer than their field, by row and field.
+    // Cells that show a value longer than their field, by row and field: a
+    // batch value, or such a value shortened in the form but still too long.
     std::unordered_map<qint64, QByteArray> uncut_;
 };

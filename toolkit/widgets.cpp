@@ -15,6 +15,7 @@
 #include <QPixmap>
 #include <QTableView>
 #include <QToolTip>
+#include <algorithm>
 
 namespace {
 
@@ -184,20 +185,34 @@ void SetUpReportList(QTableView* list, const std::vector<int>& widths) {
     list->setPalette(keep);
 }
 
+void ShowWhole(QLineEdit* edit, const QString& text) {
+    // Qt runs the validator on the program's text as on typing: it must know
+    // the text is no insertion.
+    if (const auto* limit = dynamic_cast<const GbkLimit*>(edit->validator()))
+        limit->expect(text);
+    edit->setText(text);
+}
+
 void ReplaceKeepingCursor(QLineEdit* box, const QString& text) {
     const int cursor = box->cursorPosition();
-    box->setText(text);
+    ShowWhole(box, text);
     box->setCursorPosition(cursor);
 }
 
-GbkLimit::GbkLimit(int bytes, QLineEdit* edit) : QValidator(edit), bytes_(bytes), edit_(edit) {}
+GbkLimit::GbkLimit(int bytes, QLineEdit* edit, const QString& only)
+    : QValidator(edit), bytes_(bytes), edit_(edit), only_(only) {}
 
 QValidator::State GbkLimit::validate(QString& input, int& cursor) const {
+    if (!only_.isEmpty() &&
+        std::any_of(input.cbegin(), input.cend(), [this](QChar c) { return !only_.contains(c); }))
+        return Invalid;
     if (GbkBytes(input) > bytes_) {
         int end = cursor;
-        input = FitInsertion(last_, input, bytes_, GbkBytes, &end);
+        const QString fitted = FitInsertion(last_, input, bytes_, GbkBytes, &end);
+        if (fitted != input && only_.isEmpty())
+            TellLimit(edit_, bytes_);
+        input = fitted;
         cursor = end;
-        TellLimit(edit_, bytes_);
     }
     last_ = input;
     return Acceptable;

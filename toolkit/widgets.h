@@ -32,9 +32,9 @@ QLabel* MakeTitle(QWidget* parent, const QString& text, const QRect& where);
 // The white-on-blue caption bar above a list.
 QLabel* MakeListCaption(QWidget* parent, const char* name, const QRect& where);
 QCheckBox* MakeSwitch(QWidget* parent, const char* name, const QString& text, const QRect& where);
-// An edit taking at most `bytes` GBK bytes (see GbkLimit), with the limit in its
-// tool tip; clicked while it shows a placeholder, its text is selected so that
-// typing replaces it.
+// An edit taking at most `bytes` GBK bytes of typing (see GbkLimit), with the
+// limit in its tool tip; clicked while it shows a placeholder, its text is
+// selected so that typing replaces it.
 QLineEdit* MakeEdit(QWidget* parent, const char* name, const QRect& where, int bytes = 20);
 // A date or year box: the mask's blank digit positions read as spaces (see
 // MaskedBoxText); only digits, "-", "." and the editing keys get through.
@@ -49,20 +49,32 @@ void FillChoices(QComboBox* combo, const QList<QByteArray>& items, int selected 
 // editing in place, no sorting, rows of one height, columns of fixed widths; the
 // selected row keeps its colour while another control has the focus.
 void SetUpReportList(QTableView* list, const std::vector<int>& widths);
-// Replaces a box's text, keeping the user's cursor where it was.
+// Puts the program's own text into an edit: whole, however far past the
+// edit's typing limit (GbkLimit) it goes.
+void ShowWhole(QLineEdit* edit, const QString& text);
+// Replaces a box's text with the program's own, keeping the user's cursor where
+// it was.
 void ReplaceKeepingCursor(QLineEdit* box, const QString& text);
 
-// Edits whose text goes into a catalogue field take no more GBK bytes than the
-// field holds: ten Chinese characters fill twenty bytes. Typing or pasting past
-// the limit inserts what fits and tells the limit at the edit.
+// Edits whose text goes into a catalogue field take no more GBK bytes from
+// typing than the field holds: ten Chinese characters fill twenty bytes. Typing
+// or pasting past the limit inserts what fits and tells the limit at the edit.
+// The limit is one of typing only: a text the program shows through ShowWhole
+// stays whole, however long; the user may shorten it, and typing into it
+// cannot make it longer. With `only`, the edit takes no other characters and
+// cuts without a word: the limit's words count Chinese characters, which such
+// an edit (a number's) never takes.
 class GbkLimit : public QValidator {
 public:
-    GbkLimit(int bytes, QLineEdit* edit);
+    GbkLimit(int bytes, QLineEdit* edit, const QString& only = {});
     State validate(QString& input, int& cursor) const override;
+    // The program is about to set `text`: it goes in as it is.
+    void expect(const QString& text) const { last_ = text; }
 
 private:
     int bytes_;
     QLineEdit* edit_;
+    QString only_;
     mutable QString last_; // the text last let through
 };
 

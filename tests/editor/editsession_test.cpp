@@ -100,8 +100,8 @@ public:
     QStringList hooks;
 
 private:
-    void written(int row, int field) override {
-        hooks << QStringLiteral("written %1 %2").arg(row).arg(field);
+    void written(int row, int field, const QByteArray& value) override {
+        hooks << QStringLiteral("written %1 %2 %3").arg(row).arg(field).arg(FromGbk(value));
     }
     void batchWritten(int field, const QByteArray& value) override {
         hooks << QStringLiteral("batch %1 %2").arg(field).arg(FromGbk(value));
@@ -285,8 +285,8 @@ TEST(EditSession, HooksHearOfEveryRowChange) {
     catalogue.restoreAll();
     catalogue.reorder();
     s.reorderByName();
-    EXPECT_EQ(s.hooks, QStringList({"written 2 2", "batch 2 戊", "restored 1", "renewed", "renewed",
-                                    "renewed"}));
+    EXPECT_EQ(s.hooks, QStringList({"written 2 2 丁", "batch 2 戊", "restored 1", "renewed",
+                                    "renewed", "renewed"}));
 }
 
 // Whole numbers of any size, negative and extreme ones too, end in the order

@@ -111,13 +111,17 @@ TEST(MusicEditorEdit, TextsTakeThePlaceholderWhenEmptied) {
 }
 
 // A value longer than its field is cut in the record and shown whole in the cell
-// until the row is written again.
+// until the row is written again with a value that fits: one shortened in the
+// form but still too long shows whole too.
 TEST(MusicEditorBatch, LongValueIsCutInTheRecordOnly) {
     Editor e;
     e.model.setTicked(1, true);
     const char* longType = "很长的类型名称"; // 14 bytes; the field takes 8
     e.model.batch(FieldTitled(e.model, "曲目类型"), Gbk(longType));
     EXPECT_EQ(text(e.model.cell(1, FieldTitled(e.model, "曲目类型"))), longType);
+    EXPECT_EQ(e.model.work(1).info.fl.text(), Gbk(longType).left(8));
+    e.model.edit(1, FieldTitled(e.model, "曲目类型"), Gbk("很长的类型名"));
+    EXPECT_EQ(text(e.model.cell(1, FieldTitled(e.model, "曲目类型"))), "很长的类型名");
     EXPECT_EQ(e.model.work(1).info.fl.text(), Gbk(longType).left(8));
     e.model.edit(1, FieldTitled(e.model, "曲目类型"), Gbk("歌曲"));
     EXPECT_EQ(text(e.model.cell(1, FieldTitled(e.model, "曲目类型"))), "歌曲");

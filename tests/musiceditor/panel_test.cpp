@@ -269,6 +269,109 @@ TEST(MusicEditorWindow, MenuFillsTickedRowsFromTheirTags) {
     EXPECT_EQ(e.edit("EMsjEdt")->text(), "0000年");
 }
 
+// The form's limits are for typing: a text longer than its edit takes, stored
+// so, filled in from the tags or given by the batch box, shows whole in the
+// form as in the list. An edit of another field and a save keep it as its field
+// holds it, and typing into it adds nothing.
+TEST(MusicEditorWindow, TextsLongerThanTheFormTakesStayWhole) {
+    enum class From { Catalogue, Tags, Batch };
+    const char* none = "未输入";
+    const struct {
+        const char* name;
+        From from;
+        TestMusic item;
+        const char* edit; // the form's edit, whose limit the text passes
+        int column;
+        QString whole;
+        QString stored; // what its field holds
+    } cases[] = {
+        // 25 bytes into a name edit of 20 and a field of 30
+        {"a stored name",
+         From::Catalogue,
+         {"A.wav", "Butterfly Lovers Concerto"},
+         "EMmcEdt",
+         3,
+         "Butterfly Lovers Concerto",
+         "Butterfly Lovers Concerto"},
+        {"a name from the tags",
+         From::Tags,
+         {"A.mp3", none},
+         "EMmcEdt",
+         3,
+         "If You're Going to the City",
+         "If You're Going to the City"},
+        // 12 bytes into a type of 8: the field keeps what fits
+        {"a type from the batch box",
+         From::Batch,
+         {"A.wav", "春"},
+         "EMflEdt",
+         4,
+         "流行歌曲精选",
+         "流行歌曲"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Editor e;
+        e.open({c.item});
+        if (c.from == From::Tags) {
+            WriteMp3(e.lib.libFile("A.mp3"), 20, Id3v2Tag(3, {Utf16Frame("TIT2", c.whole)}), {});
+            e.tick(0);
+            e.trigger("EMFillFromTags");
+        } else if (c.from == From::Batch) {
+            e.tick(0);
+            e.edit("EMfltyEdt")->setText(c.whole);
+            e.child<QPushButton>("EMInputtyBtn")->click();
+        }
+        QLineEdit* edit = e.edit(c.edit);
+        EXPECT_EQ(edit->text(), c.whole);
+        EXPECT_EQ(e.cell(0, c.column), c.whole);
+
+        e.type(e.edit("EMycEdt"), "Choir");
+        EXPECT_EQ(edit->text(), c.whole);
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_End);
+        QTest::keyClicks(edit, "x");
+        EXPECT_EQ(edit->text(), c.whole);
+        EXPECT_EQ(e.cell(0, c.column), c.whole);
+
+        e.child<QPushButton>("EMSaveBtn")->click();
+        EXPECT_EQ(e.prompts.messages.last(), "系统音乐库编辑信息已保存完毕！");
+        const std::vector<TMusicInfoRec> saved = e.lib.catalogue();
+        ASSERT_EQ(saved.size(), 1u);
+        const TMusicInfoRec& r = saved[0];
+        EXPECT_EQ(FromGbk(c.column == 3 ? r.mc.text() : r.fl.text()), c.stored);
+        EXPECT_EQ(r.yc.text(), "Choir");
+        EXPECT_EQ(edit->text(), c.stored);
+    }
+}
+
+// The order number's edit takes four digits from typing; the 10 000th item's
+// number shows whole, can be shortened and does not grow.
+TEST(MusicEditorWindow, OrderNumberPastTheEditsDigitsShowsWhole) {
+    Editor e;
+    std::vector<QByteArray> names;
+    for (int i = 1; i <= 10000; ++i)
+        names.push_back("M" + QByteArray::number(i) + ".wav");
+    std::vector<TestMusic> items;
+    for (const QByteArray& name : names)
+        items.push_back({name.constData()});
+    e.lib.write(items, false);
+    e.show(e.lib.dir.path(), "IntoMusicEditBtn");
+    ASSERT_EQ(e.rows(), 10000);
+    e.list()->scrollToBottom();
+    e.select(9999);
+    QLineEdit* number = e.edit("EMxhEdt");
+    EXPECT_EQ(number->text(), "10000");
+    number->setFocus();
+    QTest::keyClick(number, Qt::Key_End);
+    QTest::keyClicks(number, "7");
+    EXPECT_EQ(number->text(), "10000");
+    EXPECT_EQ(e.cell(9999, 2), "10000");
+    QTest::keyClick(number, Qt::Key_Backspace);
+    EXPECT_EQ(number->text(), "1000");
+    EXPECT_EQ(e.cell(9999, 2), "1000");
+}
+
 // A catalogue with no whole record opens an empty editor that can be left.
 TEST(MusicEditorWindow, EmptyCatalogueOpensEmpty) {
     Editor e;

@@ -374,25 +374,47 @@ TEST(PicEditorWindow, PastesKeepWhatFitsAndTellTheLimit) {
     EXPECT_EQ(ReadAll(e.lib.description("P0")), ToGbk(description.left(150)));
 }
 
-// A description file may hold more than the memo lets one type: it is shown whole,
-// it cannot grow, and it can be shortened.
+// A description file may hold more than the memo lets one type: it is shown
+// whole, an edit of another field and a save keep it byte for byte, it cannot
+// grow, and it can be shortened. Its line ends count as the two bytes stored.
 TEST(PicEditorWindow, LongDescriptionFromItsFileCanBeShortened) {
-    Editor e;
-    const QString long400 = QString(200, QChar(0x4E8C)); // 400 bytes
-    const std::string gbkText = long400.toStdString();
-    e.open({{"P0", "家人", "早晨", "风景", "北京", "2004年01月01日", gbkText.c_str()}});
-    auto* memo = e.child<QPlainTextEdit>("EPsmEdt");
-    ASSERT_EQ(memo->toPlainText(), long400);
-    memo->setFocus();
-    memo->moveCursor(QTextCursor::End);
-    QTest::keyClicks(memo, "x");
-    EXPECT_EQ(memo->toPlainText(), long400);
-    QTest::keyClick(memo, Qt::Key_Backspace);
-    EXPECT_EQ(memo->toPlainText(), long400.left(199));
-    memo->selectAll();
-    QTest::keyClick(memo, Qt::Key_Backspace);
-    EXPECT_EQ(memo->toPlainText(), "");
-    EXPECT_EQ(e.cell(0, 8), "无");
+    QStringList lines;
+    for (int i = 0; i < 20; ++i)
+        lines << QString(14, QLatin1Char('a'));
+    const struct {
+        const char* name;
+        QString text;
+    } cases[] = {
+        {"400 bytes", QString(200, QChar(0x4E8C))},
+        {"299 characters, 318 bytes", lines.join(QStringLiteral("\r\n"))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Editor e;
+        const std::string utf8 = c.text.toStdString();
+        e.open({{"P0", "家人", "早晨", "风景", "北京", "2004年01月01日", utf8.c_str()}});
+        const QString shown = QString(c.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        auto* memo = e.child<QPlainTextEdit>("EPsmEdt");
+        ASSERT_EQ(memo->toPlainText(), shown);
+
+        e.type(e.edit("EPtmEdt"), "Sea");
+        e.prompts.answers = {true};
+        e.child<QPushButton>("EPSaveBtn")->click();
+        EXPECT_EQ(ReadAll(e.lib.description("P0")), ToGbk(c.text));
+        EXPECT_EQ(e.edit("EPtmEdt")->text(), "Sea");
+        EXPECT_EQ(memo->toPlainText(), shown);
+
+        memo->setFocus();
+        memo->moveCursor(QTextCursor::End);
+        QTest::keyClicks(memo, "x");
+        EXPECT_EQ(memo->toPlainText(), shown);
+        QTest::keyClick(memo, Qt::Key_Backspace);
+        EXPECT_EQ(memo->toPlainText(), shown.chopped(1));
+        memo->selectAll();
+        QTest::keyClick(memo, Qt::Key_Backspace);
+        EXPECT_EQ(memo->toPlainText(), "");
+        EXPECT_EQ(e.cell(0, 8), "无");
+    }
 }
 
 // What a user of the list expects of the mouse and the keyboard.

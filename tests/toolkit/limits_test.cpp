@@ -86,6 +86,61 @@ TEST(LimitedEdit, InsertsWhatFitsAndTellsTheLimit) {
     EXPECT_EQ(edit->cursorPosition(), 19);
 }
 
+// The limit binds typing only. A text the program shows past it stays whole:
+// the user may shorten it, and typing into it cannot make it longer. A number's
+// edit keeps its digits the same way and takes no other character.
+TEST(LimitedEdit, ProgramTextPastTheLimitStaysWholeAndCannotGrow) {
+    const QString digits = QStringLiteral("-.0123456789");
+    const QString name = QStringLiteral("Butterfly Lovers Concerto"); // 25 bytes
+    const struct {
+        const char* name;
+        int bytes;
+        QString only;
+        QString shown;
+        Qt::Key at;
+        int erased; // backspaces before typing
+        const char* typed;
+        QString result;
+    } cases[] = {
+        {"as shown", 20, {}, name, Qt::Key_End, 0, "", name},
+        {"typed at the end", 20, {}, name, Qt::Key_End, 0, "x", name},
+        {"typed at the start", 20, {}, name, Qt::Key_Home, 0, "x", name},
+        {"shortened", 20, {}, name, Qt::Key_End, 3, "", name.left(22)},
+        {"shortened, then typed at", 20, {}, name, Qt::Key_End, 2, "ing", name.left(23)},
+        {"a short text typed past the limit",
+         20,
+         {},
+         "Lovers",
+         Qt::Key_End,
+         0,
+         "Butterfly Concerto",
+         "LoversButterfly Conc"},
+        {"a number typed at", 4, digits, "10000", Qt::Key_End, 0, "7", "10000"},
+        {"a number shortened", 4, digits, "10000", Qt::Key_End, 1, "", "1000"},
+        {"a number takes digits only", 4, digits, "12", Qt::Key_End, 0, "a3x", "123"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        QLineEdit* edit = MakeEdit(&window, "TitleEdt", QRect(10, 10, 200, 22), c.bytes);
+        if (!c.only.isEmpty())
+            edit->setValidator(new GbkLimit(c.bytes, edit, c.only));
+        ShowWhole(edit, c.shown);
+        window.resize(300, 100);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        EXPECT_EQ(edit->text(), c.shown);
+        edit->setFocus();
+        QTest::keyClick(edit, c.at);
+        for (int i = 0; i < c.erased; ++i)
+            QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClicks(edit, c.typed);
+        EXPECT_EQ(edit->text(), c.result);
+        QToolTip::hideText();
+    }
+}
+
 // A field showing its placeholder is selected when the focus comes by a click
 // or by Tab, so typing replaces it; any other text keeps the click's cursor.
 TEST(LimitedEdit, PlaceholderIsSelectedOnFocus) {
