@@ -4,6 +4,7 @@
 #include "common/scriptedprompts.h"
 #include "piclibrary.h"
 #include "store/records.h"
+#include "toolkit/previewloader.h"
 
 #include <gtest/gtest.h>
 
@@ -595,9 +596,15 @@ TEST(PicEditorWindow, DamagedLibraryOpensAndTellsOnce) {
     e.select(0);
     e.select(1);
     ASSERT_TRUE(WaitFor([&] { return e.prompts.messages.size() == 2; }));
+    // The visit again: the panel has heard of the failure once the loader
+    // answers the newest request, and tells nothing new.
+    QSignalSpy failed(e.child<QWidget>("PicEditPnl")->findChild<PreviewLoader*>(),
+                      &PreviewLoader::failed);
     e.select(0);
     e.select(1);
-    QTest::qWait(100);
+    const QString p1 = e.lib.library().storedPicturePath("P1");
+    ASSERT_TRUE(
+        WaitFor([&] { return !failed.isEmpty() && failed.last().value(0).toString() == p1; }));
     ASSERT_EQ(e.prompts.messages.size(), 2);
     EXPECT_TRUE(e.prompts.messages[1].contains("P1"));
     EXPECT_FALSE(e.child<QLabel>("EPImg")->isVisible());

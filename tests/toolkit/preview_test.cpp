@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QTimer>
 #include <QWidget>
+#include <SDL_mixer.h>
+#include <atomic>
 
 namespace {
 
@@ -60,6 +62,35 @@ TEST(MusicPreview, RealPlayerReturnsToIdleAtTheEndOfEachFormat) {
     EXPECT_TRUE(p.prompts.errors.isEmpty());
 }
 
+// The sound the mixer has handed the device since restart(), in milliseconds:
+// what has been heard, counted in sound rather than on a clock, so that a busy
+// machine, which only delays the device, cannot change it.
+class HeardSound {
+public:
+    // The mixer must be open.
+    HeardSound() {
+        Mix_QuerySpec(&rate_, &format_, &channels_);
+        Mix_SetPostMix(&HeardSound::mixed, this);
+    }
+    ~HeardSound() { Mix_SetPostMix(nullptr, nullptr); }
+    HeardSound(const HeardSound&) = delete;
+    HeardSound& operator=(const HeardSound&) = delete;
+
+    void restart() { bytes_ = 0; }
+    qint64 ms() const {
+        return bytes_ * 1000 / (qint64(rate_) * channels_ * SDL_AUDIO_BITSIZE(format_) / 8);
+    }
+
+private:
+    static void mixed(void* self, Uint8*, int length) {
+        static_cast<HeardSound*>(self)->bytes_ += length;
+    }
+    std::atomic<qint64> bytes_{0};
+    int rate_ = 0;
+    Uint16 format_ = 0;
+    int channels_ = 0;
+};
+
 // The mixer's decoder reaches the end of a track well before the sound does (by
 // about half a second for a low-rate WAV); the preview must play to what is heard.
 TEST(MusicPreview, RealPlayerDoesNotStopBeforeTheTrackIsHeard) {
@@ -73,20 +104,23 @@ TEST(MusicPreview, RealPlayerDoesNotStopBeforeTheTrackIsHeard) {
         {"song.mid", [](const QString& p) { WriteMidi(p, 1500); }, 1500},
     };
     ProgramDir dir;
+    for (const Case& c : cases)
+        c.write(dir.file(QString::fromLatin1(c.name)));
     SdlMusicPlayer player;
+    player.open(dir.file(QString::fromLatin1(cases[0].name)));
+    player.close();
+    HeardSound heard;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        c.write(dir.file(QString::fromLatin1(c.name)));
         Preview p(player);
         p.rows = {dir.file(QString::fromLatin1(c.name))};
-        QElapsedTimer clock;
-        clock.start();
+        heard.restart();
         p.preview->Start();
         ASSERT_TRUE(p.playing());
         ASSERT_TRUE(WaitFor([&] { return p.idle(); }, 8000));
-        // The dummy device keeps time only to within about two of its 46 ms
-        // buffers; stopping at the decoder's end would come some 500 ms early.
-        EXPECT_GE(clock.elapsed(), c.heardMs - 120);
+        // The end may be seen before the device's last buffer (46 ms) is
+        // counted; stopping at the decoder's end would come some 500 ms early.
+        EXPECT_GE(heard.ms(), c.heardMs - 120);
     }
 }
 

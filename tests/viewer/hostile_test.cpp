@@ -1,4 +1,5 @@
 #include "viewer/albumfolder.h"
+#include "viewer/decodewatch.h"
 #include "viewer/viewerprobe.h"
 
 #include "common/childcost.h"
@@ -8,7 +9,6 @@
 #include "viewer/windows/see2frm.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QPlainTextEdit>
@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
 
 // Albums are outside input: one unpacked from an archive or sent by someone else
@@ -36,12 +37,14 @@ std::unique_ptr<QWidget> OpenViewer(AlbumKind kind, const QString& folder, Music
     return window;
 }
 
-// What the window shows once `settled` holds (or after ten seconds), and the
-// longest time its thread went without turning to its events meanwhile. The
-// thread waits in its event loop, so that the child's time is the viewer's own.
+// What the window shows once `settled` holds (or after ten seconds), and where
+// its pictures were decoded meanwhile (see DecodeWatch). The thread waits in its
+// event loop, so that the child's time is the viewer's own.
 struct Seen {
     bool settled = false;
-    qint64 longestStallMs = 0;
+    int decodesOnWindowThread = 0;
+    int decodesBeside = 0;
+    int decodesHoldingTheWindow = 0;
     QString pictureText;
     bool pictureShown = false;
     QString notices;
@@ -50,7 +53,9 @@ struct Seen {
 
     QString encode() const {
         return QStringList{QString::number(settled),
-                           QString::number(longestStallMs),
+                           QString::number(decodesOnWindowThread),
+                           QString::number(decodesBeside),
+                           QString::number(decodesHoldingTheWindow),
                            pictureText,
                            QString::number(pictureShown),
                            notices,
@@ -60,30 +65,36 @@ struct Seen {
     }
     static Seen decode(const QString& text) {
         const QStringList p = text.split(QChar(0x1F));
-        if (p.size() != 7) {
+        if (p.size() != 9) {
             Seen broken;
             broken.pictureText = text;
             return broken;
         }
         return {p[0] == QLatin1String("1"),
-                p[1].toLongLong(),
-                p[2],
-                p[3] == QLatin1String("1"),
+                p[1].toInt(),
+                p[2].toInt(),
+                p[3].toInt(),
                 p[4],
-                p[5],
-                p[6] == QLatin1String("1")};
+                p[5] == QLatin1String("1"),
+                p[6],
+                p[7],
+                p[8] == QLatin1String("1")};
+    }
+    // The window neither decoded a picture itself nor waited for one.
+    void expectTheWindowNeverHeld() const {
+        EXPECT_EQ(decodesOnWindowThread, 0) << "pictures decoded on the window's thread";
+        EXPECT_EQ(decodesHoldingTheWindow, 0) << "decodes the window waited for";
+        EXPECT_GT(decodesBeside, 0) << "no decode was seen at all";
     }
 };
 
 Seen Watch(AlbumKind kind, const QString& folder, const std::function<bool(QWidget&)>& settled) {
     SdlMusicPlayer player;
-    QElapsedTimer beat;
-    qint64 longest = 0;
+    std::optional<DecodeWatch> decodes;
+    decodes.emplace();
     QTimer heartbeat;
     heartbeat.setInterval(10);
-    QObject::connect(&heartbeat, &QTimer::timeout,
-                     [&] { longest = std::max(longest, beat.restart()); });
-    beat.start();
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] { decodes->turned(); });
     heartbeat.start();
     const std::unique_ptr<QWidget> window = OpenViewer(kind, folder, player);
     window->show();
@@ -99,7 +110,12 @@ Seen Watch(AlbumKind kind, const QString& folder, const std::function<bool(QWidg
     look.start();
     QTimer::singleShot(10000, &loop, &QEventLoop::quit);
     loop.exec();
-    seen.longestStallMs = longest;
+    heartbeat.stop();
+    seen.decodesOnWindowThread = decodes->onWindowThread();
+    seen.decodesBeside = decodes->beside();
+    seen.decodesHoldingTheWindow = decodes->holdingTheWindow();
+    // The window waits for the reads still under way as it closes.
+    decodes.reset();
     seen.pictureText = Picture(*window).text();
     seen.pictureShown = !Picture(*window).picture().isNull();
     seen.notices = Notice(*window);
@@ -119,8 +135,8 @@ struct HostilePicture {
 
 // Pictures whose header asks for gigabytes or for endless scans, as the large
 // picture and as the thumbnail: each viewer shows its line for a damaged picture
-// and tells which file, within a gigabyte and two seconds, and its window never
-// stops answering for long.
+// and tells which file, within a gigabyte and two seconds of processor time,
+// and its window never holds for a decode.
 TEST(HostileAlbums, HugePicturesCostLittleInBothViewers) {
     const HostilePicture cases[] = {
         {"baseline 30000x20000", Declaring(MakeJpeg({.width = 16, .height = 16}), 30000, 20000)},
@@ -159,17 +175,16 @@ TEST(HostileAlbums, HugePicturesCostLittleInBothViewers) {
                 << seen.pictureText.toStdString() << " / " << seen.notices.toStdString();
             EXPECT_TRUE(seen.notices.contains(QStringLiteral("p1.jpg")))
                 << seen.notices.toStdString();
-            EXPECT_LT(seen.longestStallMs, 500);
+            seen.expectTheWindowNeverHeld();
             std::cout << c.name << (standard ? " data1: " : " data2: ") << cost.megabytes << " MB, "
-                      << cost.seconds << " s, longest stall " << seen.longestStallMs << " ms"
-                      << std::endl;
+                      << cost.seconds << " s" << std::endl;
         }
     }
 }
 
 // A thumbnail within the reader's bounds that still takes a good while to decode
 // (its coefficients fill a third of a gigabyte) is read beside the window, which
-// goes on answering and shows the thumbnail once it is there.
+// never waits for it and shows the thumbnail once it is there.
 TEST(HostileAlbums, ASlowThumbnailNeverHoldsTheWindow) {
     AlbumFolder folder;
     folder.writePic(PicRecord(QStringLiteral("慢"), {}, {}, {}, false, "1"));
@@ -188,9 +203,9 @@ TEST(HostileAlbums, ASlowThumbnailNeverHoldsTheWindow) {
     EXPECT_TRUE(cost.stopped.isEmpty()) << cost.stopped.toStdString();
     EXPECT_TRUE(seen.settled);
     EXPECT_TRUE(seen.notices.isEmpty()) << seen.notices.toStdString();
-    EXPECT_LT(seen.longestStallMs, 500);
-    std::cout << "slow thumbnail: " << cost.megabytes << " MB, " << cost.seconds
-              << " s, longest stall " << seen.longestStallMs << " ms" << std::endl;
+    seen.expectTheWindowNeverHeld();
+    std::cout << "slow thumbnail: " << cost.megabytes << " MB, " << cost.seconds << " s"
+              << std::endl;
 }
 
 namespace {

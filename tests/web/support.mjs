@@ -247,25 +247,52 @@ export async function waitForPlayed(session, count, timeout = 20000) {
 }
 
 // Waits until the audio element plays `file` and its time has moved past
-// `seconds`, read twice to see it advance.
-export async function waitForPlaying(session, file, seconds = 0.2) {
+// `seconds`, and then until its time moves on while the same track plays: a
+// track that stops as soon as it starts is replaced first. The page itself
+// looks at every change of the player, so no step is missed however late this
+// side gets to look.
+export async function waitForPlaying(session, file, seconds = 0.2, timeout = 15000) {
   const url = folderUrl(session.album) + file;
-  const read = () =>
-    session.page.evaluate(() => {
+  const watching = session.page.evaluate(
+    ({ url, seconds }) =>
+      new Promise((resolve) => {
+        const player = document.getElementById('player');
+        const changes = ['timeupdate', 'playing', 'pause', 'ended', 'emptied', 'loadstart'];
+        let first = null;
+        const look = () => {
+          const now = { src: player.currentSrc, time: player.currentTime, paused: player.paused };
+          if (!first) {
+            if (now.src === url && !now.paused && now.time > seconds) first = now;
+          } else if (now.src !== url || now.time > first.time) {
+            for (const change of changes) player.removeEventListener(change, look);
+            resolve({ first, now });
+          }
+        };
+        for (const change of changes) player.addEventListener(change, look);
+        look();
+      }),
+    { url, seconds }
+  );
+  // Left waiting when the deadline comes first; it ends with the page.
+  watching.catch(() => {});
+  let timer;
+  const deadline = new Promise((resolve) => {
+    timer = setTimeout(resolve, timeout, null);
+  });
+  let seen;
+  try {
+    seen = await Promise.race([watching, deadline]);
+  } finally {
+    clearTimeout(timer);
+  }
+  if (!seen) {
+    const shown = await session.page.evaluate(() => {
       const player = document.getElementById('player');
       return { src: player.currentSrc, time: player.currentTime, paused: player.paused };
     });
-  const deadline = Date.now() + 15000;
-  let first = await read();
-  while (!(first.src === url && !first.paused && first.time > seconds)) {
-    if (Date.now() > deadline) assert.fail(`${file} did not play; the player shows ${JSON.stringify(first)}`);
-    await sleep(30);
-    first = await read();
+    assert.fail(`${file} did not play on past ${seconds} s; the player shows ${JSON.stringify(shown)}`);
   }
-  await sleep(150);
-  const second = await read();
-  assert.equal(second.src, url, `${file} stopped playing at once`);
-  assert.ok(second.time > first.time, `the time of ${file} stood still at ${first.time} s`);
+  assert.equal(seen.now.src, url, `${file} stopped playing at once, at ${seen.first.time} s`);
 }
 
 // Whether each visible button can be hit where it is drawn: what lies at its
