@@ -179,7 +179,7 @@ bool ImportHalf::removeCurrentEntry() {
 }
 
 QString ImportHalf::loadPaths(const QStringList& paths,
-                              const std::function<QString(const QString&)>& probe,
+                              const std::function<Probed(const QString&)>& probe,
                               const std::function<QString(const AppError&)>& reason,
                               BusyScope& busy) {
     int added;
@@ -187,11 +187,16 @@ QString ImportHalf::loadPaths(const QStringList& paths,
         QScopedValueRollback guard(syncing_, true);
         added = list_->load(paths, [&](int i) { busy.progress(i); });
     }
-    QStringList bad;
+    QStringList bad, damaged;
     for (int row = list_->count() - added; row < list_->count(); ++row) {
         const QString path = list_->entries()[row].path;
         try {
-            list_->setTaken(row, probe(TrimmedPath(path)));
+            const Probed probed = probe(TrimmedPath(path));
+            list_->setTaken(row, probed.taken);
+            if (!probed.damage.isEmpty()) {
+                list_->setDamage(row, probed.damage);
+                damaged << QDir::toNativeSeparators(path) + QLatin1Char('\n') + probed.damage;
+            }
         } catch (const AppError& e) {
             list_->setProblem(row, reason(e));
             bad << QDir::toNativeSeparators(path) + QLatin1Char('\n') + list_->problem(row);
@@ -200,10 +205,17 @@ QString ImportHalf::loadPaths(const QStringList& paths,
     syncView();
     setActive(list_->count() > 0);
     showCount();
-    if (bad.isEmpty())
-        return {};
-    return QStringLiteral("以下%1个文件不能使用，已在列表中标出，不会保存：\n\n").arg(bad.size()) +
-           bad.join(QStringLiteral("\n\n"));
+    QStringList parts;
+    if (!bad.isEmpty())
+        parts << QStringLiteral("以下%1个文件不能使用，已在列表中标出，不会保存：\n\n")
+                         .arg(bad.size()) +
+                     bad.join(QStringLiteral("\n\n"));
+    if (!damaged.isEmpty())
+        parts << QStringLiteral("以下%1个文件似乎不完整或已损坏，已在列表中标出，没有打 √；"
+                                "仍要保存的，可以手动打 √：\n\n")
+                         .arg(damaged.size()) +
+                     damaged.join(QStringLiteral("\n\n"));
+    return parts.join(QStringLiteral("\n\n"));
 }
 
 void ImportHalf::showLeft(const ImportOutcome& outcome, int current) {

@@ -12,6 +12,7 @@ namespace {
 
 const QColor kProblemColour(170, 0, 0);
 const QColor kDuplicateColour(0, 95, 170);
+const QColor kDamageColour(160, 82, 0);
 
 // Two overlapping sheets: the file is a copy of one already there.
 QIcon DuplicateMark() {
@@ -46,6 +47,8 @@ QVariant ImportList::data(const QModelIndex& index, int role) const {
         QString tip = e.path;
         if (!e.taken.isEmpty())
             tip += QStringLiteral("\n拍摄日期：") + e.taken;
+        if (!e.damage.isEmpty())
+            tip += QLatin1Char('\n') + e.damage;
         if (!e.repeats.isEmpty())
             tip += QLatin1Char('\n') + e.repeats;
         return tip;
@@ -53,7 +56,7 @@ QVariant ImportList::data(const QModelIndex& index, int role) const {
     case Qt::CheckStateRole:
         return e.ticked ? Qt::Checked : Qt::Unchecked;
     case Qt::DecorationRole:
-        if (!e.problem.isEmpty())
+        if (!e.problem.isEmpty() || !e.damage.isEmpty())
             return QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
         if (!e.repeats.isEmpty()) {
             if (duplicateMark_.isNull())
@@ -64,6 +67,8 @@ QVariant ImportList::data(const QModelIndex& index, int role) const {
     case Qt::ForegroundRole:
         if (!e.problem.isEmpty())
             return kProblemColour;
+        if (!e.damage.isEmpty())
+            return kDamageColour;
         if (!e.repeats.isEmpty())
             return kDuplicateColour;
         return {};
@@ -136,6 +141,15 @@ void ImportList::setRepeats(int row, const QString& repeats) {
     if (row < 0 || row >= count())
         return;
     entries_[row].repeats = repeats;
+    entries_[row].ticked = false;
+    const QModelIndex i = index(row);
+    emit dataChanged(i, i);
+}
+
+void ImportList::setDamage(int row, const QString& damage) {
+    if (row < 0 || row >= count())
+        return;
+    entries_[row].damage = damage;
     entries_[row].ticked = false;
     const QModelIndex i = index(row);
     emit dataChanged(i, i);

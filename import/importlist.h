@@ -21,6 +21,9 @@ struct ImportEntry {
     // What the file repeats, a picture of the library or an entry listed before
     // it, for its tool tip; such an entry is listed unticked and may be ticked.
     QString repeats;
+    // Why the file seems not whole (cut short, damaged), though it can be used;
+    // such an entry is listed unticked and may be ticked.
+    QString damage;
 };
 
 // The check list of one half of the import panel: distinct paths in the user's
@@ -56,6 +59,9 @@ public:
     // Marks an entry as a duplicate: it is unticked, shown as such and its tool
     // tip says what it repeats.
     void setRepeats(int row, const QString& repeats);
+    // Marks an entry as one that seems not whole: it is unticked, shown as such
+    // and its tool tip says why.
+    void setDamage(int row, const QString& damage);
     // Appends the paths not yet listed (compared exactly), ticked, and makes the
     // first appended one current. progress(i) follows each chosen path. Returns
     // how many were appended; they are the last rows.

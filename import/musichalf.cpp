@@ -3,6 +3,7 @@
 #include "import/importlist.h"
 #include "import/importsave.h"
 #include "media/musicplayer.h"
+#include "media/readproblem.h"
 #include "store/choices.h"
 #include "store/textfield.h"
 #include "toolkit/busy.h"
@@ -146,7 +147,7 @@ void MusicImportHalf::AMLoadBtnClick() {
             [&player](const QString& path) {
                 player.open(path);
                 player.close();
-                return QString();
+                return Probed{{}, DamageSentence(path, MediaKind::Music)};
             },
             MusicProblem, busy);
     }

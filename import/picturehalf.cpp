@@ -4,6 +4,7 @@
 #include "import/importlist.h"
 #include "import/importsave.h"
 #include "media/picture.h"
+#include "media/readproblem.h"
 #include "store/choices.h"
 #include "store/error.h"
 #include "store/textfield.h"
@@ -156,7 +157,11 @@ void PictureImportHalf::APLoadBtnClick() {
             *list_, context_.library, paths,
             [&] {
                 failure = loadPaths(
-                    paths, [](const QString& path) { return ReadPictureHeader(path).taken; },
+                    paths,
+                    [](const QString& path) {
+                        return Probed{ReadPictureHeader(path).taken,
+                                      DamageSentence(path, MediaKind::Picture)};
+                    },
                     PictureProblem, busy);
             },
             [&](int done, int total) { busy.progress(done * k / total); });

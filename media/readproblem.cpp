@@ -4,7 +4,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <algorithm>
 #include <initializer_list>
+#include <optional>
 
 namespace {
 
@@ -148,6 +150,133 @@ bool Mp3EndsEarly(Reading& r) {
     if (uchar(h[5]) & 0x10)
         length += 10; // a footer repeats the header
     return length > r.size();
+}
+
+// The sound of an MP3 gives its own length where its first frame is a Xing or
+// Info frame (what LAME writes, also for a constant rate) or a VBRI frame, in
+// bytes from that frame to the last. An ID3v1 tag may follow the sound.
+std::optional<qint64> Mp3DeclaredBytes(Reading& r, qint64 start) {
+    const QByteArray f = r.at(start, 64);
+    if (f.size() < 4 || uchar(f[0]) != 0xFF || (uchar(f[1]) & 0xE0) != 0xE0)
+        return std::nullopt;
+    const bool mpeg1 = (uchar(f[1]) & 0x18) == 0x18;
+    const bool mono = (uchar(f[3]) & 0xC0) == 0xC0;
+    const int side = mpeg1 ? (mono ? 17 : 32) : (mono ? 9 : 17);
+    const QByteArray tag = f.mid(4 + side, 16);
+    if (tag.startsWith("Xing") || tag.startsWith("Info")) {
+        if (tag.size() < 16)
+            return std::nullopt;
+        const quint32 flags = Be32(tag, 4);
+        if (!(flags & 2))
+            return std::nullopt;
+        return Be32(tag, (flags & 1) ? 12 : 8);
+    }
+    const QByteArray vbri = f.mid(36, 14);
+    if (vbri.size() == 14 && vbri.startsWith("VBRI"))
+        return Be32(vbri, 10);
+    return std::nullopt;
+}
+
+// Where the sound begins, after an ID3v2 tag and the zeros that may pad it.
+qint64 Mp3SoundStart(Reading& r) {
+    const QByteArray h = r.at(0, 10);
+    if (!h.startsWith("ID3") || h.size() < 10)
+        return 0;
+    qint64 length = 10;
+    for (int i = 6; i < 10; ++i)
+        length += qint64(uchar(h[i]) & 0x7F) << (7 * (9 - i));
+    if (uchar(h[5]) & 0x10)
+        length += 10;
+    const QByteArray after = r.at(length, 4096);
+    qint64 skip = 0;
+    while (skip < after.size() && after[skip] == '\0')
+        ++skip;
+    return length + skip;
+}
+
+bool Mp3SoundEndsEarly(Reading& r) {
+    const qint64 start = Mp3SoundStart(r);
+    const std::optional<qint64> declared = Mp3DeclaredBytes(r, start);
+    if (!declared)
+        return false;
+    qint64 sound = r.size() - start;
+    if (r.at(r.size() - 128, 3) == "TAG")
+        sound -= 128;
+    // Encoders count the frames a little differently; a file cut short lacks far more.
+    return sound < *declared - std::max<qint64>(8192, *declared / 50);
+}
+
+// JPEG markers: FF and a code. Coded data hold FF only as FF 00, a restart
+// marker or the fill before a marker; between the scans of a progressive
+// picture come tables and scan headers, and at the end the end marker.
+bool ValidInCodedData(uchar code) {
+    return code == 0x00 || code == 0xFF || (code >= 0xD0 && code <= 0xD7) || code == 0xD9 ||
+           code == 0xC4 || code == 0xCC || code == 0xDA || code == 0xDB || code == 0xDD ||
+           code == 0xFE;
+}
+
+// Markers no encoder writes into coded data, counted in a stretch of it.
+int StrayMarkers(const QByteArray& data) {
+    int stray = 0;
+    for (qsizetype i = data.indexOf('\xFF'); i >= 0 && i + 1 < data.size();
+         i = data.indexOf('\xFF', i + 1))
+        if (!ValidInCodedData(uchar(data[i + 1])))
+            ++stray;
+    return stray;
+}
+
+// Where the coded data of the first scan begin: after the segments that lead
+// up to its scan header. None where the segments make no sense.
+std::optional<qint64> JpegScanStart(Reading& r) {
+    constexpr int kHead = 64 * 1024;
+    QByteArray head = r.at(0, kHead);
+    qint64 pos = 2;
+    for (int i = 0; i < kMostChunks; ++i) {
+        QByteArray m = pos + 4 <= head.size() ? head.mid(pos, 4) : r.at(pos, 4);
+        if (m.size() < 4 || uchar(m[0]) != 0xFF)
+            return std::nullopt;
+        if (uchar(m[1]) == 0xFF) {
+            ++pos; // fill before a marker
+            continue;
+        }
+        const qint64 length = (uchar(m[2]) << 8) | uchar(m[3]);
+        if (length < 2)
+            return std::nullopt;
+        pos += 2 + length;
+        if (uchar(m[1]) == 0xDA)
+            return pos;
+    }
+    return std::nullopt;
+}
+
+// What a JPEG's bytes tell without decoding it: cut short when no end marker
+// follows its coded data, damaged when the coded data right after the first
+// scan header, or halfway to the end, hold markers no encoder writes. Most
+// files end with their end marker and cost three small reads; one with data
+// after it (a phone's trailer or a short video) is searched from the start.
+std::optional<ReadCause> JpegDamage(Reading& r) {
+    constexpr int kSample = 4096;
+    const std::optional<qint64> start = JpegScanStart(r);
+    if (!start || *start >= r.size())
+        return start ? std::optional(ReadCause::CutShort) : std::nullopt;
+    // Random bytes hold a stray marker every few hundred bytes; a real file none.
+    constexpr int kStray = 2;
+    if (StrayMarkers(r.at(*start, kSample)) >= kStray)
+        return ReadCause::Damaged;
+    const qint64 tailAt = std::max(*start, r.size() - kSample);
+    const QByteArray tail = r.at(tailAt, kSample);
+    const qsizetype end = tail.lastIndexOf("\xFF\xD9");
+    if (end >= 0 && tailAt + end + 2 == r.size()) {
+        const qint64 middle = *start + (tailAt + end - *start) / 2;
+        if (StrayMarkers(r.at(middle, kSample)) >= kStray)
+            return ReadCause::Damaged;
+        return std::nullopt;
+    }
+    constexpr int kBlock = 1 << 20;
+    for (qint64 pos = *start; pos < r.size(); pos += kBlock - 1)
+        if (r.at(pos, kBlock).contains("\xFF\xD9"))
+            return std::nullopt;
+    return ReadCause::CutShort;
 }
 
 bool EndsEarly(Reading& r, FileFormat format) {
@@ -305,4 +434,40 @@ std::optional<int> WavEncoding(const QString& path) {
         pos += 8 + qint64(length) + (length & 1); // chunks are padded to even lengths
     }
     return std::nullopt;
+}
+
+std::optional<ReadCause> FileDamage(const QString& path, FileFormat format) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return std::nullopt;
+    Reading r(file);
+    if (format == FileFormat::Jpeg)
+        return JpegDamage(r);
+    if (EndsEarly(r, format) || (format == FileFormat::Mp3 && Mp3SoundEndsEarly(r)))
+        return ReadCause::CutShort;
+    return std::nullopt;
+}
+
+std::optional<FileFormat> PictureFormatOf(const QByteArray& head) {
+    if (head.isEmpty())
+        return std::nullopt;
+    for (FileFormat f :
+         {FileFormat::Jpeg, FileFormat::Png, FileFormat::Heif, FileFormat::WebP, FileFormat::Bmp})
+        if (BeginsAs(head, f))
+            return f;
+    return std::nullopt;
+}
+
+QString DamageSentence(const QString& path, MediaKind kind) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray head = file.read(kHeadBytes);
+    file.close();
+    const std::optional<FileFormat> format =
+        kind == MediaKind::Picture ? PictureFormatOf(head) : MusicFormatOf(head);
+    if (!format)
+        return {};
+    const std::optional<ReadCause> cause = FileDamage(path, *format);
+    return cause ? CauseSentence(*cause, kind) : QString();
 }

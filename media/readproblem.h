@@ -76,3 +76,15 @@ ReadCause FileCause(const QString& path, FileFormat format, ReadCause libraryCau
 // The encoding a WAV file's format chunk gives (1 for plain PCM); none when the
 // file has no such chunk in its first chunks.
 std::optional<int> WavEncoding(const QString& path);
+
+// Signs, read at a few places of a file that its reader opens, that the file is
+// not whole: cut short when it ends before a length its header or one of its
+// chunks gives (a JPEG before its end marker, an MP3 before the length its
+// Xing, Info or VBRI frame gives), damaged when a JPEG's coded data, where
+// sampled, hold markers no encoder writes. None when nothing is seen.
+std::optional<ReadCause> FileDamage(const QString& path, FileFormat format);
+// The picture format a file's first bytes show, if any.
+std::optional<FileFormat> PictureFormatOf(const QByteArray& head);
+// FileDamage's cause for a picture or music file of the format its first bytes
+// show, as its sentence; empty when nothing is seen.
+QString DamageSentence(const QString& path, MediaKind kind);

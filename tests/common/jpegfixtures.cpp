@@ -5,6 +5,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <stdexcept>
 #include <vector>
 
@@ -175,6 +176,16 @@ QByteArray MakeJpeg(const JpegFixture& fixture) {
 QByteArray Truncated(const QByteArray& jpeg, double keep) {
     const qsizetype scan = jpeg.indexOf("\xFF\xDA");
     return jpeg.left(qMax<qsizetype>(qsizetype(double(jpeg.size()) * keep), scan + 20));
+}
+
+QByteArray NoiseAfterHeader(const QByteArray& jpeg) {
+    const qsizetype scan = jpeg.indexOf("\xFF\xDA");
+    const qsizetype data = scan + 2 + ((uchar(jpeg[scan + 2]) << 8) | uchar(jpeg[scan + 3]));
+    QByteArray bytes = jpeg;
+    std::mt19937 random(7);
+    for (qsizetype i = data; i < bytes.size() - 2; ++i)
+        bytes[i] = char(random() & 0xFF);
+    return bytes;
 }
 
 bool WriteBytes(const QString& path, const QByteArray& bytes) {

@@ -38,6 +38,9 @@ QByteArray MakeJpeg(const JpegFixture& fixture);
 // Cuts the file after the given share of its bytes; the header and the
 // start of the first scan survive.
 QByteArray Truncated(const QByteArray& jpeg, double keep);
+// The coded data after the first scan header written over with random bytes,
+// the end marker kept: the header reads, the picture is noise.
+QByteArray NoiseAfterHeader(const QByteArray& jpeg);
 
 bool WriteBytes(const QString& path, const QByteArray& bytes);
 QByteArray ReadBytes(const QString& path);

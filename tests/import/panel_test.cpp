@@ -5,6 +5,7 @@
 #include "common/samples.h"
 #include "common/scriptedprompts.h"
 #include "importfixtures.h"
+#include "media/midirender.h"
 #include "media/picture.h"
 #include "store/records.h"
 #include "toolkit/preview.h"
@@ -805,22 +806,58 @@ TEST_F(ImportWindow, DuplicatesAreListedUntickedWithAMarkOfTheirOwn) {
               ReadAll(source("a.jpg")));
 }
 
-// A photo cut short keeps what it has: it is saved, and the summary says that
-// part of it is missing.
-TEST_F(ImportWindow, APictureCutShortIsSavedAndNamedAsDamaged) {
+// A file that opens but is not whole (a photo cut short or written over after
+// its header, a song cut short) is found as it is listed: unticked, with the
+// warning sign in a colour of its own, and its tool tip and the one box after
+// the load say why. Ticked by hand, a photo keeps what it has: it is saved, and
+// the summary says that part of it is missing.
+TEST_F(ImportWindow, FilesNotWholeAreMarkedWhenListed) {
     WritePictureFile(source("whole.jpg"), 320, 240, "JPG");
     const QByteArray bytes = ReadAll(source("whole.jpg"));
     WriteAll(source("cut.jpg"), bytes.left(bytes.size() / 2));
+    WriteAll(source("noise.jpg"), NoiseAfterHeader(bytes));
+    WriteAll(source("bad.jpg"), "not a picture");
+    WriteMidi(source("song.mid"), 3000);
+    RenderMidiToMp3(source("song.mid"), source("song.mp3"));
+    WriteAll(source("cut.mp3"), ReadAll(source("song.mp3")).left(3000));
     open();
-    load("APLoadBtn", {"whole.jpg", "cut.jpg"});
-    EXPECT_TRUE(prompts.errors.isEmpty());
+
+    load("APLoadBtn", {"whole.jpg", "cut.jpg", "noise.jpg", "bad.jpg"});
+    EXPECT_EQ(entries("APLst"), (QStringList{"whole.jpg+", "cut.jpg-", "noise.jpg-", "bad.jpg-"}));
+    ASSERT_EQ(prompts.errors.size(), 1);
+    const QString box = prompts.errors[0];
+    EXPECT_TRUE(box.contains(QStringLiteral("以下1个文件不能使用"))) << box.toStdString();
+    EXPECT_TRUE(box.contains(QStringLiteral("以下2个文件似乎不完整或已损坏")));
+    EXPECT_TRUE(box.contains(QDir::toNativeSeparators(source("cut.jpg")) +
+                             QStringLiteral("\n文件不完整，可能没有复制或下载完。")));
+    EXPECT_TRUE(box.contains(QDir::toNativeSeparators(source("noise.jpg")) +
+                             QStringLiteral("\n文件内容已经损坏。")));
+    EXPECT_FALSE(box.contains(QStringLiteral("whole.jpg")));
+    const auto row = [&](int r) {
+        return model("APLst")->index(r, 0);
+    };
+    EXPECT_EQ(row(1).data(Qt::ToolTipRole).toString(),
+              source("cut.jpg") + QStringLiteral("\n文件不完整，可能没有复制或下载完。"));
+    EXPECT_FALSE(row(1).data(Qt::DecorationRole).isNull());
+    const QColor damaged = row(1).data(Qt::ForegroundRole).value<QColor>();
+    EXPECT_TRUE(damaged.isValid());
+    EXPECT_NE(damaged, row(3).data(Qt::ForegroundRole).value<QColor>()) << "not a problem's red";
+    EXPECT_TRUE(model("APLst")->flags(row(1)) & Qt::ItemIsUserCheckable);
+
+    model("APLst")->setData(row(1), Qt::Checked, Qt::CheckStateRole);
     button("APSaveBtn")->click();
     ASSERT_EQ(prompts.messages.size(), 1);
     const QString summary = prompts.messages[0];
-    EXPECT_TRUE(summary.startsWith(QStringLiteral("列表中的图片已全部保存到系统图片库！")));
     EXPECT_TRUE(summary.contains(QStringLiteral("cut.jpg"))) << summary.toStdString();
     EXPECT_FALSE(summary.contains(QStringLiteral("whole.jpg"))) << summary.toStdString();
     EXPECT_EQ(ReadAll(dir.file("PicInfo")).size(), 2 * 121);
+
+    load("AMLoadBtn", {"song.mp3", "cut.mp3"});
+    EXPECT_EQ(entries("AMLst"), (QStringList{"song.mp3+", "cut.mp3-"}));
+    ASSERT_EQ(prompts.errors.size(), 2);
+    EXPECT_TRUE(prompts.errors[1].contains(QDir::toNativeSeparators(source("cut.mp3")) +
+                                           QStringLiteral("\n文件不完整")));
+    EXPECT_FALSE(prompts.errors[1].contains(QStringLiteral("song.mp3")));
 }
 
 // The heading above a list counts its entries at the moment a message shows.

@@ -2,6 +2,7 @@
 #include "common/jpegfixtures.h"
 #include "common/programdir.h"
 #include "common/samples.h"
+#include "media/midirender.h"
 #include "media/musicplayer.h"
 #include "media/picture.h"
 #include "media/readproblem.h"
@@ -11,6 +12,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <functional>
+#include <random>
 
 namespace {
 
@@ -174,6 +176,84 @@ TEST(ReadProblems, MusicTellsItsCause) {
         const QString path = dir.file(QLatin1String(c.name));
         WriteAll(path, c.bytes);
         ExpectReason([&] { player.open(path); }, path, c);
+    }
+}
+
+QByteArray RandomBytes(int n) {
+    std::mt19937 random(11);
+    QByteArray bytes(n, Qt::Uninitialized);
+    for (char& b : bytes)
+        b = char(random() & 0xFF);
+    return bytes;
+}
+
+// Files that open but are not whole are told apart, from a few reads, from
+// whole ones of every layout, also ones that carry data after their end (a
+// phone's trailer or short video).
+TEST(FileDamage, FilesThatOpenButAreNotWholeAreFound) {
+    ProgramDir dir;
+    const QByteArray photo = MakeJpeg({.width = 640, .height = 480});
+    WriteMidi(dir.file(QStringLiteral("song.mid")), 3000);
+    RenderMidiToMp3(dir.file(QStringLiteral("song.mid")), dir.file(QStringLiteral("song.mp3")));
+    const QByteArray song = ReadAll(dir.file(QStringLiteral("song.mp3")));
+    ASSERT_GT(song.size(), 20000);
+    WriteMp3(dir.file(QStringLiteral("f.mp3")), 40);
+    WriteWav(dir.file(QStringLiteral("w.wav")), 500);
+    WriteMidi(dir.file(QStringLiteral("m.mid")), 300);
+    const QByteArray frames = ReadAll(dir.file(QStringLiteral("f.mp3")));
+    const QByteArray wav = ReadAll(dir.file(QStringLiteral("w.wav")));
+    const QByteArray midi = ReadAll(dir.file(QStringLiteral("m.mid")));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    FixturePicture(200, 150).save(&buffer, "PNG");
+    struct Damage {
+        const char* name;
+        QByteArray bytes;
+        MediaKind kind;
+        const char* sentence; // null: whole
+    };
+    const Damage cases[] = {
+        {"baseline.jpg", photo, MediaKind::Picture, nullptr},
+        {"progressive.jpg", MakeJpeg({.width = 640, .height = 480, .progressive = true}),
+         MediaKind::Picture, nullptr},
+        {"arithmetic.jpg", MakeJpeg({.width = 640, .height = 480, .arithmetic = true}),
+         MediaKind::Picture, nullptr},
+        {"restarts.jpg", MakeJpeg({.width = 640, .height = 480, .restartRows = 1}),
+         MediaKind::Picture, nullptr},
+        {"grey.jpg", MakeJpeg({.width = 640, .height = 480, .layout = JpegLayout::Gray}),
+         MediaKind::Picture, nullptr},
+        {"trailer.jpg", photo + RandomBytes(300'000), MediaKind::Picture, nullptr},
+        {"cut.jpg", Truncated(photo, 0.4), MediaKind::Picture, kCutShort},
+        {"cut progressive.jpg",
+         Truncated(MakeJpeg({.width = 640, .height = 480, .progressive = true}), 0.6),
+         MediaKind::Picture, kCutShort},
+        {"noise.jpg", NoiseAfterHeader(photo), MediaKind::Picture, kDamaged},
+        {"picture.png", png, MediaKind::Picture, nullptr},
+        {"cut.png", png.left(png.size() / 2), MediaKind::Picture, kCutShort},
+        {"song.mp3", song, MediaKind::Music, nullptr},
+        {"cut.mp3", song.left(3000), MediaKind::Music, kCutShort},
+        // Frames with no Xing or Info frame declare no length: half of them is
+        // a shorter song as far as anything can tell.
+        {"half of frames.mp3", frames.left(frames.size() / 2), MediaKind::Music, nullptr},
+        {"w.wav", wav, MediaKind::Music, nullptr},
+        {"cut.wav", wav.left(wav.size() / 2), MediaKind::Music, kCutShort},
+        {"m.mid", midi, MediaKind::Music, nullptr},
+    };
+    SdlMusicPlayer player;
+    for (const Damage& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.file(QLatin1String(c.name));
+        WriteAll(path, c.bytes);
+        // Each of them opens: what is found is no reason to refuse it.
+        if (c.kind == MediaKind::Picture) {
+            EXPECT_NO_THROW(ReadPictureHeader(path));
+        } else {
+            EXPECT_NO_THROW(player.open(path));
+            player.close();
+        }
+        EXPECT_EQ(DamageSentence(path, c.kind),
+                  c.sentence ? QString::fromUtf8(c.sentence) : QString());
     }
 }
 
