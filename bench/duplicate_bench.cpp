@@ -3,6 +3,7 @@
 #include "import/duplicates.h"
 #include "import/importlist.h"
 #include "media/picture.h"
+#include "media/readproblem.h"
 #include "store/error.h"
 #include "store/filedigest.h"
 #include "store/library.h"
@@ -44,6 +45,10 @@
 //    whole. Goal: at most 1.3 times the listing without the check.
 // 3. For the record, no goal: listing the library's own 1 000 photos again,
 //    every one of them a duplicate and read whole.
+// 4. Listing the new photos without and with the check for files that are not
+//    whole (an end marker after the coded data, no stray markers in two
+//    samples of it), as the picture half's load runs it for every new file.
+//    Goal: at most 1.3 times the listing without it.
 //
 // Each round runs the two sides of each comparison one after the other, in
 // turn which first; the first round warms up uncounted. Each round's two
@@ -91,6 +96,21 @@ void ListFiles(ImportList& list, const QStringList& paths) {
     for (int row = 0; row < list.count(); ++row) {
         try {
             list.setTaken(row, ReadPictureHeader(paths[row]).taken);
+        } catch (const AppError& e) {
+            list.setProblem(row, e.text());
+        }
+    }
+}
+
+void ListCheckingDamage(const QStringList& paths) {
+    ImportList list;
+    list.load(paths);
+    for (int row = 0; row < list.count(); ++row) {
+        try {
+            list.setTaken(row, ReadPictureHeader(paths[row]).taken);
+            if (const QString damage = DamageSentence(paths[row], MediaKind::Picture);
+                !damage.isEmpty())
+                list.setDamage(row, damage);
         } catch (const AppError& e) {
             list.setProblem(row, e.text());
         }
@@ -214,5 +234,10 @@ int main(int argc, char** argv) {
         rounds);
     std::printf("with / without: %.2f; duplicates found: %d\n", againRatio, marked);
 
-    return 1 / digestRatio >= 0.8 && listRatio <= 1.3 ? 0 : 1;
+    const double damageRatio = Compare(
+        "4. Listing the new photos without and with the check for files not whole", "without",
+        [&] { ListWithoutCheck(fresh); }, "with", [&] { ListCheckingDamage(fresh); }, rounds);
+    std::printf("with / without: %.2f (goal <= 1.30)\n", damageRatio);
+
+    return 1 / digestRatio >= 0.8 && listRatio <= 1.3 && damageRatio <= 1.3 ? 0 : 1;
 }
