@@ -46,8 +46,8 @@
 // 3. For the record, no goal: listing the library's own 1 000 photos again,
 //    every one of them a duplicate and read whole.
 // 4. Listing the new photos without and with the check for files that are not
-//    whole (an end marker after the coded data, no stray markers in two
-//    samples of it), as the picture half's load runs it for every new file.
+//    whole (an end marker after the coded data, no stray markers in the coded
+//    data read with the header), as the picture half's load runs it.
 //    Goal: at most 1.3 times the listing without it.
 //
 // Each round runs the two sides of each comparison one after the other, in
@@ -55,7 +55,9 @@
 // times are compared with each other, and the median of those ratios is the
 // figure.
 //
-//   duplicate_bench [photos] [rounds] [sharing]
+//   duplicate_bench [photos] [rounds] [sharing] [comparisons]
+//
+// `comparisons` names the ones to run, "1234" (all) when not given.
 
 namespace {
 
@@ -107,10 +109,10 @@ void ListCheckingDamage(const QStringList& paths) {
     list.load(paths);
     for (int row = 0; row < list.count(); ++row) {
         try {
-            list.setTaken(row, ReadPictureHeader(paths[row]).taken);
-            if (const QString damage = DamageSentence(paths[row], MediaKind::Picture);
-                !damage.isEmpty())
-                list.setDamage(row, damage);
+            const ListedPicture listed = ReadListedPicture(paths[row]);
+            list.setTaken(row, listed.header.taken);
+            if (listed.notWhole)
+                list.setDamage(row, CauseSentence(*listed.notWhole, MediaKind::Picture));
         } catch (const AppError& e) {
             list.setProblem(row, e.text());
         }
@@ -162,6 +164,10 @@ int main(int argc, char** argv) {
     const int photos = argc > 1 ? std::atoi(argv[1]) : 1000;
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 7;
     const int sharing = std::max(argc > 3 ? std::atoi(argv[3]) : 1000, 1);
+    const QByteArray comparisons = argc > 4 ? QByteArray(argv[4]) : QByteArray("1234");
+    const auto runs = [&](char which) {
+        return comparisons.contains(which);
+    };
 
     QTemporaryDir work;
     const QString photoPath = work.filePath(QStringLiteral("photo.jpg"));
@@ -208,36 +214,47 @@ int main(int argc, char** argv) {
         for (const QString& path : fresh)
             ReadThrough(path);
     };
-    const double digestRatio = Compare(
-        "1. Reading every new photo against digesting them as a load does", "read", readAll,
-        "digest", [&] { DigestFiles(fresh); }, rounds);
-    std::printf("digest speed / reading speed: %.2f (goal >= 0.80)\n", 1 / digestRatio);
-    const double oneThreadRatio = Compare(
-        "1b. The same digests one after another on one thread (no goal)", "read", readAll, "digest",
-        [&] {
-            for (const QString& path : fresh)
-                DigestFile(path);
-        },
-        rounds);
-    std::printf("digest speed / reading speed: %.2f\n", 1 / oneThreadRatio);
+    double digestRatio = 1, listRatio = 1, damageRatio = 1;
+    if (runs('1')) {
+        digestRatio = Compare(
+            "1. Reading every new photo against digesting them as a load does", "read", readAll,
+            "digest", [&] { DigestFiles(fresh); }, rounds);
+        std::printf("digest speed / reading speed: %.2f (goal >= 0.80)\n", 1 / digestRatio);
+        const double oneThreadRatio = Compare(
+            "1b. The same digests one after another on one thread (no goal)", "read", readAll,
+            "digest",
+            [&] {
+                for (const QString& path : fresh)
+                    DigestFile(path);
+            },
+            rounds);
+        std::printf("digest speed / reading speed: %.2f\n", 1 / oneThreadRatio);
+    }
 
     int marked = -1;
-    const double listRatio = Compare(
-        "2. Listing the new photos without and with the check", "without",
-        [&] { ListWithoutCheck(fresh); }, "with", [&] { marked = ListWithCheck(fresh, library); },
-        rounds);
-    std::printf("with / without: %.2f (goal <= 1.30); duplicates found: %d\n", listRatio, marked);
+    if (runs('2')) {
+        listRatio = Compare(
+            "2. Listing the new photos without and with the check", "without",
+            [&] { ListWithoutCheck(fresh); }, "with",
+            [&] { marked = ListWithCheck(fresh, library); }, rounds);
+        std::printf("with / without: %.2f (goal <= 1.30); duplicates found: %d\n", listRatio,
+                    marked);
+    }
 
-    const double againRatio = Compare(
-        "3. Listing the library's own photos again, every one a duplicate (no goal)", "without",
-        [&] { ListWithoutCheck(stored); }, "with", [&] { marked = ListWithCheck(stored, library); },
-        rounds);
-    std::printf("with / without: %.2f; duplicates found: %d\n", againRatio, marked);
+    if (runs('3')) {
+        const double againRatio = Compare(
+            "3. Listing the library's own photos again, every one a duplicate (no goal)", "without",
+            [&] { ListWithoutCheck(stored); }, "with",
+            [&] { marked = ListWithCheck(stored, library); }, rounds);
+        std::printf("with / without: %.2f; duplicates found: %d\n", againRatio, marked);
+    }
 
-    const double damageRatio = Compare(
-        "4. Listing the new photos without and with the check for files not whole", "without",
-        [&] { ListWithoutCheck(fresh); }, "with", [&] { ListCheckingDamage(fresh); }, rounds);
-    std::printf("with / without: %.2f (goal <= 1.30)\n", damageRatio);
+    if (runs('4')) {
+        damageRatio = Compare(
+            "4. Listing the new photos without and with the check for files not whole", "without",
+            [&] { ListWithoutCheck(fresh); }, "with", [&] { ListCheckingDamage(fresh); }, rounds);
+        std::printf("with / without: %.2f (goal <= 1.30)\n", damageRatio);
+    }
 
     return 1 / digestRatio >= 0.8 && listRatio <= 1.3 && damageRatio <= 1.3 ? 0 : 1;
 }

@@ -137,31 +137,25 @@ void ImportList::setDigest(int row, const FileDigest& digest) {
         entries_[row].digest = digest;
 }
 
-void ImportList::setRepeats(int row, const QString& repeats) {
+void ImportList::markUnticked(int row, QString ImportEntry::*mark, const QString& text) {
     if (row < 0 || row >= count())
         return;
-    entries_[row].repeats = repeats;
+    entries_[row].*mark = text;
     entries_[row].ticked = false;
     const QModelIndex i = index(row);
     emit dataChanged(i, i);
+}
+
+void ImportList::setRepeats(int row, const QString& repeats) {
+    markUnticked(row, &ImportEntry::repeats, repeats);
 }
 
 void ImportList::setDamage(int row, const QString& damage) {
-    if (row < 0 || row >= count())
-        return;
-    entries_[row].damage = damage;
-    entries_[row].ticked = false;
-    const QModelIndex i = index(row);
-    emit dataChanged(i, i);
+    markUnticked(row, &ImportEntry::damage, damage);
 }
 
 void ImportList::setProblem(int row, const QString& problem) {
-    if (row < 0 || row >= count())
-        return;
-    entries_[row].problem = problem;
-    entries_[row].ticked = false;
-    const QModelIndex i = index(row);
-    emit dataChanged(i, i);
+    markUnticked(row, &ImportEntry::problem, problem);
 }
 
 int ImportList::load(const QStringList& paths, const std::function<void(int)>& progress) {

@@ -80,6 +80,8 @@ signals:
 
 private:
     bool move(int from, int to);
+    // Sets one of the entry's marks and unticks it.
+    void markUnticked(int row, QString ImportEntry::*mark, const QString& text);
 
     std::vector<ImportEntry> entries_;
     int current_ = -1;

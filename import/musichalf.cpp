@@ -147,7 +147,8 @@ void MusicImportHalf::AMLoadBtnClick() {
             [&player](const QString& path) {
                 player.open(path);
                 player.close();
-                return Probed{{}, DamageSentence(path, MediaKind::Music)};
+                const std::optional<ReadCause> damage = SniffedFileDamage(path, MediaKind::Music);
+                return Probed{{}, damage ? CauseSentence(*damage, MediaKind::Music) : QString()};
             },
             MusicProblem, busy);
     }

@@ -159,8 +159,11 @@ void PictureImportHalf::APLoadBtnClick() {
                 failure = loadPaths(
                     paths,
                     [](const QString& path) {
-                        return Probed{ReadPictureHeader(path).taken,
-                                      DamageSentence(path, MediaKind::Picture)};
+                        const ListedPicture listed = ReadListedPicture(path);
+                        return Probed{listed.header.taken,
+                                      listed.notWhole
+                                          ? CauseSentence(*listed.notWhole, MediaKind::Picture)
+                                          : QString()};
                     },
                     PictureProblem, busy);
             },

@@ -6,11 +6,13 @@
 
 #include <QDir>
 #include <QFile>
+
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 #include <vector>
 
 #include <jerror.h>
@@ -480,6 +482,31 @@ QString JpegReader::takenDate() const {
 
 bool JpegReader::damaged() const {
     return d_->err.damaged;
+}
+
+std::optional<ReadCause> JpegReader::notWhole() const {
+    const State* s = d_.get();
+    if (!s->file.isOpen())
+        return std::nullopt;
+    const jpeg_source_mgr& src = s->fileSource;
+    const qint64 size = s->file.size();
+    // The header has been read up to the first scan's coded data, which the
+    // buffer holds from here on.
+    const qint64 start = s->file.pos() - qint64(src.bytes_in_buffer);
+    if (start >= size)
+        return ReadCause::CutShort;
+    constexpr qsizetype kSample = 4096;
+    const QByteArrayView coded(reinterpret_cast<const char*>(src.next_input_byte),
+                               qMin<qsizetype>(qsizetype(src.bytes_in_buffer), kSample));
+    if (StrayJpegMarkers(coded) >= 2)
+        return ReadCause::Damaged;
+    const int fd = s->file.handle();
+    uchar end[2] = {};
+    if (size >= 2 && ::pread(fd, end, 2, size - 2) == 2 && end[0] == 0xFF && end[1] == JPEG_EOI)
+        return std::nullopt;
+    if (JpegEndMarkerFollows(fd, start, size))
+        return std::nullopt;
+    return ReadCause::CutShort;
 }
 
 int JpegReader::width() const {

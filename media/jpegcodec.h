@@ -1,10 +1,13 @@
 #pragma once
 
+#include "media/readproblem.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QSize>
 #include <QString>
 #include <memory>
+#include <optional>
 
 // Reads a JPEG row by row as 24-bit RGB with libjpeg's default decoding (accurate
 // integer IDCT, fancy upsampling). Grayscale comes out as grey RGB; CMYK and YCCK
@@ -41,6 +44,12 @@ public:
     QString takenDate() const;
     // Whether the rows read so far had missing or corrupt data filled in.
     bool damaged() const;
+    // For a reader of a file, before start(): whether its bytes show that it is
+    // not whole, without decoding it. Cut short when no end marker follows the
+    // coded data; damaged when the coded data read with the header hold markers
+    // no encoder writes. A file that ends with its end marker costs one read of
+    // two bytes; one with data after it (a phone's trailer or video) is searched.
+    std::optional<ReadCause> notWhole() const;
     // Decodes at eighths/8 of the size (1 to 8, libjpeg's DCT scaling); call
     // before start(). Rows are then outputWidth() pixels wide.
     void setScale(int eighths);

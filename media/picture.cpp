@@ -395,6 +395,16 @@ PictureHeader ReadPictureHeader(const QString& path) {
     return {size, {}};
 }
 
+ListedPicture ReadListedPicture(const QString& path) {
+    const QString extension = QFileInfo(path).suffix().toLower();
+    if (extension == QLatin1String("jpg") || extension == QLatin1String("jpeg")) {
+        const JpegReader reader(path);
+        return {{UprightSize(reader), reader.takenDate()}, reader.notWhole()};
+    }
+    PictureHeader header = ReadPictureHeader(path);
+    return {std::move(header), SniffedFileDamage(path, MediaKind::Picture)};
+}
+
 QSize ReadPictureSize(const QString& path) {
     return ReadPictureHeader(path).size;
 }

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "media/readproblem.h"
+
 #include <QDateTime>
 #include <QImage>
 #include <QSize>
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class Library;
 
@@ -90,6 +93,14 @@ struct PictureHeader {
                    // "YYYY年MM月DD日"; empty when the file does not tell
 };
 PictureHeader ReadPictureHeader(const QString& path);
+// A picture as the import lists it: its header, and whether its bytes show that
+// it is not whole (cut short, or for a JPEG data written over), from a few small
+// reads. Throws where ReadPictureHeader does.
+struct ListedPicture {
+    PictureHeader header;
+    std::optional<ReadCause> notWhole;
+};
+ListedPicture ReadListedPicture(const QString& path);
 QSize ReadPictureSize(const QString& path);
 
 class JpegReader;

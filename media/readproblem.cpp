@@ -4,6 +4,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
 #include <algorithm>
 #include <initializer_list>
 #include <optional>
@@ -206,79 +211,6 @@ bool Mp3SoundEndsEarly(Reading& r) {
     return sound < *declared - std::max<qint64>(8192, *declared / 50);
 }
 
-// JPEG markers: FF and a code. Coded data hold FF only as FF 00, a restart
-// marker or the fill before a marker; between the scans of a progressive
-// picture come tables and scan headers, and at the end the end marker.
-bool ValidInCodedData(uchar code) {
-    return code == 0x00 || code == 0xFF || (code >= 0xD0 && code <= 0xD7) || code == 0xD9 ||
-           code == 0xC4 || code == 0xCC || code == 0xDA || code == 0xDB || code == 0xDD ||
-           code == 0xFE;
-}
-
-// Markers no encoder writes into coded data, counted in a stretch of it.
-int StrayMarkers(const QByteArray& data) {
-    int stray = 0;
-    for (qsizetype i = data.indexOf('\xFF'); i >= 0 && i + 1 < data.size();
-         i = data.indexOf('\xFF', i + 1))
-        if (!ValidInCodedData(uchar(data[i + 1])))
-            ++stray;
-    return stray;
-}
-
-// Where the coded data of the first scan begin: after the segments that lead
-// up to its scan header. None where the segments make no sense.
-std::optional<qint64> JpegScanStart(Reading& r) {
-    constexpr int kHead = 64 * 1024;
-    QByteArray head = r.at(0, kHead);
-    qint64 pos = 2;
-    for (int i = 0; i < kMostChunks; ++i) {
-        QByteArray m = pos + 4 <= head.size() ? head.mid(pos, 4) : r.at(pos, 4);
-        if (m.size() < 4 || uchar(m[0]) != 0xFF)
-            return std::nullopt;
-        if (uchar(m[1]) == 0xFF) {
-            ++pos; // fill before a marker
-            continue;
-        }
-        const qint64 length = (uchar(m[2]) << 8) | uchar(m[3]);
-        if (length < 2)
-            return std::nullopt;
-        pos += 2 + length;
-        if (uchar(m[1]) == 0xDA)
-            return pos;
-    }
-    return std::nullopt;
-}
-
-// What a JPEG's bytes tell without decoding it: cut short when no end marker
-// follows its coded data, damaged when the coded data right after the first
-// scan header, or halfway to the end, hold markers no encoder writes. Most
-// files end with their end marker and cost three small reads; one with data
-// after it (a phone's trailer or a short video) is searched from the start.
-std::optional<ReadCause> JpegDamage(Reading& r) {
-    constexpr int kSample = 4096;
-    const std::optional<qint64> start = JpegScanStart(r);
-    if (!start || *start >= r.size())
-        return start ? std::optional(ReadCause::CutShort) : std::nullopt;
-    // Random bytes hold a stray marker every few hundred bytes; a real file none.
-    constexpr int kStray = 2;
-    if (StrayMarkers(r.at(*start, kSample)) >= kStray)
-        return ReadCause::Damaged;
-    const qint64 tailAt = std::max(*start, r.size() - kSample);
-    const QByteArray tail = r.at(tailAt, kSample);
-    const qsizetype end = tail.lastIndexOf("\xFF\xD9");
-    if (end >= 0 && tailAt + end + 2 == r.size()) {
-        const qint64 middle = *start + (tailAt + end - *start) / 2;
-        if (StrayMarkers(r.at(middle, kSample)) >= kStray)
-            return ReadCause::Damaged;
-        return std::nullopt;
-    }
-    constexpr int kBlock = 1 << 20;
-    for (qint64 pos = *start; pos < r.size(); pos += kBlock - 1)
-        if (r.at(pos, kBlock).contains("\xFF\xD9"))
-            return std::nullopt;
-    return ReadCause::CutShort;
-}
-
 bool EndsEarly(Reading& r, FileFormat format) {
     switch (format) {
     case FileFormat::Bmp:
@@ -437,12 +369,12 @@ std::optional<int> WavEncoding(const QString& path) {
 }
 
 std::optional<ReadCause> FileDamage(const QString& path, FileFormat format) {
+    if (format == FileFormat::Jpeg)
+        return std::nullopt;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return std::nullopt;
     Reading r(file);
-    if (format == FileFormat::Jpeg)
-        return JpegDamage(r);
     if (EndsEarly(r, format) || (format == FileFormat::Mp3 && Mp3SoundEndsEarly(r)))
         return ReadCause::CutShort;
     return std::nullopt;
@@ -458,16 +390,57 @@ std::optional<FileFormat> PictureFormatOf(const QByteArray& head) {
     return std::nullopt;
 }
 
-QString DamageSentence(const QString& path, MediaKind kind) {
+std::optional<ReadCause> SniffedFileDamage(const QString& path, MediaKind kind) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return {};
+        return std::nullopt;
     const QByteArray head = file.read(kHeadBytes);
     file.close();
     const std::optional<FileFormat> format =
         kind == MediaKind::Picture ? PictureFormatOf(head) : MusicFormatOf(head);
-    if (!format)
-        return {};
-    const std::optional<ReadCause> cause = FileDamage(path, *format);
-    return cause ? CauseSentence(*cause, kind) : QString();
+    return format ? FileDamage(path, *format) : std::nullopt;
+}
+
+namespace {
+
+// JPEG markers: FF and a code. Coded data hold FF only as FF 00, a restart
+// marker or the fill before a marker; between the scans of a progressive
+// picture come tables and scan headers, and at the end the end marker.
+bool ValidInCodedData(uchar code) {
+    return code == 0x00 || code == 0xFF || (code >= 0xD0 && code <= 0xD7) || code == 0xD9 ||
+           code == 0xC4 || code == 0xCC || code == 0xDA || code == 0xDB || code == 0xDD ||
+           code == 0xFE;
+}
+
+} // namespace
+
+int StrayJpegMarkers(QByteArrayView coded) {
+    int stray = 0;
+    const char* end = coded.data() + coded.size();
+    for (const char* p = coded.data(); p + 1 < end;) {
+        const auto* ff = static_cast<const char*>(std::memchr(p, 0xFF, size_t(end - p - 1)));
+        if (!ff)
+            break;
+        if (!ValidInCodedData(uchar(ff[1])))
+            ++stray;
+        p = ff + 1;
+    }
+    return stray;
+}
+
+bool JpegEndMarkerFollows(int fd, qint64 from, qint64 size) {
+    constexpr qint64 kBlock = 1 << 20;
+    QByteArray block(kBlock, Qt::Uninitialized);
+    for (qint64 pos = from; pos < size; pos += kBlock - 1) {
+        const ssize_t n = ::pread(fd, block.data(), size_t(kBlock), pos);
+        if (n < 0 && errno == EINTR) {
+            pos -= kBlock - 1;
+            continue;
+        }
+        if (n <= 0)
+            return false;
+        if (QByteArrayView(block.constData(), n).contains("\xFF\xD9"))
+            return true;
+    }
+    return false;
 }

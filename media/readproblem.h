@@ -3,6 +3,7 @@
 #include "store/error.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <optional>
 
@@ -78,13 +79,18 @@ ReadCause FileCause(const QString& path, FileFormat format, ReadCause libraryCau
 std::optional<int> WavEncoding(const QString& path);
 
 // Signs, read at a few places of a file that its reader opens, that the file is
-// not whole: cut short when it ends before a length its header or one of its
-// chunks gives (a JPEG before its end marker, an MP3 before the length its
-// Xing, Info or VBRI frame gives), damaged when a JPEG's coded data, where
-// sampled, hold markers no encoder writes. None when nothing is seen.
+// not whole: it ends before a length its header or one of its chunks gives (an
+// MP3 also before the length its Xing, Info or VBRI frame gives). None when
+// nothing is seen, and for a JPEG, whose reader tells (JpegReader::notWhole).
 std::optional<ReadCause> FileDamage(const QString& path, FileFormat format);
 // The picture format a file's first bytes show, if any.
 std::optional<FileFormat> PictureFormatOf(const QByteArray& head);
-// FileDamage's cause for a picture or music file of the format its first bytes
-// show, as its sentence; empty when nothing is seen.
-QString DamageSentence(const QString& path, MediaKind kind);
+// FileDamage for a picture or music file of the format its first bytes show.
+std::optional<ReadCause> SniffedFileDamage(const QString& path, MediaKind kind);
+
+// How many markers that no encoder writes into a JPEG's coded data stand in a
+// stretch of them. Random bytes hold one every few hundred bytes.
+int StrayJpegMarkers(QByteArrayView coded);
+// Whether a JPEG's end marker stands anywhere from `from` on in the file open
+// as `fd` of `size` bytes; read in blocks, the file's position left alone.
+bool JpegEndMarkerFollows(int fd, qint64 from, qint64 size);

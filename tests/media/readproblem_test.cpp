@@ -252,7 +252,10 @@ TEST(FileDamage, FilesThatOpenButAreNotWholeAreFound) {
             EXPECT_NO_THROW(player.open(path));
             player.close();
         }
-        EXPECT_EQ(DamageSentence(path, c.kind),
+        const std::optional<ReadCause> found = c.kind == MediaKind::Picture
+                                                   ? ReadListedPicture(path).notWhole
+                                                   : SniffedFileDamage(path, MediaKind::Music);
+        EXPECT_EQ(found ? CauseSentence(*found, c.kind) : QString(),
                   c.sentence ? QString::fromUtf8(c.sentence) : QString());
     }
 }

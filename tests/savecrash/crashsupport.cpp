@@ -4,8 +4,6 @@
 #include "store/library.h"
 #include "store/records.h"
 
-#include <gtest/gtest.h>
-
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -103,6 +101,15 @@ QMap<QString, int> SaveChild::calls(const QString& dir, const QStringList& calls
         for (int n : it.value())
             most[it.key()] = std::max(most[it.key()], n);
     return most;
+}
+
+SaveEnds::SaveEnds(const SaveChild& child) {
+    child.fixture(fixture.path());
+    before = Snapshot(fixture.path());
+    Folder reference;
+    CopyTree(fixture.path(), reference.path());
+    whole = child.run(reference.path());
+    after = Snapshot(reference.path());
 }
 
 QString SaveChild::Strace() {

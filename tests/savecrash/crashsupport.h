@@ -4,6 +4,8 @@
 // library and runs one save on it, folders in memory, and whole-folder
 // snapshots to compare.
 
+#include <gtest/gtest.h>
+
 #include <QMap>
 #include <QProcess>
 #include <QString>
@@ -82,4 +84,21 @@ private:
     int recordSize_;
     Files before_, after_;
     QByteArray added_;
+};
+
+// A library to save, as it is before the save and after a whole one.
+struct SaveEnds {
+    explicit SaveEnds(const SaveChild& child);
+    Folder fixture;
+    Files before, after;
+    Outcome whole; // how the whole save ended
+};
+
+// Tests that run saves under strace.
+class TracedSaves : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (SaveChild::Strace().isEmpty())
+            GTEST_FAIL() << "strace is needed (tools/debian-packages.sh installs it)";
+    }
 };

@@ -34,22 +34,14 @@
 
 namespace {
 
-const QStringList kTraced = {
-    QStringLiteral("openat"),    QStringLiteral("open"),
-    QStringLiteral("creat"),     QStringLiteral("write"),
-    QStringLiteral("pwrite64"),  QStringLiteral("writev"),
-    QStringLiteral("lseek"),     QStringLiteral("close"),
-    QStringLiteral("ftruncate"), QStringLiteral("fsync"),
-    QStringLiteral("fdatasync"), QStringLiteral("rename"),
-    QStringLiteral("renameat"),  QStringLiteral("renameat2"),
-    QStringLiteral("unlink"),    QStringLiteral("unlinkat"),
-    QStringLiteral("mkdir"),     QStringLiteral("mkdirat"),
-    QStringLiteral("rmdir"),     QStringLiteral("copy_file_range"),
-    QStringLiteral("link"),      QStringLiteral("linkat"),
-    QStringLiteral("symlink"),   QStringLiteral("symlinkat"),
-    QStringLiteral("dup"),       QStringLiteral("dup2"),
-    QStringLiteral("dup3"),
-};
+// Every call by which a save changes a file or a name, and the descriptor calls
+// that tell where its writes land; links and copied descriptors are traced to
+// be sure that none is made.
+const QStringList kTraced =
+    QStringLiteral("openat,open,creat,write,pwrite64,writev,lseek,close,ftruncate,fsync,"
+                   "fdatasync,rename,renameat,renameat2,unlink,unlinkat,mkdir,mkdirat,rmdir,"
+                   "copy_file_range,link,linkat,symlink,symlinkat,dup,dup2,dup3")
+        .split(QLatin1Char(','));
 
 // strace -xx writes every byte of a string as \xNN.
 QByteArray Unhex(const QString& text) {
@@ -503,30 +495,20 @@ Cuts EveryCut(const SaveChild& child, const QString& fixture,
     return cuts;
 }
 
-class PowerCut : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (SaveChild::Strace().isEmpty())
-            GTEST_FAIL() << "strace is needed (tools/debian-packages.sh installs it)";
-    }
-};
+using PowerCut = TracedSaves;
 
 TEST_F(PowerCut, EditorSaveIsWhollyBeforeOrWhollyAfter) {
     for (const char* kind : {"pictures", "pictures-all", "music", "music-all"}) {
         SCOPED_TRACE(kind);
         const SaveChild child(QString::fromLatin1(kind));
-        Folder fixture;
-        child.fixture(fixture.path());
-        const Files before = Snapshot(fixture.path());
-        Folder reference;
-        CopyTree(fixture.path(), reference.path());
-        ASSERT_EQ(child.run(reference.path()).code, 0);
-        const Files after = Snapshot(reference.path());
+        const SaveEnds ends(child);
+        const Files &before = ends.before, &after = ends.after;
+        ASSERT_EQ(ends.whole.code, 0);
 
         QElapsedTimer timer;
         timer.start();
         int failures = 0;
-        const Cuts cuts = EveryCut(child, fixture.path(), [&](const Files& recovered) {
+        const Cuts cuts = EveryCut(child, ends.fixture.path(), [&](const Files& recovered) {
             if (recovered != before && recovered != after && ++failures <= 3)
                 ADD_FAILURE() << "as before: " << Describe(recovered, before).toStdString()
                               << "\nas after: " << Describe(recovered, after).toStdString();
@@ -543,18 +525,14 @@ TEST_F(PowerCut, ImportLeavesNoFileWithoutItsRecord) {
          {"import-pictures", "import-music", "first-import-pictures", "first-import-music"}) {
         SCOPED_TRACE(kind);
         const SaveChild child(QString::fromLatin1(kind));
-        Folder fixture;
-        child.fixture(fixture.path());
-        Folder reference;
-        CopyTree(fixture.path(), reference.path());
-        const Outcome whole = child.run(reference.path());
-        ASSERT_EQ(whole.saved, 4) << whole.text.toStdString();
-        const ImportShape shape(child.kind(), Snapshot(fixture.path()), Snapshot(reference.path()));
+        const SaveEnds ends(child);
+        ASSERT_EQ(ends.whole.saved, 4) << ends.whole.text.toStdString();
+        const ImportShape shape(child.kind(), ends.before, ends.after);
 
         QElapsedTimer timer;
         timer.start();
         int failures = 0;
-        const Cuts cuts = EveryCut(child, fixture.path(), [&](const Files& recovered) {
+        const Cuts cuts = EveryCut(child, ends.fixture.path(), [&](const Files& recovered) {
             int saved = 0;
             const QString wrong = shape.check(recovered, saved);
             if (!wrong.isEmpty() && ++failures <= 3)

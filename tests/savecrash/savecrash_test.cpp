@@ -67,27 +67,17 @@ int EveryFault(const SaveChild& child, const QString& fixture,
     return runs;
 }
 
-class SaveCrash : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (SaveChild::Strace().isEmpty())
-            GTEST_FAIL() << "strace is needed (tools/debian-packages.sh installs it)";
-    }
-};
+using SaveCrash = TracedSaves;
 
 // The editors' saves, each with some items marked and with all of them.
 TEST_F(SaveCrash, EditorSaveIsWhollyBeforeOrWhollyAfter) {
     for (const char* kind : {"pictures", "pictures-all", "music", "music-all"}) {
         SCOPED_TRACE(kind);
         const SaveChild child(QString::fromLatin1(kind));
-        Folder fixture;
-        child.fixture(fixture.path());
-        const Files before = Snapshot(fixture.path());
-
-        Folder reference;
-        CopyTree(fixture.path(), reference.path());
-        ASSERT_EQ(child.run(reference.path()).code, 0);
-        const Files after = Snapshot(reference.path());
+        const SaveEnds ends(child);
+        const Folder& fixture = ends.fixture;
+        const Files &before = ends.before, &after = ends.after;
+        ASSERT_EQ(ends.whole.code, 0);
         ASSERT_NE(after, before);
 
         int checked = 0;
@@ -128,16 +118,11 @@ TEST_F(SaveCrash, ImportLeavesNoFileWithoutItsRecord) {
     for (const char* kind : {"import-pictures", "import-music"}) {
         SCOPED_TRACE(kind);
         const SaveChild child(QString::fromLatin1(kind));
-        Folder fixture;
-        child.fixture(fixture.path());
-        const Files before = Snapshot(fixture.path());
-
-        Folder reference;
-        CopyTree(fixture.path(), reference.path());
-        const Outcome whole = child.run(reference.path());
-        ASSERT_EQ(whole.code, 0) << whole.text.toStdString();
-        ASSERT_EQ(whole.saved, 4);
-        const Files after = Snapshot(reference.path());
+        const SaveEnds ends(child);
+        const Folder& fixture = ends.fixture;
+        const Files &before = ends.before, &after = ends.after;
+        ASSERT_EQ(ends.whole.code, 0) << ends.whole.text.toStdString();
+        ASSERT_EQ(ends.whole.saved, 4);
         // The digests of the pictures' sources are kept beside the library, in a
         // cache that is no part of it: written after the save, whatever becomes
         // of that write.
