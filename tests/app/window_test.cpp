@@ -1,4 +1,5 @@
 #include "app/kestrixfrm.h"
+#include "common/fulldisk.h"
 #include "common/programdir.h"
 #include "common/scriptedplayer.h"
 #include "common/scriptedprompts.h"
@@ -128,32 +129,32 @@ TEST(MainWindow, EveryStartButtonEntersItsPanelAndReturns) {
 // window opens, before any panel reads a catalogue, and the user is told; one
 // that still cannot be finished is named and left for the next start.
 TEST(MainWindow, StartFinishesTheLastRunsSave) {
-    for (const bool cleared : {true, false}) {
-        SCOPED_TRACE(cleared);
+    for (const bool roomAgain : {true, false}) {
+        SCOPED_TRACE(roomAgain);
         Window w;
         const Library lib(w.dir.path());
-        const QString staged = lib.musicInfoPath() + QStringLiteral(".0123456789abcdef.part");
-        WriteAll(staged, QByteArray(2 * 113, 'n'));
-        // A folder in the catalogue's place stops the save right after its commit.
-        ASSERT_TRUE(QDir().mkpath(lib.musicInfoPath() + QStringLiteral("/x")));
+        const QByteArray old(1000, 'o');
+        WriteAll(lib.musicInfoPath(), old);
+        const QByteArray records(2 * 113, 'n');
+        // No file may grow past 1 050 bytes: the records appended fail right
+        // after the commit, and, while that lasts, at every start.
+        auto limit = std::make_unique<FileSizeLimit>(1050);
         SaveJournal journal(lib.programDir());
-        journal.replace(staged, lib.musicInfoPath());
+        journal.writeAt(lib.musicInfoPath(), 1000, records);
         EXPECT_THROW(journal.commit(), UnfinishedSave);
-        if (cleared) {
-            ASSERT_TRUE(QDir(lib.musicInfoPath()).removeRecursively());
-        }
+        if (roomAgain)
+            limit.reset();
 
         w.open();
-        if (cleared) {
+        if (roomAgain) {
             EXPECT_EQ(w.prompts.messages,
                       QStringList{QStringLiteral("上次没有完成的保存已经完成。")});
             EXPECT_TRUE(w.prompts.errors.isEmpty());
-            EXPECT_EQ(ReadAll(lib.musicInfoPath()), QByteArray(2 * 113, 'n'));
+            EXPECT_EQ(ReadAll(lib.musicInfoPath()), old + records);
             EXPECT_TRUE(w.button("IntoMusicEditBtn")->isEnabled());
         } else {
             ASSERT_EQ(w.prompts.errors.size(), 1);
             EXPECT_TRUE(w.prompts.errors[0].contains(QStringLiteral("下次启动程序时会再试")));
-            EXPECT_TRUE(QFile::exists(staged));
             EXPECT_TRUE(QFile::exists(SaveJournalPath(lib.programDir())));
         }
     }

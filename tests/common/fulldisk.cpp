@@ -83,3 +83,19 @@ QString FullDisk::run(Room room, const std::function<void()>& action) {
     });
     return child.stopped.isEmpty() ? child.report : QStringLiteral("!") + child.stopped;
 }
+
+FileSizeLimit::FileSizeLimit(qint64 bytes) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    old_ = qint64(limit.rlim_cur);
+    limit.rlim_cur = rlim_t(bytes);
+    setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+FileSizeLimit::~FileSizeLimit() {
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = rlim_t(old_);
+    setrlimit(RLIMIT_FSIZE, &limit);
+}

@@ -39,3 +39,17 @@ private:
     QTemporaryDir dir_;
     bool mounted_ = false;
 };
+
+// While it lives, no file this process writes may grow past `bytes`: a write
+// beyond fails with "file too large", as on a full disk, in the test's own
+// process.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(qint64 bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    qint64 old_ = 0;
+};

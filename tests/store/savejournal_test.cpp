@@ -1,3 +1,4 @@
+#include "common/fulldisk.h"
 #include "common/programdir.h"
 #include "store/error.h"
 #include "store/library.h"
@@ -11,9 +12,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include <csignal>
 #include <functional>
-#include <sys/resource.h>
 
 namespace {
 
@@ -194,23 +193,6 @@ TEST(SaveJournal, StartRemovesOnlyStagedFiles) {
     got.sort();
     EXPECT_EQ(got, want);
 }
-
-// While it lives, no file the process writes may grow past `bytes`: a write
-// beyond fails with "file too large", as on a full disk.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &old_);
-        rlimit limit = old_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &old_); }
-
-private:
-    rlimit old_{};
-};
 
 // A save whose journal is committed stands even when carrying it out fails:
 // the next start finishes it, and a second run of the journal changes nothing.
