@@ -15,8 +15,8 @@
 #include <QTemporaryDir>
 #include <cmath>
 
-// The import panel with a file it cannot use in each list and a photo listed
-// twice, and a question box:
+// The import panel with a file it cannot use in each list, a photo listed twice
+// and one cut short, and a question box:
 //   import_shot <output folder>
 namespace {
 
@@ -66,6 +66,8 @@ int main(int argc, char** argv) {
     WriteFileWhole(f + QStringLiteral("油菜花田里的全家福.jpg"),
                    EncodeJpeg(Meadow(QColor(150, 190, 240), QColor(230, 200, 40)), {}));
     WriteFileWhole(f + QStringLiteral("扫描件.jpg"), "not a picture, only text");
+    const QByteArray whole = EncodeJpeg(Meadow(QColor(200, 170, 120), QColor(60, 120, 60)), {});
+    WriteFileWhole(f + QStringLiteral("只传了一半.jpg"), whole.left(whole.size() / 2));
     QFile::copy(f + QStringLiteral("湖边.jpg"), f + QStringLiteral("湖边 (1).jpg"));
     WriteWav(f + QStringLiteral("送别.wav"), 2000);
     WriteFileWhole(f + QStringLiteral("空的.mp3"), {});
@@ -73,7 +75,8 @@ int main(int argc, char** argv) {
     ShotPrompts prompts;
     prompts.files = {
         {f + QStringLiteral("湖边.jpg"), f + QStringLiteral("扫描件.jpg"),
-         f + QStringLiteral("油菜花田里的全家福.jpg"), f + QStringLiteral("湖边 (1).jpg")},
+         f + QStringLiteral("油菜花田里的全家福.jpg"), f + QStringLiteral("湖边 (1).jpg"),
+         f + QStringLiteral("只传了一半.jpg")},
         {f + QStringLiteral("送别.wav"), f + QStringLiteral("空的.mp3")},
     };
     TKestrixFrm frm(program.path(), prompts);
