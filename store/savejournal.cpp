@@ -434,7 +434,9 @@ SaveRecovery FinishSaves(const QString& programDir, bool sweep) {
             std::error_code error;
             fs::remove(native(aside), error);
             fs::rename(native(journal), native(aside), error);
-            if (error)
+            // Where it cannot be kept (a folder of that name is in the way), it
+            // goes: it is never carried out either way.
+            if (error && !fs::remove(native(journal), error))
                 fail(QStringLiteral("无法删除文件"), journal,
                      QString::fromStdString(error.message()));
             recovery.notes << QStringLiteral("保存记录\"%1\"%2，没有用它")

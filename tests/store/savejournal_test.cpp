@@ -118,6 +118,11 @@ TEST(SaveJournal, JournalThatWouldReachOutsideIsSetAside) {
          "X PicLib/sub\n"},
         {"a line of 40 MB", [](const QString&, const QString&) {},
          "W PicInfo 0 " + QByteArray(40 << 20, 'A') + "\n"},
+        {"a folder where a journal set aside goes",
+         [](const QString& dir, const QString&) {
+             QDir(dir).mkpath(QStringLiteral("SaveJournal.damaged/in-the-way"));
+         },
+         "D PicLib\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -139,6 +144,7 @@ TEST(SaveJournal, JournalThatWouldReachOutsideIsSetAside) {
         EXPECT_TRUE(recovery.notes[0].contains(QStringLiteral("没有用它")))
             << recovery.notes[0].toStdString();
         EXPECT_TRUE(QFile::exists(SaveJournalPath(dir.path()) + QStringLiteral(".damaged")));
+        EXPECT_FALSE(QFile::exists(SaveJournalPath(dir.path())));
         EXPECT_EQ(ReadAll(victim), QByteArray("not the library's"));
         EXPECT_EQ(QFile::permissions(victim), permissions);
         EXPECT_EQ(ReadAll(dir.file(QStringLiteral("PicInfo"))), QByteArray(124, 'p'));
