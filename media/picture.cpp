@@ -348,6 +348,19 @@ void StorePicture(const QString& source, const QString& target, int sizeClass) {
     WriteJpeg(converted ? ScaleNearest(picture, sa, sb) : SampleUpright(*reader, sa, sb), target);
 }
 
+namespace {
+
+bool NamedJpeg(const QString& path) {
+    const QString extension = QFileInfo(path).suffix().toLower();
+    return extension == QLatin1String("jpg") || extension == QLatin1String("jpeg");
+}
+
+PictureHeader JpegHeader(const JpegReader& reader) {
+    return {UprightSize(reader), reader.takenDate()};
+}
+
+} // namespace
+
 PreviewPicture LoadPicture(const QString& path, QSize box) {
     const QString extension = QFileInfo(path).suffix().toLower();
     if (extension == QLatin1String("bmp")) {
@@ -355,7 +368,7 @@ PreviewPicture LoadPicture(const QString& path, QSize box) {
         const QSize size = image.size();
         return {std::move(image), size};
     }
-    if (extension == QLatin1String("jpg") || extension == QLatin1String("jpeg")) {
+    if (NamedJpeg(path)) {
         JpegReader reader(path);
         const QSize upright = UprightSize(reader);
         // The scale is chosen as shown and applied as stored.
@@ -376,16 +389,13 @@ PreviewPicture LoadPicture(const QString& path, QSize box) {
 }
 
 PictureHeader ReadPictureHeader(const QString& path) {
-    const QString extension = QFileInfo(path).suffix().toLower();
-    if (extension == QLatin1String("jpg") || extension == QLatin1String("jpeg")) {
-        const JpegReader reader(path);
-        return {UprightSize(reader), reader.takenDate()};
-    }
+    if (NamedJpeg(path))
+        return JpegHeader(JpegReader(path));
     if (const PhoneFormat phone = PhoneFormatOf(path); phone != PhoneFormat::None) {
         PhonePictureHeader header = ReadPhonePictureHeader(path, phone);
         return {header.size, std::move(header.taken)};
     }
-    if (extension != QLatin1String("bmp"))
+    if (QFileInfo(path).suffix().toLower() != QLatin1String("bmp"))
         UnknownExtension(path);
     RefuseEmptyBmp(path);
     QImageReader reader(path, "BMP");
@@ -396,10 +406,9 @@ PictureHeader ReadPictureHeader(const QString& path) {
 }
 
 ListedPicture ReadListedPicture(const QString& path) {
-    const QString extension = QFileInfo(path).suffix().toLower();
-    if (extension == QLatin1String("jpg") || extension == QLatin1String("jpeg")) {
+    if (NamedJpeg(path)) {
         const JpegReader reader(path);
-        return {{UprightSize(reader), reader.takenDate()}, reader.notWhole()};
+        return {JpegHeader(reader), reader.notWhole()};
     }
     PictureHeader header = ReadPictureHeader(path);
     return {std::move(header), SniffedFileDamage(path, MediaKind::Picture)};

@@ -139,22 +139,31 @@ bool MidiEndsEarly(Reading& r) {
 }
 
 // An ID3v2 tag gives its length in four bytes of seven bits each; the sound
-// follows it. Frames without a tag give no length of the file.
+// follows it. None when the header is no tag's, or its length no tag length.
+std::optional<qint64> Id3TagLength(const QByteArray& h) {
+    if (!h.startsWith("ID3") || h.size() < 10)
+        return std::nullopt;
+    qint64 length = 10;
+    for (int i = 6; i < 10; ++i) {
+        if (uchar(h[i]) & 0x80)
+            return std::nullopt;
+        length += qint64(uchar(h[i])) << (7 * (9 - i));
+    }
+    if (uchar(h[5]) & 0x10)
+        length += 10; // a footer repeats the header
+    return length;
+}
+
+// Frames without a tag give no length of the file; a length that is no tag
+// length is damage, not a cut.
 bool Mp3EndsEarly(Reading& r) {
     const QByteArray h = r.at(0, 10);
     if (!h.startsWith("ID3"))
         return false;
     if (h.size() < 10)
         return true;
-    qint64 length = 10;
-    for (int i = 6; i < 10; ++i) {
-        if (uchar(h[i]) & 0x80)
-            return false; // not a tag length: damaged, not cut
-        length += qint64(uchar(h[i])) << (7 * (9 - i));
-    }
-    if (uchar(h[5]) & 0x10)
-        length += 10; // a footer repeats the header
-    return length > r.size();
+    const std::optional<qint64> tag = Id3TagLength(h);
+    return tag && *tag > r.size();
 }
 
 // The sound of an MP3 gives its own length where its first frame is a Xing or
@@ -184,14 +193,7 @@ std::optional<qint64> Mp3DeclaredBytes(Reading& r, qint64 start) {
 
 // Where the sound begins, after an ID3v2 tag and the zeros that may pad it.
 qint64 Mp3SoundStart(Reading& r) {
-    const QByteArray h = r.at(0, 10);
-    if (!h.startsWith("ID3") || h.size() < 10)
-        return 0;
-    qint64 length = 10;
-    for (int i = 6; i < 10; ++i)
-        length += qint64(uchar(h[i]) & 0x7F) << (7 * (9 - i));
-    if (uchar(h[5]) & 0x10)
-        length += 10;
+    const qint64 length = Id3TagLength(r.at(0, 10)).value_or(0);
     const QByteArray after = r.at(length, 4096);
     qint64 skip = 0;
     while (skip < after.size() && after[skip] == '\0')
@@ -432,11 +434,10 @@ bool JpegEndMarkerFollows(int fd, qint64 from, qint64 size) {
     constexpr qint64 kBlock = 1 << 20;
     QByteArray block(kBlock, Qt::Uninitialized);
     for (qint64 pos = from; pos < size; pos += kBlock - 1) {
-        const ssize_t n = ::pread(fd, block.data(), size_t(kBlock), pos);
-        if (n < 0 && errno == EINTR) {
-            pos -= kBlock - 1;
-            continue;
-        }
+        ssize_t n;
+        do
+            n = ::pread(fd, block.data(), size_t(kBlock), pos);
+        while (n < 0 && errno == EINTR);
         if (n <= 0)
             return false;
         if (QByteArrayView(block.constData(), n).contains("\xFF\xD9"))
