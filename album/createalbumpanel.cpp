@@ -25,12 +25,6 @@ QLabel* heading(QWidget* parent, const char* name, const QString& text, const QR
     return label;
 }
 
-QLabel* text(QWidget* parent, const QString& caption, const QRect& where) {
-    auto* label = new QLabel(caption, parent);
-    label->setGeometry(where);
-    return label;
-}
-
 // A value shown after its label, in the heading colour so it stands out.
 QLabel* value(QWidget* parent, const char* name, const QRect& where) {
     QLabel* label = MakeCaption(parent, name, QString(), where);
@@ -74,7 +68,7 @@ void CreateAlbumPanel::buildAlbumStep() {
     auto* bar = new QFrame(this);
     bar->setGeometry(0, 24, 462, 28);
     bar->setFrameStyle(QFrame::StyledPanel | QFrame::Plain);
-    text(bar, QStringLiteral("  选择像册："), QRect(2, 3, 76, 22));
+    MakeLabel(bar, QStringLiteral("  选择像册："), QRect(2, 3, 76, 22));
     CPmcCmb = new QComboBox(bar);
     CPmcCmb->setObjectName(QStringLiteral("CPmcCmb"));
     CPmcCmb->setGeometry(80, 3, 200, 22);
@@ -84,13 +78,13 @@ void CreateAlbumPanel::buildAlbumStep() {
     // catalogue is entered on the right.
     const int left = 8, right = 236, rowH = 19, top = 56;
     auto pair = [&](int x, int row, const char* caption, const char* name, int captionW) {
-        text(this, QString::fromUtf8(caption), QRect(x, top + row * rowH, captionW, rowH));
+        MakeLabel(this, QString::fromUtf8(caption), QRect(x, top + row * rowH, captionW, rowH));
         return value(this, name, QRect(x + captionW, top + row * rowH, 214 - captionW, rowH));
     };
     CMCLab = pair(left, 0, "已选像册名称：", "CMCLab", 86);
     CZSLab = pair(left, 1, "像册图片总数：", "CZSLab", 86);
     CYYLab = pair(left, 2, "已选择背景音乐的数量：", "CYYLab", 134);
-    text(this, QStringLiteral("其中"), QRect(right, top, 40, rowH));
+    MakeLabel(this, QStringLiteral("其中"), QRect(right, top, 40, rowH));
     CTMLab = pair(right + 14, 1, "已输入题目的图片数量：", "CTMLab", 134);
     CFLLab = pair(right + 14, 2, "已输入分类的图片数量：", "CFLLab", 134);
     CSJLab = pair(right + 14, 3, "已输入时间的图片数量：", "CSJLab", 134);
@@ -100,13 +94,13 @@ void CreateAlbumPanel::buildAlbumStep() {
     auto* browse = new QFrame(this);
     browse->setGeometry(0, 176, 462, 26);
     browse->setFrameStyle(QFrame::StyledPanel | QFrame::Plain);
-    text(browse, QStringLiteral("  查看已选像册的图片"), QRect(2, 2, 150, 22));
-    CPSeePrevBtn = MakeSymbolButton(browse, "CPSeePrevBtn", QStringLiteral("3"),
+    MakeLabel(browse, QStringLiteral("  查看已选像册的图片"), QRect(2, 2, 150, 22));
+    CPSeePrevBtn = MakeSymbolButton(browse, "CPSeePrevBtn", SymbolShape::Back,
                                     QStringLiteral("查看上张图片"), QRect(300, 3, 40, 20));
     CNowPicTSPnl = MakeCaption(browse, "CNowPicTSPnl", QStringLiteral("0"), QRect(344, 3, 60, 20));
     CNowPicTSPnl->setAlignment(Qt::AlignCenter);
     CNowPicTSPnl->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    CPSeeNextBtn = MakeSymbolButton(browse, "CPSeeNextBtn", QStringLiteral("4"),
+    CPSeeNextBtn = MakeSymbolButton(browse, "CPSeeNextBtn", SymbolShape::Play,
                                     QStringLiteral("查看下张图片"), QRect(408, 3, 40, 20));
     connect(CPSeePrevBtn, &QPushButton::clicked, this, &CreateAlbumPanel::CPSeePrevBtnClick);
     connect(CPSeeNextBtn, &QPushButton::clicked, this, &CreateAlbumPanel::CPSeeNextBtnClick);
@@ -121,11 +115,11 @@ void CreateAlbumPanel::buildMusicStep() {
     CMPlayTSShape = new IndicatorShape(this);
     CMPlayTSShape->setObjectName(QStringLiteral("CMPlayTSShape"));
     CMPlayTSShape->move(368, 215);
-    CMPrevBtn = MakeSymbolButton(this, "CMPrevBtn", QStringLiteral("9"),
+    CMPrevBtn = MakeSymbolButton(this, "CMPrevBtn", SymbolShape::Previous,
                                  QStringLiteral("播放上一首音乐"), QRect(386, 208, 24, 18));
-    CMPlayBtn = MakeSymbolButton(this, "CMPlayBtn", QStringLiteral("4"), QString(),
-                                 QRect(411, 208, 24, 18));
-    CMNextBtn = MakeSymbolButton(this, "CMNextBtn", QStringLiteral(":"),
+    CMPlayBtn =
+        MakeSymbolButton(this, "CMPlayBtn", SymbolShape::Play, QString(), QRect(411, 208, 24, 18));
+    CMNextBtn = MakeSymbolButton(this, "CMNextBtn", SymbolShape::Next,
                                  QStringLiteral("播放下一首音乐"), QRect(436, 208, 24, 18));
 
     CMLst = new TickedList(
@@ -174,7 +168,8 @@ void CreateAlbumPanel::buildTypeAndFolderSteps() {
         auto* button = new QRadioButton(QString::fromUtf8(caption), this);
         button->setObjectName(QLatin1String(name));
         button->setGeometry(x + 6, y, w - 8, 20);
-        QLabel* explain = text(this, QString::fromUtf8(note), QRect(x + 26, y + 18, w - 28, 16));
+        QLabel* explain =
+            MakeLabel(this, QString::fromUtf8(note), QRect(x + 26, y + 18, w - 28, 16));
         explain->setStyleSheet(QStringLiteral("color: rgb(96, 96, 96);"));
         return button;
     };

@@ -70,8 +70,7 @@ void EditorPanel::buildForm(const FormGrid& grid) {
             box->setGeometry(x, y, form.width, 22);
             control = box;
         } else {
-            auto* label = new QLabel(caption, this);
-            label->setGeometry(x, y, grid.captionWidth, 22);
+            MakeLabel(this, caption, QRect(x, y, grid.captionWidth, 22));
             if (look.kind == FieldKind::Mark) {
                 control = new QCheckBox(this);
                 control->setGeometry(place);
@@ -124,9 +123,9 @@ void EditorPanel::bindField(int field, QWidget* control) {
         form_->bind(
             edit, show,
             [this, field, edit](int row, const QString&) {
-                const FieldLook& look = catalogue_.look(field);
-                const QString value = maskedValue(look, edit);
-                if (look.form.refill)
+                const FieldLook& fieldLook = catalogue_.look(field);
+                const QString value = maskedValue(fieldLook, edit);
+                if (fieldLook.form.refill)
                     ReplaceKeepingCursor(edit, value);
                 catalogue_.edit(row, field, ToGbk(value));
             },

@@ -95,11 +95,11 @@ ImportHalf::ImportHalf(AppContext& context, const Layout& layout, QWidget* paren
     view_->setItemDelegate(new PathDelegate(view_));
     view_->setContextMenuPolicy(Qt::CustomContextMenu);
 
-    upButton_ = new SymbolButton(QStringLiteral("5"), this);
+    upButton_ = new SymbolButton(SymbolShape::Up, this);
     upButton_->setObjectName(QLatin1String(name("FileUpBtn")));
     upButton_->setToolTip(QStringLiteral("当前文件调整到前面"));
     upButton_->setGeometry(bar.right() - 42, bar.top() + 1, 20, 18);
-    downButton_ = new SymbolButton(QStringLiteral("6"), this);
+    downButton_ = new SymbolButton(SymbolShape::Down, this);
     downButton_->setObjectName(QLatin1String(name("FileDownBtn")));
     downButton_->setToolTip(QStringLiteral("当前文件调整到后面"));
     downButton_->setGeometry(bar.right() - 21, bar.top() + 1, 20, 18);

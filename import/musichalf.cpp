@@ -37,7 +37,7 @@ MusicImportHalf::MusicImportHalf(AppContext& context, QWidget* parent)
     AMPlayTSShape = new IndicatorShape(this);
     AMPlayTSShape->setObjectName(QStringLiteral("AMPlayTSShape"));
     AMPlayTSShape->move(x + 242, 33);
-    AMPlayBtn = new SymbolButton(QStringLiteral("4"), this);
+    AMPlayBtn = new SymbolButton(SymbolShape::Play, this);
     AMPlayBtn->setObjectName(QStringLiteral("AMPlayBtn"));
     AMPlayBtn->setGeometry(x + 259, 27, 28, 18);
     listButtons_ << AMPlayBtn;

@@ -70,11 +70,11 @@ void MusicEditPanel::buildList() {
     EMPlayTSShape = new IndicatorShape(this);
     EMPlayTSShape->setObjectName(QStringLiteral("EMPlayTSShape"));
     EMPlayTSShape->move(480, 180);
-    EMPrevBtn = MakeSymbolButton(this, "EMPrevBtn", QStringLiteral("9"),
+    EMPrevBtn = MakeSymbolButton(this, "EMPrevBtn", SymbolShape::Previous,
                                  QStringLiteral("播放上首曲目"), QRect(498, 172, 26, 20));
-    EMPlayBtn = MakeSymbolButton(this, "EMPlayBtn", QStringLiteral("4"), QString(),
-                                 QRect(526, 172, 26, 20));
-    EMNextBtn = MakeSymbolButton(this, "EMNextBtn", QStringLiteral(":"),
+    EMPlayBtn =
+        MakeSymbolButton(this, "EMPlayBtn", SymbolShape::Play, QString(), QRect(526, 172, 26, 20));
+    EMNextBtn = MakeSymbolButton(this, "EMNextBtn", SymbolShape::Next,
                                  QStringLiteral("播放下首曲目"), QRect(554, 172, 26, 20));
     EMShortBtn = MakeButton(this, "EMShortBtn", QStringLiteral("按序号重新排序"));
     EMShortBtn->setGeometry(588, 172, 114, 20);

@@ -17,12 +17,6 @@
 
 namespace {
 
-QLabel* label(QWidget* parent, const QString& text, const QRect& where) {
-    auto* l = new QLabel(text, parent);
-    l->setGeometry(where);
-    return l;
-}
-
 QString listCaption(int n) {
     return QStringLiteral("系统图片库全部图片信息列表( 共") + QString::number(n) +
            QStringLiteral("张 )");
@@ -74,8 +68,8 @@ void PicEditPanel::buildForm() {
     EditorPanel::buildForm(grid);
 
     const int descriptionTop = grid.top + 3 * grid.rowHeight;
-    label(this, QStringLiteral("输入图片详细说明(限150字)："),
-          QRect(grid.right, descriptionTop, 230, 22));
+    MakeLabel(this, QStringLiteral("输入图片详细说明(限150字)："),
+              QRect(grid.right, descriptionTop, 230, 22));
     EPsmEdt = new QPlainTextEdit(this);
     EPsmEdt->setObjectName(QStringLiteral("EPsmEdt"));
     EPsmEdt->setGeometry(grid.left, descriptionTop + grid.rowHeight, 464, 50);
@@ -92,18 +86,18 @@ void PicEditPanel::buildSearchBar() {
     auto* bar = new QFrame(this);
     bar->setGeometry(0, 22, 468, 25);
     bar->setFrameStyle(QFrame::StyledPanel | QFrame::Plain);
-    label(bar, QStringLiteral(" 搜索："), QRect(2, 2, 42, 21));
-    label(bar, QStringLiteral("像册"), QRect(44, 2, 26, 21));
+    MakeLabel(bar, QStringLiteral(" 搜索："), QRect(2, 2, 42, 21));
+    MakeLabel(bar, QStringLiteral("像册"), QRect(44, 2, 26, 21));
     EPSearchMCCmb = new QComboBox(bar);
     EPSearchMCCmb->setObjectName(QStringLiteral("EPSearchMCCmb"));
     EPSearchMCCmb->setGeometry(70, 2, 110, 21);
-    label(bar, QStringLiteral("+ 条件"), QRect(184, 2, 40, 21));
+    MakeLabel(bar, QStringLiteral("+ 条件"), QRect(184, 2, 40, 21));
     EPSearchKeyCmb = new QComboBox(bar);
     EPSearchKeyCmb->setObjectName(QStringLiteral("EPSearchKeyCmb"));
     EPSearchKeyCmb->setGeometry(224, 2, 156, 21);
     for (const SearchCondition& condition : model_.searchConditions())
         EPSearchKeyCmb->addItem(QString::fromUtf8(condition.caption));
-    label(bar, QStringLiteral("→"), QRect(384, 2, 16, 21));
+    MakeLabel(bar, QStringLiteral("→"), QRect(384, 2, 16, 21));
     EPSearchUpBtn = new QToolButton(bar);
     EPSearchUpBtn->setObjectName(QStringLiteral("EPSearchUpBtn"));
     EPSearchUpBtn->setArrowType(Qt::UpArrow);

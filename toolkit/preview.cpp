@@ -6,26 +6,38 @@
 #include "toolkit/prompts.h"
 
 #include <QFocusEvent>
-#include <QHash>
 #include <QPainter>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 #include <QTimer>
 #include <QToolTip>
-#include <optional>
 
 namespace {
 
-// The symbol a caption stands for; nothing for another caption.
-std::optional<SymbolShape> CaptionSymbol(const QString& caption) {
-    static const QHash<QString, SymbolShape> symbols = {
-        {QStringLiteral("4"), SymbolShape::Play}, {QStringLiteral("3"), SymbolShape::Back},
-        {QStringLiteral("<"), SymbolShape::Stop}, {QStringLiteral("5"), SymbolShape::Up},
-        {QStringLiteral("6"), SymbolShape::Down}, {QStringLiteral("9"), SymbolShape::Previous},
-        {QStringLiteral(":"), SymbolShape::Next},
-    };
-    const auto found = symbols.find(caption);
-    return found == symbols.end() ? std::nullopt : std::optional(*found);
+// The caption a symbol button carries as its text: the letter that stood for
+// the symbol in the symbol font the first windows were drawn with.
+QString SymbolCaption(SymbolShape symbol) {
+    switch (symbol) {
+    case SymbolShape::Play:
+        return QStringLiteral("4");
+    case SymbolShape::Back:
+        return QStringLiteral("3");
+    case SymbolShape::Stop:
+        return QStringLiteral("<");
+    case SymbolShape::Up:
+        return QStringLiteral("5");
+    case SymbolShape::Down:
+        return QStringLiteral("6");
+    case SymbolShape::Previous:
+        return QStringLiteral("9");
+    case SymbolShape::Next:
+        return QStringLiteral(":");
+    case SymbolShape::Pause:
+        return QStringLiteral(";");
+    case SymbolShape::Minimise:
+        return QStringLiteral("0");
+    }
+    return {};
 }
 
 } // namespace
@@ -33,8 +45,13 @@ std::optional<SymbolShape> CaptionSymbol(const QString& caption) {
 const QColor MusicPreview::kIdle(0, 151, 0);
 const QColor MusicPreview::kPlaying(2, 255, 2);
 
-SymbolButton::SymbolButton(const QString& caption, QWidget* parent)
-    : QPushButton(caption, parent) {}
+SymbolButton::SymbolButton(SymbolShape symbol, QWidget* parent)
+    : QPushButton(SymbolCaption(symbol), parent), symbol_(symbol) {}
+
+void SymbolButton::setSymbol(SymbolShape symbol) {
+    symbol_ = symbol;
+    setText(SymbolCaption(symbol));
+}
 
 void SymbolButton::paintEvent(QPaintEvent*) {
     QStylePainter p(this);
@@ -43,14 +60,11 @@ void SymbolButton::paintEvent(QPaintEvent*) {
     option.text.clear();
     p.drawControl(QStyle::CE_PushButton, option);
 
-    const std::optional<SymbolShape> symbol = CaptionSymbol(text());
-    if (!symbol)
-        return;
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(
         palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
-    p.drawPath(SymbolPath(*symbol, SymbolBox(rect(), 10, 4)));
+    p.drawPath(SymbolPath(symbol_, SymbolBox(rect(), 10, 4)));
 }
 
 void SymbolButton::focusInEvent(QFocusEvent* event) {
@@ -60,9 +74,9 @@ void SymbolButton::focusInEvent(QFocusEvent* event) {
         QToolTip::showText(mapToGlobal(QPoint(0, height())), toolTip(), this);
 }
 
-SymbolButton* MakeSymbolButton(QWidget* parent, const char* name, const QString& caption,
+SymbolButton* MakeSymbolButton(QWidget* parent, const char* name, SymbolShape symbol,
                                const QString& hint, const QRect& where) {
-    auto* button = new SymbolButton(caption, parent);
+    auto* button = new SymbolButton(symbol, parent);
     button->setObjectName(QLatin1String(name));
     button->setToolTip(hint);
     button->setGeometry(where);
@@ -100,7 +114,7 @@ MusicPreview::~MusicPreview() {
 
 void MusicPreview::show(const QString& hint) {
     const bool on = state_ == State::Playing;
-    button_->setText(on ? QStringLiteral("<") : QStringLiteral("4"));
+    button_->setSymbol(on ? SymbolShape::Stop : SymbolShape::Play);
     button_->setToolTip(hint);
     indicator_->setBrushColor(on ? kPlaying : kIdle);
     if (on)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "media/symbols.h"
+
 #include <QColor>
 #include <QObject>
 #include <QPushButton>
@@ -16,17 +18,22 @@ class QTimer;
 class SymbolButton : public QPushButton {
     Q_OBJECT
 public:
-    SymbolButton(const QString& caption, QWidget* parent);
+    // Its text is the symbol's caption, which it paints as the symbol.
+    SymbolButton(SymbolShape symbol, QWidget* parent);
+    void setSymbol(SymbolShape symbol);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     // Reached with Tab, the button shows its hint as the mouse would.
     void focusInEvent(QFocusEvent* event) override;
+
+private:
+    SymbolShape symbol_;
 };
 
-// A symbol button with its name, caption, hint and place; like every button it
+// A symbol button with its name, symbol, hint and place; like every button it
 // is reached with Tab.
-SymbolButton* MakeSymbolButton(QWidget* parent, const char* name, const QString& caption,
+SymbolButton* MakeSymbolButton(QWidget* parent, const char* name, SymbolShape symbol,
                                const QString& hint, const QRect& where);
 
 // The small lamp of a preview that blinks while the music plays.

@@ -92,9 +92,14 @@ QLabel* MakeCaption(QWidget* parent, const char* name, const QString& text, cons
     return label;
 }
 
-QLabel* MakeTitle(QWidget* parent, const QString& text, const QRect& where) {
+QLabel* MakeLabel(QWidget* parent, const QString& text, const QRect& where) {
     auto* label = new QLabel(text, parent);
     label->setGeometry(where);
+    return label;
+}
+
+QLabel* MakeTitle(QWidget* parent, const QString& text, const QRect& where) {
+    QLabel* label = MakeLabel(parent, text, where);
     label->setStyleSheet(QStringLiteral("font-weight: bold; color: rgb(40, 70, 130);"));
     return label;
 }

@@ -29,6 +29,8 @@ QLabel* MakeCaption(QWidget* parent, const char* name, const QString& text);
 QLabel* MakeCaption(QWidget* parent, const char* name, const QString& text, const QRect& where);
 // A section heading in the window's blue.
 QLabel* MakeTitle(QWidget* parent, const QString& text, const QRect& where);
+// A plain text at its place, with no name: nothing looks for it.
+QLabel* MakeLabel(QWidget* parent, const QString& text, const QRect& where);
 // The white-on-blue caption bar above a list.
 QLabel* MakeListCaption(QWidget* parent, const char* name, const QRect& where);
 QCheckBox* MakeSwitch(QWidget* parent, const char* name, const QString& text, const QRect& where);

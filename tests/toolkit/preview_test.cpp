@@ -17,7 +17,7 @@ namespace {
 struct Preview {
     ScriptedPrompts prompts;
     QWidget host;
-    SymbolButton* button = new SymbolButton(QStringLiteral("4"), &host);
+    SymbolButton* button = new SymbolButton(SymbolShape::Play, &host);
     IndicatorShape* shape = new IndicatorShape(&host);
     QStringList rows{QStringLiteral("a.mp3"), QStringLiteral("b.mid"), QStringLiteral("c.wav")};
     int current = 0;
