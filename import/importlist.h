@@ -12,7 +12,7 @@
 
 // One file waiting on the import panel; a ticked file is stored by the next save.
 struct ImportEntry {
-    ImportEntry(QString path = {}, bool ticked = true) : path(std::move(path)), ticked(ticked) {}
+    ImportEntry(QString file = {}, bool tick = true) : path(std::move(file)), ticked(tick) {}
     QString path;
     bool ticked;
     QString problem; // why the file cannot be used; such an entry is never saved

@@ -254,13 +254,13 @@ MidiTrackName ReadMidiTrackName(const QByteArray& file) {
     // Chunks of other kinds before the first track are passed over.
     qint64 at = 8 + qint64(headerLength);
     while (at + 8 <= size) {
-        const quint32 length = BigEndian(file, qsizetype(at) + 4, 4);
+        const quint32 chunkLength = BigEndian(file, qsizetype(at) + 4, 4);
         if (file.mid(qsizetype(at), 4) != "MTrk") {
-            at += 8 + qint64(length);
+            at += 8 + qint64(chunkLength);
             continue;
         }
         const qint64 begin = at + 8;
-        Bytes track(file, qsizetype(begin), qsizetype(std::min<qint64>(size, begin + length)));
+        Bytes track(file, qsizetype(begin), qsizetype(std::min<qint64>(size, begin + chunkLength)));
         quint8 running = 0;
         while (!track.atEnd()) {
             quint32 delta = 0;

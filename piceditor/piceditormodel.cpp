@@ -263,7 +263,7 @@ QByteArray PicEditorModel::SortKey(const TPicEditRec& rec) {
 }
 
 void PicEditorModel::reorder(const Progress& progress) {
-    // Stable: pictures with equal keys keep their order, as the bubble sort kept them.
+    // Stable: pictures with equal keys keep the order they had.
     reorderBy(
         [](const TPicEditRec& rec) {
             PicKey key;
