@@ -106,16 +106,6 @@ TSee1Frm::TSee1Frm(const QString& albumFolder, MusicPlayer& player, QWidget* par
     start();
 }
 
-void TSee1Frm::showNoPictures() {
-    position_->setText(QStringLiteral("没有图片"));
-    slideshowBtn_->setEnabled(false);
-}
-
-void TSee1Frm::showNoMusic() {
-    musicPlayBtn_->setEnabled(false);
-    musicNextBtn_->setEnabled(false);
-}
-
 QWidget* TSee1Frm::buildSidePanel() {
     auto* side = new QWidget(this);
     side->setObjectName(QStringLiteral("SidePnl"));
@@ -330,6 +320,11 @@ bool TSee1Frm::act(ViewerAction action) {
 }
 
 void TSee1Frm::showCurrentTexts(int index) {
+    if (index < 0) {
+        position_->setText(QStringLiteral("没有图片"));
+        slideshowBtn_->setEnabled(false);
+        return;
+    }
     const AlbumPicture picture = album_.picture(index);
     position_->setText(QStringLiteral("第 %1 张，共 %2 张").arg(index + 1).arg(browser_.count()));
     title_->setText(Shown(picture.title));
@@ -369,6 +364,8 @@ void TSee1Frm::showMusic() {
     musicPlayBtn_->setToolTip(playing ? QStringLiteral("暂停音乐") : QStringLiteral("播放音乐"));
     if (album_.tracks().isEmpty()) {
         musicName_->setText(QStringLiteral("这本像册没有背景音乐"));
+        musicPlayBtn_->setEnabled(false);
+        musicNextBtn_->setEnabled(false);
         return;
     }
     const int track = music_.currentTrack();

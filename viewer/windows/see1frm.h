@@ -29,16 +29,14 @@ public:
     static constexpr QSize kPreferredSize{1180, 760};
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void changeEvent(QEvent* event) override;
     bool act(ViewerAction action) override;
     void placeOnScreen() override;
     void showCurrentTexts(int index) override;
     void showSlideshowState(bool running) override;
     void showMusic() override;
-    void showNoPictures() override;
-    void showNoMusic() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     QWidget* buildSidePanel();

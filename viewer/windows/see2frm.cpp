@@ -66,21 +66,6 @@ TSee2Frm::TSee2Frm(const QString& albumFolder, MusicPlayer& player, QWidget* par
     start();
 }
 
-void TSee2Frm::showNoPictures() {
-    position_->setText(QStringLiteral("0 / 0"));
-    title_->clear();
-    for (QPushButton* b : {prevBtn_, slideshowBtn_, nextBtn_})
-        b->setEnabled(false);
-}
-
-void TSee2Frm::showNoMusic() {
-    musicName_->setText(QStringLiteral("这本像册没有音乐"));
-    for (QPushButton* b :
-         std::initializer_list<QPushButton*>{musicPlayBtn_, musicPrevBtn_, musicNextBtn_,
-                                             repeatOneBtn_, repeatAllBtn_, onDemandBtn_})
-        b->setEnabled(false);
-}
-
 void TSee2Frm::buildFace() {
     // The window draws its own title bar, which shows the window title.
     titleBar_ = Caption(this, "BTPnl", windowTitle(), QRect(0, 0, kFace.width(), 28));
@@ -122,25 +107,21 @@ void TSee2Frm::buildMusicBar() {
 
     const int bw = 32, gap = (w - 12 - 5 * bw) / 4, by = 112;
     int bx = x + 6;
-    const auto place = [&](ViewerButton* b) {
+    const auto button = [&](const char* name, const QString& caption, Symbol symbol,
+                            const QString& hint) {
+        auto* b = new ViewerButton(this, name, caption, symbol, hint);
         b->setGeometry(bx, by, bw, 30);
         bx += bw + gap;
+        return b;
     };
-    musicPrevBtn_ = new ViewerButton(this, "MPrevBtn", QStringLiteral("9"), Symbol::Previous,
-                                     QStringLiteral("上一首"));
-    place(musicPrevBtn_);
-    musicPlayBtn_ = new ViewerButton(this, "MPlayBtn", QStringLiteral("4"), Symbol::Play,
-                                     QStringLiteral("播放"));
-    place(musicPlayBtn_);
-    musicNextBtn_ = new ViewerButton(this, "MNextBtn", QStringLiteral(":"), Symbol::Next,
-                                     QStringLiteral("下一首"));
-    place(musicNextBtn_);
-    repeatOneBtn_ = new ViewerButton(this, "MOneRotateBtn", QStringLiteral("q"), Symbol::RepeatOne,
-                                     QStringLiteral("单曲循环"));
-    place(repeatOneBtn_);
-    repeatAllBtn_ = new ViewerButton(this, "MAllRotateBtn", QStringLiteral("q"), Symbol::RepeatAll,
-                                     QStringLiteral("全部循环"));
-    place(repeatAllBtn_);
+    musicPrevBtn_ =
+        button("MPrevBtn", QStringLiteral("9"), Symbol::Previous, QStringLiteral("上一首"));
+    musicPlayBtn_ = button("MPlayBtn", QStringLiteral("4"), Symbol::Play, QStringLiteral("播放"));
+    musicNextBtn_ = button("MNextBtn", QStringLiteral(":"), Symbol::Next, QStringLiteral("下一首"));
+    repeatOneBtn_ =
+        button("MOneRotateBtn", QStringLiteral("q"), Symbol::RepeatOne, QStringLiteral("单曲循环"));
+    repeatAllBtn_ =
+        button("MAllRotateBtn", QStringLiteral("q"), Symbol::RepeatAll, QStringLiteral("全部循环"));
     repeatOneBtn_->setCheckable(true);
     repeatAllBtn_->setCheckable(true);
     onDemandBtn_ =
@@ -352,6 +333,13 @@ void TSee2Frm::dropChosen() {
 }
 
 void TSee2Frm::showCurrentTexts(int index) {
+    if (index < 0) {
+        position_->setText(QStringLiteral("0 / 0"));
+        title_->clear();
+        for (QPushButton* b : {prevBtn_, slideshowBtn_, nextBtn_})
+            b->setEnabled(false);
+        return;
+    }
     position_->setText(QStringLiteral("%1 / %2").arg(index + 1).arg(browser_.count()));
     title_->setText(Shown(album_.picture(index).title));
 }
@@ -364,8 +352,14 @@ void TSee2Frm::showMusic() {
     const bool playing = music_.isPlaying();
     musicPlayBtn_->showRunning(playing);
     musicPlayBtn_->setToolTip(playing ? QStringLiteral("暂停") : QStringLiteral("播放"));
-    if (album_.tracks().isEmpty())
+    if (album_.tracks().isEmpty()) {
+        musicName_->setText(QStringLiteral("这本像册没有音乐"));
+        for (QPushButton* b :
+             std::initializer_list<QPushButton*>{musicPlayBtn_, musicPrevBtn_, musicNextBtn_,
+                                                 repeatOneBtn_, repeatAllBtn_, onDemandBtn_})
+            b->setEnabled(false);
         return;
+    }
     const int track = music_.currentTrack();
     const Playlist& list = music_.playlist();
     if (track < 0) {

@@ -27,8 +27,6 @@ protected:
     void showCurrentTexts(int index) override;
     void showSlideshowState(bool running) override;
     void showMusic() override;
-    void showNoPictures() override;
-    void showNoMusic() override;
 
 private:
     void buildFace();

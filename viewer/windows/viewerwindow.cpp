@@ -24,16 +24,14 @@ void ViewerWindow::start() {
 
     if (album_.pictureCount() == 0) {
         picture_->showText(album_.problem());
-        showNoPictures();
+        showCurrentTexts(-1);
     } else {
         browser_.show(0);
         browser_.slideshow().setRunning(album_.pictureCount() > 1);
     }
     showSlideshowState(browser_.slideshow().isRunning());
 
-    if (album_.tracks().isEmpty()) {
-        showNoMusic();
-    } else {
+    if (!album_.tracks().isEmpty()) {
         music_.setRepeat(Repeat::All);
         music_.playAll();
         musicClock_.start();

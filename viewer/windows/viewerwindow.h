@@ -35,12 +35,12 @@ protected:
     // first picture, starts the slideshow and the music and keeps the window told.
     void start();
 
-    // The window's own part of showing the album.
+    // The window's own part of showing the album: the current picture's texts,
+    // or with -1 that the album has no picture; the slideshow; the music, or
+    // that the album has none.
     virtual void showCurrentTexts(int index) = 0;
     virtual void showSlideshowState(bool running) = 0;
     virtual void showMusic() = 0;
-    virtual void showNoPictures() = 0;
-    virtual void showNoMusic() = 0;
     // Once, before the window is first shown.
     virtual void placeOnScreen() = 0;
     // Does what a key asks; false for an action the window has no part for.
