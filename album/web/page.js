@@ -2,7 +2,8 @@
    notice of missing files and the start button. The album's texts come from
    album.js as data and reach the page only through textContent.
    Plain scripts, not modules: the page opens from file://, where browsers refuse
-   to load a module script. Written for old phones too: no arrow functions. */
+   to load a module script. No arrow functions either: the browsers of phones
+   from before 2016 (iOS 9, Android 4) do not know them. */
 var AlbumPage = (function () {
   'use strict';
 
