@@ -134,8 +134,11 @@
       if (page.music.list.length !== album.tracks.length) page.playTracks(page.allTracks());
       closePanel();
     });
-    document.addEventListener('keydown', function (event) {
-      if (event.key === 'Escape' || event.key === 'Esc') closePanel();
+    // While the sheet is open, Escape closes it and no other key acts.
+    page.takeKeys(function (action) {
+      if (byId('ondemand-panel').hidden) return false;
+      if (action === 'leave') closePanel();
+      return true;
     });
     search();
   }

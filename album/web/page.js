@@ -1,7 +1,9 @@
 /* What both album pages share: the pictures and their slideshow, the music, the
    notice of missing files and the start button. The album's texts come from
    album.js as data and reach the page only through textContent.
-   Written for old phones too: no modules, no arrow functions. */
+   Plain scripts, not modules: the page opens from file://, where browsers refuse
+   to load a module script. No arrow functions either: the browsers of phones
+   from before 2016 (iOS 9, Android 4) do not know them. */
 var AlbumPage = (function () {
   'use strict';
 
@@ -108,24 +110,50 @@ var AlbumPage = (function () {
     reportMissing(picturePath(index));
   }
 
+  /* The viewers' keys, as the table in viewer/core/viewerkeys.h has them: each
+     key's action. ('Left', 'Right', 'Spacebar' and 'Esc' are older browsers'
+     names of the same keys.) */
+  var KEY_ACTIONS = {
+    ArrowLeft: 'previous', Left: 'previous', PageUp: 'previous', Backspace: 'previous',
+    ArrowRight: 'next', Right: 'next', PageDown: 'next',
+    Home: 'first',
+    End: 'last',
+    ' ': 'slideshow', Spacebar: 'slideshow',
+    F11: 'fullscreen',
+    Escape: 'leave', Esc: 'leave'
+  };
+
+  var pictureActions = {
+    previous: function () { showPicture(pictures.current - 1); },
+    next: function () { showPicture(pictures.current + 1); },
+    first: function () { showPicture(0); },
+    last: function () { showPicture(pictures.count - 1); },
+    slideshow: function () { setSlideshow(!pictures.running); }
+  };
+
+  // The album's own page takes actions before the pictures do: each taker
+  // returns true for an action it has taken.
+  var keyTakers = [];
+  function takeKeys(taker) {
+    keyTakers.push(taker);
+  }
+
   function onKey(event) {
-    var target = event.target;
-    if (target && (target.tagName === 'SELECT' || target.tagName === 'INPUT')) return;
     if (event.altKey || event.ctrlKey || event.metaKey) return;
-    var step = null;
-    switch (event.key) {
-      case 'ArrowRight': case 'Right': case 'PageDown': step = pictures.current + 1; break;
-      case 'ArrowLeft': case 'Left': case 'PageUp': step = pictures.current - 1; break;
-      case 'Home': step = 0; break;
-      case 'End': step = pictures.count - 1; break;
-      case ' ': case 'Spacebar':
+    var action = Object.prototype.hasOwnProperty.call(KEY_ACTIONS, event.key) ? KEY_ACTIONS[event.key] : null;
+    if (!action) return;
+    // A list or a box keeps its own keys; Escape still leaves the part it is in.
+    var target = event.target;
+    if (action !== 'leave' && target && (target.tagName === 'SELECT' || target.tagName === 'INPUT')) return;
+    for (var i = 0; i < keyTakers.length; i++) {
+      if (keyTakers[i](action)) {
         event.preventDefault();
-        setSlideshow(!pictures.running);
         return;
-      default: return;
+      }
     }
+    if (!pictureActions[action]) return;
     event.preventDefault();
-    showPicture(step);
+    pictureActions[action]();
   }
 
   // A swipe across the picture turns it like the arrows.
@@ -147,18 +175,33 @@ var AlbumPage = (function () {
   }
 
   /* The music: a list of album tracks played in order. A track that fails is
-     skipped until the user asks for music again; when none of the list plays,
-     the music stops. */
+     skipped for the rest of the pass through the list; a pass begins again with
+     a new list, the user's next or previous, or a track played through. When no
+     track of the list is left to try, the music stops. */
   var music = {
     list: [],
     place: -1,
+    step: 1, // the direction the list is travelled in: 1, or -1 after "previous"
     repeat: 'all', // 'none', 'one' or 'all'
-    failed: {},
+    failed: {}, // album tracks that failed in this pass
     paused: true,
     stopped: true,
     started: false, // until the first track is asked for
     listeners: []
   };
+
+  /* Skipping failed tracks, the rule PlaceToTry in viewer/core/playlist.h is for
+     the viewers: from `from`, in the direction `step` and round the list, the
+     first place whose track has not failed; -1 when every one has. */
+  function placeToTry(list, from, failed, step) {
+    var length = list.length;
+    if (from < 0 || from >= length) return -1;
+    for (var tries = 0; tries < length; tries++) {
+      var place = (((from + tries * step) % length) + length) % length;
+      if (!failed[list[place]]) return place;
+    }
+    return -1;
+  }
 
   function musicChanged() {
     for (var i = 0; i < music.listeners.length; i++) music.listeners[i]();
@@ -172,7 +215,14 @@ var AlbumPage = (function () {
     return album.tracks[track].play ? 'Data/' + album.tracks[track].play : null;
   }
 
-  function playPlace(place) {
+  // Plays the track at `place`, or the one placeToTry finds past it.
+  function playFrom(place, step) {
+    music.step = step;
+    place = placeToTry(music.list, place, music.failed, step);
+    if (place < 0) {
+      stopMusic();
+      return;
+    }
     var player = byId('player');
     music.place = place;
     var track = currentTrack();
@@ -204,20 +254,6 @@ var AlbumPage = (function () {
     }
   }
 
-  // The place after `place` in the list that has not failed; -1 when none.
-  function nextPlace(place, wrap) {
-    var length = music.list.length;
-    for (var step = 1; step <= length; step++) {
-      var candidate = place + step;
-      if (candidate >= length) {
-        if (!wrap) return -1;
-        candidate -= length;
-      }
-      if (!music.failed[music.list[candidate]]) return candidate;
-    }
-    return -1;
-  }
-
   function stopMusic() {
     var player = byId('player');
     player.pause();
@@ -230,33 +266,29 @@ var AlbumPage = (function () {
   function trackFailed(file) {
     reportMissing(file);
     music.failed[currentTrack()] = true;
-    var place = nextPlace(music.place, true);
-    if (place < 0) stopMusic();
-    else playPlace(place);
+    playFrom(music.place, music.step);
   }
 
   function trackEnded() {
-    if (music.repeat === 'one') {
-      playPlace(music.place);
-      return;
-    }
-    var place = nextPlace(music.place, music.repeat === 'all');
+    music.failed = {};
+    var place = music.repeat === 'one' ? music.place : music.place + 1;
+    if (place >= music.list.length) place = music.repeat === 'all' ? 0 : -1;
     if (place < 0) stopMusic();
-    else playPlace(place);
+    else playFrom(place, 1);
   }
 
   function playTracks(list) {
     music.list = list.slice();
     music.failed = {};
     if (music.list.length === 0) stopMusic();
-    else playPlace(0);
+    else playFrom(0, 1);
   }
 
   function stepMusic(delta) {
     var length = music.list.length;
     if (length === 0) return;
     music.failed = {};
-    playPlace((((music.place < 0 ? 0 : music.place) + delta) % length + length) % length);
+    playFrom((((music.place < 0 ? 0 : music.place) + delta) % length + length) % length, delta < 0 ? -1 : 1);
   }
 
   function toggleMusic() {
@@ -340,6 +372,8 @@ var AlbumPage = (function () {
     allTracks: allTracks,
     stepMusic: stepMusic,
     toggleMusic: toggleMusic,
+    takeKeys: takeKeys,
+    placeToTry: placeToTry,
     init: init
   };
 })();

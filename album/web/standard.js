@@ -107,9 +107,16 @@
     function current() {
       return document.fullscreenElement || document.webkitFullscreenElement || null;
     }
-    button.addEventListener('click', function () {
+    function toggle() {
       var done = current() ? leave.call(document) : enter.call(frame);
       if (done && done.catch) done.catch(function () {});
+    }
+    button.addEventListener('click', toggle);
+    page.takeKeys(function (action) {
+      if (action === 'fullscreen') toggle();
+      else if (action === 'leave' && current()) toggle();
+      else return false;
+      return true;
     });
     function changed() {
       document.body.className = current() ? 'standard full' : 'standard';

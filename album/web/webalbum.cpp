@@ -29,6 +29,17 @@ QByteArray PageFile(const QString& name) {
     return file.readAll();
 }
 
+// Both pages share their head, the security policy first among it: it goes
+// into each page's own head, before the page's title.
+QByteArray PageHtml(const QString& page) {
+    QByteArray html = PageFile(page + QStringLiteral(".html"));
+    const QByteArray head = "<head>\n";
+    const qsizetype at = html.indexOf(head);
+    if (at < 0)
+        throw AppError(QStringLiteral("程序中网页像册的文件\"%1.html\"已损坏").arg(page));
+    return html.insert(at + head.size(), PageFile(QStringLiteral("head.html")));
+}
+
 void MakeFolder(const QString& path) {
     if (!QDir().mkpath(path))
         throw AppError(QStringLiteral("无法建立文件夹\"%1\"").arg(QDir::toNativeSeparators(path)));
@@ -104,6 +115,5 @@ void WebAlbum::write(const QString& albumFolder) const {
     for (const QString& name :
          {QStringLiteral("album.css"), QStringLiteral("page.js"), page + QStringLiteral(".js")})
         WriteFileWhole(web + name, PageFile(name), Durability::Cached);
-    WriteFileWhole(albumFolder + QStringLiteral("/index.html"),
-                   PageFile(page + QStringLiteral(".html")), Durability::Cached);
+    WriteFileWhole(albumFolder + QStringLiteral("/index.html"), PageHtml(page), Durability::Cached);
 }

@@ -193,6 +193,24 @@ TEST(AlbumWriter, WebAlbumCarriesTheTextsAsDataThatCannotEndItsScript) {
     EXPECT_EQ(track["play"].toString(), "m1.WAV");
 }
 
+// Both pages share one head: the character set first, then the policy that
+// lets the page load nothing but the album's own files, before the title.
+TEST(AlbumWriter, WebPagesOpenWithTheSharedHeadAndItsSecurityPolicy) {
+    for (const AlbumType type : {AlbumType::Standard, AlbumType::MusicCollection}) {
+        Generation g;
+        g.type = type;
+        const QByteArray page = ReadAll(g.write().folder + "/index.html");
+        const qsizetype head = page.indexOf("<head>\n<meta charset=\"utf-8\">\n");
+        const qsizetype policy = page.indexOf("<meta http-equiv=\"Content-Security-Policy\" "
+                                              "content=\"default-src 'none'; ");
+        ASSERT_GE(head, 0) << page.toStdString();
+        EXPECT_GT(policy, head);
+        EXPECT_LT(policy, page.indexOf("<title>"));
+        EXPECT_LT(page.indexOf("<title>"), page.indexOf("</head>"));
+        EXPECT_EQ(page.count("Content-Security-Policy"), 1);
+    }
+}
+
 TEST(AlbumWriter, MidiIsRenderedForTheWebPageBesideTheUntouchedOriginal) {
     Generation g;
     g.type = AlbumType::MusicCollection;

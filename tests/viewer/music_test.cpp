@@ -8,7 +8,11 @@
 #include "viewer/core/notices.h"
 #include "viewer/core/playlist.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMap>
 #include <QSet>
 #include <csignal>
@@ -47,6 +51,29 @@ INSTANTIATE_TEST_SUITE_P(
                       PlaylistCase{"ChosenTracks", Repeat::All, {4, 2}, {2, 4, 2}},
                       PlaylistCase{"Empty", Repeat::All, {}, {-1}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The web album's page.js passes over failed tracks by the same rule, tested
+// on the same cases in tests/web.
+TEST(Playlist, PlaceToTryPassesOverFailedTracks) {
+    QFile file(QStringLiteral(ZELVORA_SOURCE_DIR "/tests/data/placetotry.json"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QJsonArray cases = QJsonDocument::fromJson(file.readAll()).array();
+    ASSERT_FALSE(cases.isEmpty());
+    const auto numbers = [](const QJsonValue& array) {
+        QList<int> list;
+        for (const QJsonValue& n : array.toArray())
+            list << n.toInt();
+        return list;
+    };
+    for (const QJsonValue& value : cases) {
+        const QJsonObject c = value.toObject();
+        const QList<int> failed = numbers(c["failed"]);
+        EXPECT_EQ(PlaceToTry(numbers(c["tracks"]), c["from"].toInt(),
+                             QSet<int>(failed.begin(), failed.end()), c["step"].toInt()),
+                  c["place"].toInt())
+            << c["case"].toString().toStdString();
+    }
+}
 
 TEST(Playlist, UserStepsGoRoundTheList) {
     Playlist list;

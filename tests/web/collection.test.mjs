@@ -78,6 +78,21 @@ describe('music collection', () => {
     });
   });
 
+  test('while the on-demand sheet is open the keys leave the pictures alone, and Escape closes it', async () => {
+    await withAlbum(browser, album, {}, async ({ page }) => {
+      await waitForPicture(page, 1, COUNT);
+      await page.click('#ondemand');
+      for (const key of ['ArrowRight', 'End', ' ']) await page.keyboard.press(key);
+      assert.equal((await waitForPicture(page, 1, COUNT)).position, `1 / ${COUNT}`);
+      assert.equal(await page.getAttribute('#auto', 'aria-pressed'), 'false');
+      await page.focus('#by-type');
+      await page.keyboard.press('Escape');
+      assert.equal(await page.locator('#ondemand-panel').isVisible(), false);
+      await page.keyboard.press('Backspace');
+      await waitForPicture(page, COUNT, COUNT);
+    });
+  });
+
   test('the start button plays every track in order, MIDI through its rendering, past the missing one and round', async () => {
     await withAlbum(browser, album, {}, async (session) => {
       const { page } = session;

@@ -1,6 +1,7 @@
 // The standard album in headless Chromium: pictures with their texts, the
 // keys, the slideshow, the music, hostile texts and missing files.
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
 import { describe, test } from 'node:test';
 
 import {
@@ -65,6 +66,62 @@ describe('standard album', () => {
         assert.equal(picture.title, shown(expected.title), `after ${input}`);
         assert.equal(picture.loaded, expected.present, `picture ${n} loaded after ${input}`);
       }
+    });
+  });
+
+  // The key map of viewer/core/viewerkeys.h, as in the viewers' test: each key
+  // pressed on the second picture while the slideshow runs.
+  test('every key of the viewers\' key map does what the viewers do', async () => {
+    const keys = [
+      ['ArrowLeft', 1, true],
+      ['PageUp', 1, true],
+      ['Backspace', 1, true],
+      ['ArrowRight', 3, true],
+      ['PageDown', 3, true],
+      ['Home', 1, true],
+      ['End', 5, true],
+      [' ', 2, false],
+      ['Escape', 2, true],
+      ['a', 2, true],
+    ];
+    await withAlbum(browser, album, { clock: true }, async ({ page }) => {
+      await waitForPicture(page, 1, COUNT);
+      await stopClock(page);
+      for (const [key, n, running] of keys) {
+        await page.evaluate(() => {
+          AlbumPage.showPicture(1);
+          AlbumPage.setSlideshow(true);
+        });
+        await waitForPicture(page, 2, COUNT);
+        await page.keyboard.press(key);
+        assert.equal((await waitForPicture(page, n, COUNT)).position, `${n} / ${COUNT}`, `after ${key}`);
+        assert.equal(await page.evaluate(() => AlbumPage.pictures.running), running, `slideshow after ${key}`);
+      }
+
+      await page.keyboard.press('F11');
+      await until(page, 'full screen', () => document.body.className === 'standard full');
+      await page.keyboard.press('F11');
+      await until(page, 'the window again', () => document.body.className === 'standard');
+    });
+  });
+
+  // The viewers pass over failed tracks by PlaceToTry, tested on the same cases.
+  test('failed tracks are passed over by the viewers\' rule', async () => {
+    const cases = JSON.parse(fs.readFileSync(new URL('../data/placetotry.json', import.meta.url), 'utf8'));
+    await withAlbum(browser, album, {}, async ({ page }) => {
+      const places = await page.evaluate(
+        (cases) =>
+          cases.map((c) => {
+            const failed = {};
+            for (const track of c.failed) failed[track] = true;
+            return AlbumPage.placeToTry(c.tracks, c.from, failed, c.step);
+          }),
+        cases
+      );
+      assert.deepEqual(
+        places.map((place, i) => [cases[i].case, place]),
+        cases.map((c) => [c.case, c.place])
+      );
     });
   });
 

@@ -21,7 +21,7 @@ BackgroundMusic::~BackgroundMusic() {
 void BackgroundMusic::playTracks(const QList<int>& tracks) {
     playlist_.setTracks(tracks);
     restartPass();
-    startCurrent(true);
+    startCurrent(1);
 }
 
 void BackgroundMusic::playAll() {
@@ -34,13 +34,13 @@ void BackgroundMusic::playAll() {
 void BackgroundMusic::next() {
     playlist_.next();
     restartPass();
-    startCurrent(true);
+    startCurrent(1);
 }
 
 void BackgroundMusic::previous() {
     playlist_.previous();
     restartPass();
-    startCurrent(false);
+    startCurrent(-1);
 }
 
 void BackgroundMusic::setPaused(bool paused) {
@@ -48,7 +48,7 @@ void BackgroundMusic::setPaused(bool paused) {
         if (!paused && !playlist_.tracks().isEmpty()) {
             playlist_.moveTo(0);
             restartPass();
-            startCurrent(true);
+            startCurrent(1);
         }
         return;
     }
@@ -80,28 +80,23 @@ qint64 BackgroundMusic::position() const {
 }
 
 // Held or not before, the track found plays; with none, the music stops.
-void BackgroundMusic::startCurrent(bool forward) {
+void BackgroundMusic::startCurrent(int step) {
     player_.close();
     bool started = false;
-    // Each track of the list is tried at most once before the music gives up.
-    for (int tries = 0; tries < playlist_.tracks().size() && playlist_.current() >= 0; ++tries) {
+    for (int place = PlaceToTry(playlist_.tracks(), playlist_.place(), failed_, step); place >= 0;
+         place = PlaceToTry(playlist_.tracks(), place, failed_, step)) {
+        playlist_.moveTo(place);
         const int track = playlist_.current();
-        if (!failed_.contains(track)) {
-            try {
-                playingPath_ = album_.trackPath(track);
-                player_.open(playingPath_);
-                player_.play();
-                started = true;
-                break;
-            } catch (const AppError& e) {
-                failed_.insert(track);
-                notices_.add(e.text());
-            }
+        try {
+            playingPath_ = album_.trackPath(track);
+            player_.open(playingPath_);
+            player_.play();
+            started = true;
+            break;
+        } catch (const AppError& e) {
+            failed_.insert(track);
+            notices_.add(e.text());
         }
-        if (forward)
-            playlist_.next();
-        else
-            playlist_.previous();
     }
     if (started) {
         heardBeforePause_ = 0;
@@ -143,5 +138,5 @@ void BackgroundMusic::tick() {
         stop();
         return;
     }
-    startCurrent(true);
+    startCurrent(1);
 }

@@ -13,9 +13,11 @@ class Notices;
 
 // Plays the album's music through the player, track after track by the playlist.
 // A track that cannot be opened or played, or that stops as soon as it starts,
-// fails: it is told once and skipped for the rest of this pass through the list,
-// which begins again once a track has played through. When every track of the
-// list has failed in a pass, the music stops until the user asks for it again.
+// fails: it is told once and skipped (PlaceToTry) for the rest of this pass
+// through the list. A pass begins again with a new list, the user's next or
+// previous, or a track played through; the web album's page.js keeps the same
+// passes. When every track of the list has failed in a pass, the music stops
+// until the user asks for it again.
 class BackgroundMusic : public QObject {
     Q_OBJECT
 public:
@@ -66,9 +68,9 @@ signals:
 private:
     void setState(State state);
     void tick();
-    // Plays the playlist's current track, or the first one after it that has not
-    // failed in this pass and opens.
-    void startCurrent(bool forward);
+    // Plays the playlist's current track, or the first one PlaceToTry finds in
+    // the direction `step` that opens.
+    void startCurrent(int step);
     // A new pass: every track may be tried again.
     void restartPass() { failed_.clear(); }
     bool stoppedAtOnce() const;

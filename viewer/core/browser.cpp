@@ -42,18 +42,21 @@ void PictureBrowser::show(int index) {
         emit pictureChanged();
 }
 
-void PictureBrowser::next() {
-    if (count() == 0)
+void PictureBrowser::choose(int index) {
+    if (index < 0 || index >= count())
         return;
     slideshow_.restart();
-    show((current_ + 1) % count());
+    show(index);
+}
+
+void PictureBrowser::next() {
+    if (count() > 0)
+        choose((current_ + 1) % count());
 }
 
 void PictureBrowser::previous() {
-    if (count() == 0)
-        return;
-    slideshow_.restart();
-    show(current_ <= 0 ? count() - 1 : current_ - 1);
+    if (count() > 0)
+        choose(current_ <= 0 ? count() - 1 : current_ - 1);
 }
 
 void PictureBrowser::setBox(const QSize& box) {

@@ -29,6 +29,8 @@ public:
     bool isPrepared(int index) const;
 
     void show(int index);
+    // A picture chosen by hand, which the slideshow leaves for a whole interval.
+    void choose(int index);
     // Next and previous go round the album.
     void next();
     void previous();

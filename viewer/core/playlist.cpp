@@ -37,3 +37,15 @@ int Playlist::previous() {
     place_ = place_ <= 0 ? tracks_.size() - 1 : place_ - 1;
     return current();
 }
+
+int PlaceToTry(const QList<int>& tracks, int from, const QSet<int>& failed, int step) {
+    const int length = int(tracks.size());
+    if (from < 0 || from >= length)
+        return -1;
+    for (int tries = 0; tries < length; ++tries) {
+        const int place = ((from + tries * step) % length + length) % length;
+        if (!failed.contains(tracks.at(place)))
+            return place;
+    }
+    return -1;
+}

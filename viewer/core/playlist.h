@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QSet>
 
 enum class Repeat {
     None, // the list once, in order
@@ -35,3 +36,9 @@ private:
     Repeat repeat_ = Repeat::All;
     int place_ = -1;
 };
+
+// Skipping failed tracks, the rule placeToTry in album/web/page.js is for the web
+// album: from place `from` of `tracks`, in the direction `step` (1 or -1) and
+// round the list, the first place whose track is not in `failed`; -1 when every
+// one is, or `from` is no place of the list.
+int PlaceToTry(const QList<int>& tracks, int from, const QSet<int>& failed, int step);

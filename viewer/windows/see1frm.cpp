@@ -7,13 +7,13 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <QWindowStateChangeEvent>
 #include <algorithm>
 
 namespace {
@@ -38,14 +38,12 @@ QSize ScreenBox(const QScreen* screen) {
 } // namespace
 
 TSee1Frm::TSee1Frm(const QString& albumFolder, MusicPlayer& player, QWidget* parent)
-    : QWidget(parent), album_(albumFolder, AlbumKind::Standard),
-      browser_(album_, ScreenBox(QGuiApplication::primaryScreen()), notices_),
-      music_(album_, player, notices_),
+    : ViewerWindow(albumFolder, AlbumKind::Standard, ScreenBox(QGuiApplication::primaryScreen()),
+                   player, parent),
       thumbnails_(album_, [this](const QString& text) { notices_.add(text); }) {
     setObjectName(QStringLiteral("See1Frm"));
     setWindowTitle(AlbumWindowTitle(QStringLiteral("我的像册"), albumFolder));
     setStyleSheet(ViewerStyleSheet(QStringLiteral("see1frm")));
-    setFocusPolicy(Qt::StrongFocus);
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -102,41 +100,10 @@ TSee1Frm::TSee1Frm(const QString& albumFolder, MusicPlayer& player, QWidget* par
     controlsClock_->setInterval(kControlsMs);
     connect(controlsClock_, &QTimer::timeout, this, &TSee1Frm::hideFullScreenControls);
 
-    for (const QString& notice : album_.notices())
-        notices_.add(notice);
-
-    connect(strip_, &QListView::clicked, this, [this](const QModelIndex& index) {
-        browser_.slideshow().restart();
-        browser_.show(index.row());
-    });
-    connect(&browser_, &PictureBrowser::currentChanged, this, &TSee1Frm::showCurrentTexts);
-    connect(&browser_, &PictureBrowser::pictureChanged, this, &TSee1Frm::showCurrentPicture);
-    connect(&browser_.slideshow(), &SlideshowClock::runningChanged, this,
-            &TSee1Frm::showSlideshowState);
-    connect(&music_, &BackgroundMusic::stateChanged, this, &TSee1Frm::showMusic);
-    connect(&music_, &BackgroundMusic::trackStarted, this, &TSee1Frm::showMusic);
+    connect(strip_, &QListView::clicked, this,
+            [this](const QModelIndex& index) { browser_.choose(index.row()); });
     musicClock_.setInterval(500);
-    connect(&musicClock_, &QTimer::timeout, this, &TSee1Frm::showMusic);
-
-    if (album_.pictureCount() == 0) {
-        picture_->showText(album_.problem());
-        position_->setText(QStringLiteral("没有图片"));
-        slideshowBtn_->setEnabled(false);
-    } else {
-        browser_.show(0);
-        browser_.slideshow().setRunning(album_.pictureCount() > 1);
-    }
-    showSlideshowState(browser_.slideshow().isRunning());
-
-    if (album_.tracks().isEmpty()) {
-        musicPlayBtn_->setEnabled(false);
-        musicNextBtn_->setEnabled(false);
-    } else {
-        music_.setRepeat(Repeat::All);
-        music_.playAll();
-        musicClock_.start();
-    }
-    showMusic();
+    start();
 }
 
 QWidget* TSee1Frm::buildSidePanel() {
@@ -228,24 +195,12 @@ QWidget* TSee1Frm::buildControlBar() {
 
     connect(prev, &QPushButton::clicked, &browser_, &PictureBrowser::previous);
     connect(next, &QPushButton::clicked, &browser_, &PictureBrowser::next);
-    connect(slideshowBtn_, &QPushButton::clicked, this, [this] {
-        if (browser_.count() > 0)
-            browser_.slideshow().toggle();
-    });
+    connect(slideshowBtn_, &QPushButton::clicked, this, &TSee1Frm::toggleSlideshow);
     connect(fullScreenBtn_, &QPushButton::clicked, this, [this] { setFullScreen(true); });
     connect(exitFullScreenBtn_, &QPushButton::clicked, this, [this] { setFullScreen(false); });
-    connect(musicPlayBtn_, &QPushButton::clicked, this,
-            [this] { music_.setPaused(music_.isPlaying()); });
+    connect(musicPlayBtn_, &QPushButton::clicked, this, &TSee1Frm::toggleMusic);
     connect(musicNextBtn_, &QPushButton::clicked, &music_, &BackgroundMusic::next);
     return bar;
-}
-
-void TSee1Frm::setVisible(bool visible) {
-    if (visible && !placed_) {
-        placed_ = true;
-        placeOnScreen();
-    }
-    QWidget::setVisible(visible);
 }
 
 // The window opens inside the free area of its screen, frame and taskbar
@@ -350,42 +305,26 @@ bool TSee1Frm::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void TSee1Frm::keyPressEvent(QKeyEvent* event) {
-    switch (event->key()) {
-    case Qt::Key_Left:
-    case Qt::Key_PageUp:
-    case Qt::Key_Backspace:
-        browser_.previous();
-        break;
-    case Qt::Key_Right:
-    case Qt::Key_PageDown:
-        browser_.next();
-        break;
-    case Qt::Key_Home:
-        browser_.slideshow().restart();
-        browser_.show(0);
-        break;
-    case Qt::Key_End:
-        browser_.slideshow().restart();
-        browser_.show(browser_.count() - 1);
-        break;
-    case Qt::Key_Space:
-        if (browser_.count() > 0)
-            browser_.slideshow().toggle();
-        break;
-    case Qt::Key_F11:
+bool TSee1Frm::act(ViewerAction action) {
+    switch (action) {
+    case ViewerAction::FullScreen:
         setFullScreen(!isFullScreen());
-        break;
-    case Qt::Key_Escape:
+        return true;
+    case ViewerAction::Leave:
         if (isFullScreen())
             setFullScreen(false);
-        break;
+        return true;
     default:
-        QWidget::keyPressEvent(event);
+        return ViewerWindow::act(action);
     }
 }
 
 void TSee1Frm::showCurrentTexts(int index) {
+    if (index < 0) {
+        position_->setText(QStringLiteral("没有图片"));
+        slideshowBtn_->setEnabled(false);
+        return;
+    }
     const AlbumPicture picture = album_.picture(index);
     position_->setText(QStringLiteral("第 %1 张，共 %2 张").arg(index + 1).arg(browser_.count()));
     title_->setText(Shown(picture.title));
@@ -411,31 +350,22 @@ void TSee1Frm::showCurrentTexts(int index) {
     const QModelIndex item = thumbnails_.index(index);
     strip_->setCurrentIndex(item);
     strip_->scrollTo(item, QAbstractItemView::PositionAtCenter);
-    if (!browser_.isReady())
-        picture_->showText(QStringLiteral("正在打开图片…"));
-}
-
-void TSee1Frm::showCurrentPicture() {
-    if (browser_.failed())
-        picture_->showText(QStringLiteral("这张图片缺失或已损坏，无法显示"));
-    else
-        picture_->showPicture(browser_.picture());
 }
 
 void TSee1Frm::showSlideshowState(bool running) {
-    slideshowBtn_->setText(running ? QStringLiteral(";") : QStringLiteral("4"));
-    slideshowBtn_->setSymbol(running ? Symbol::Pause : Symbol::Play);
+    slideshowBtn_->showRunning(running);
     slideshowBtn_->setToolTip(running ? QStringLiteral("暂停自动播放（空格）")
                                       : QStringLiteral("自动播放（空格）"));
 }
 
 void TSee1Frm::showMusic() {
     const bool playing = music_.isPlaying();
-    musicPlayBtn_->setText(playing ? QStringLiteral(";") : QStringLiteral("4"));
-    musicPlayBtn_->setSymbol(playing ? Symbol::Pause : Symbol::Play);
+    musicPlayBtn_->showRunning(playing);
     musicPlayBtn_->setToolTip(playing ? QStringLiteral("暂停音乐") : QStringLiteral("播放音乐"));
     if (album_.tracks().isEmpty()) {
         musicName_->setText(QStringLiteral("这本像册没有背景音乐"));
+        musicPlayBtn_->setEnabled(false);
+        musicNextBtn_->setEnabled(false);
         return;
     }
     const int track = music_.currentTrack();

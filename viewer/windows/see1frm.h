@@ -1,17 +1,9 @@
 #pragma once
 
-#include "viewer/core/album.h"
-#include "viewer/core/backgroundmusic.h"
-#include "viewer/core/browser.h"
-#include "viewer/core/notices.h"
 #include "viewer/core/thumbnailmodel.h"
+#include "viewer/windows/viewerwindow.h"
 
-#include <QTimer>
-#include <QWidget>
-
-class MusicPlayer;
 class NoticeBar;
-class PictureView;
 class QLabel;
 class QListView;
 class QPlainTextEdit;
@@ -22,56 +14,43 @@ class ViewerButton;
 // The standard album: each picture large with its title, date, place, category
 // and description, a strip of thumbnails to jump by, a slideshow, full screen and
 // the album's music in the background.
-class TSee1Frm : public QWidget {
+class TSee1Frm : public ViewerWindow {
     Q_OBJECT
 public:
     TSee1Frm(const QString& albumFolder, MusicPlayer& player, QWidget* parent = nullptr);
 
-    const Album& album() const { return album_; }
-    PictureBrowser& pictures() { return browser_; }
-    BackgroundMusic& music() { return music_; }
-    const Notices& notices() const { return notices_; }
     const ThumbnailModel& thumbnails() const { return thumbnails_; }
 
     // Full screen shows the picture alone with its caption below it; moving the
     // mouse brings the controls back for kControlsMs.
     void setFullScreen(bool on);
-    void setVisible(bool visible) override;
 
     static constexpr int kControlsMs = 3000;
     static constexpr QSize kPreferredSize{1180, 760};
 
 protected:
+    bool act(ViewerAction action) override;
+    void placeOnScreen() override;
+    void showCurrentTexts(int index) override;
+    void showSlideshowState(bool running) override;
+    void showMusic() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
     QWidget* buildSidePanel();
     QWidget* buildControlBar();
-    void placeOnScreen();
     QRect fittedGeometry() const;
     void keepFrameOnScreen();
     void showFullScreenControls(bool shown);
     void hideFullScreenControls();
-    void showCurrentTexts(int index);
-    void showCurrentPicture();
-    void showMusic();
-    void showSlideshowState(bool running);
 
-    Album album_;
-    Notices notices_;
-    PictureBrowser browser_;
-    BackgroundMusic music_;
     ThumbnailModel thumbnails_;
-    QTimer musicClock_;
     QTimer* controlsClock_ = nullptr; // a child, so tests find it by name
-    bool placed_ = false;
     bool maximisedBeforeFullScreen_ = false;
 
     NoticeBar* noticeBar_ = nullptr;
-    PictureView* picture_ = nullptr;
     QLabel* overlay_ = nullptr;
     QWidget* side_ = nullptr;
     QLabel* position_ = nullptr;

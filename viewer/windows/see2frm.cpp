@@ -5,7 +5,6 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
 #include <QMouseEvent>
@@ -51,75 +50,41 @@ QString Clock(qint64 ms) {
 } // namespace
 
 TSee2Frm::TSee2Frm(const QString& albumFolder, MusicPlayer& player, QWidget* parent)
-    : QWidget(parent, Qt::FramelessWindowHint | Qt::Window),
-      album_(albumFolder, AlbumKind::MusicCollection), browser_(album_, kFrame, notices_),
-      music_(album_, player, notices_), onDemand_(album_.tracks()) {
+    : ViewerWindow(albumFolder, AlbumKind::MusicCollection, kFrame, player, parent,
+                   Qt::FramelessWindowHint | Qt::Window),
+      onDemand_(album_.tracks()) {
     setObjectName(QStringLiteral("See2Frm"));
     setWindowTitle(AlbumWindowTitle(QStringLiteral("我的音乐像册"), albumFolder));
     setFixedSize(kFace);
     setStyleSheet(ViewerStyleSheet(QStringLiteral("see2frm")));
-    setFocusPolicy(Qt::StrongFocus);
     buildFace();
     buildMusicBar();
     buildPictureBar();
-    buildSelectPart();
-
-    for (const QString& notice : album_.notices())
-        notices_.add(notice);
-
-    connect(&browser_, &PictureBrowser::currentChanged, this, &TSee2Frm::showCurrentTexts);
-    connect(&browser_, &PictureBrowser::pictureChanged, this, &TSee2Frm::showCurrentPicture);
-    connect(&browser_.slideshow(), &SlideshowClock::runningChanged, this,
-            &TSee2Frm::showSlideshowState);
-    connect(&music_, &BackgroundMusic::stateChanged, this, &TSee2Frm::showMusic);
-    connect(&music_, &BackgroundMusic::trackStarted, this, &TSee2Frm::showMusic);
-    MTimer.setObjectName(QStringLiteral("MTimer"));
-    MTimer.setInterval(250);
-    connect(&MTimer, &QTimer::timeout, this, &TSee2Frm::MTimerTimer);
-
-    if (album_.pictureCount() == 0) {
-        PImg->showText(album_.problem());
-        PPosTSPnl->setText(QStringLiteral("0 / 0"));
-        PtmTSPnl->clear();
-        for (QPushButton* b : {PPrevBtn, PAutoBtn, PNextBtn})
-            b->setEnabled(false);
-    } else {
-        browser_.show(0);
-        browser_.slideshow().setRunning(album_.pictureCount() > 1);
-    }
-
-    if (album_.tracks().isEmpty()) {
-        MmcTSPnl->setText(QStringLiteral("这本像册没有音乐"));
-        for (QPushButton* b : std::initializer_list<QPushButton*>{
-                 MPlayBtn, MPrevBtn, MNextBtn, MOneRotateBtn, MAllRotateBtn, MSelectBtn})
-            b->setEnabled(false);
-    } else {
-        music_.setRepeat(Repeat::All);
-        music_.playAll();
-        MTimer.start();
-    }
-    showMusic();
+    buildOnDemandPart();
+    musicClock_.setObjectName(QStringLiteral("MTimer"));
+    musicClock_.setInterval(250);
+    start();
 }
 
 void TSee2Frm::buildFace() {
     // The window draws its own title bar, which shows the window title.
-    BTPnl = Caption(this, "BTPnl", windowTitle(), QRect(0, 0, kFace.width(), 28));
-    BTPnl->installEventFilter(this);
+    titleBar_ = Caption(this, "BTPnl", windowTitle(), QRect(0, 0, kFace.width(), 28));
+    titleBar_->installEventFilter(this);
     auto* minimise = new ViewerButton(this, "FlatButton6", QStringLiteral("0"), Symbol::Minimise,
                                       QStringLiteral("最小化"));
     minimise->setGeometry(kFace.width() - 58, 2, 26, 24);
-    connect(minimise, &QPushButton::clicked, this, &TSee2Frm::FlatButton6Click);
+    connect(minimise, &QPushButton::clicked, this, &TSee2Frm::showMinimized);
     auto* close = new ViewerButton(this, "FlatButton1", QStringLiteral("r"), Symbol::Close,
                                    QStringLiteral("关闭"));
     close->setGeometry(kFace.width() - 30, 2, 26, 24);
-    connect(close, &QPushButton::clicked, this, &TSee2Frm::FlatButton1Click);
+    connect(close, &QPushButton::clicked, this, &TSee2Frm::close);
 
-    Pnl = new QFrame(this);
-    Pnl->setObjectName(QStringLiteral("Pnl"));
-    Pnl->setGeometry(QRect(QPoint(10, 38), kFrame));
-    PImg = new PictureView(Pnl, "PImg", Qt::black);
-    PImg->setGeometry(QRect(QPoint(0, 0), kFrame));
-    auto* paintBox = new QWidget(Pnl);
+    frame_ = new QFrame(this);
+    frame_->setObjectName(QStringLiteral("Pnl"));
+    frame_->setGeometry(QRect(QPoint(10, 38), kFrame));
+    picture_ = new PictureView(frame_, "PImg", Qt::black);
+    picture_->setGeometry(QRect(QPoint(0, 0), kFrame));
+    auto* paintBox = new QWidget(frame_);
     paintBox->setObjectName(QStringLiteral("DPaint"));
     paintBox->hide();
 
@@ -133,65 +98,62 @@ void TSee2Frm::buildFace() {
 void TSee2Frm::buildMusicBar() {
     const int x = 422, w = kFace.width() - x - 10;
     BarHeading(this, "MusicBarLab", QStringLiteral(" 音乐"), QRect(x, 38, w, 22));
-    MmcTSPnl = Caption(this, "MmcTSPnl", QString(), QRect(x + 6, 64, w - 12, 22));
-    MPosTSPnl = Caption(this, "MPosTSPnl", QString(), QRect(x + 6, 88, 110, 18));
-    MRotateTSPnl =
+    musicName_ = Caption(this, "MmcTSPnl", QString(), QRect(x + 6, 64, w - 12, 22));
+    musicPosition_ = Caption(this, "MPosTSPnl", QString(), QRect(x + 6, 88, 110, 18));
+    repeatOneNote_ =
         Caption(this, "MRotateTSPnl", QStringLiteral("单曲循环"), QRect(x + w - 70, 88, 64, 18));
-    MRotateTSPnl->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    MRotateTSPnl->setToolTip(QStringLiteral("正在单曲循环模式"));
+    repeatOneNote_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    repeatOneNote_->setToolTip(QStringLiteral("正在单曲循环模式"));
 
     const int bw = 32, gap = (w - 12 - 5 * bw) / 4, by = 112;
     int bx = x + 6;
-    const auto place = [&](ViewerButton* b) {
+    const auto button = [&](const char* name, const QString& caption, Symbol symbol,
+                            const QString& hint) {
+        auto* b = new ViewerButton(this, name, caption, symbol, hint);
         b->setGeometry(bx, by, bw, 30);
         bx += bw + gap;
+        return b;
     };
-    MPrevBtn = new ViewerButton(this, "MPrevBtn", QStringLiteral("9"), Symbol::Previous,
-                                QStringLiteral("上一首"));
-    place(MPrevBtn);
-    MPlayBtn = new ViewerButton(this, "MPlayBtn", QStringLiteral("4"), Symbol::Play,
-                                QStringLiteral("播放"));
-    place(MPlayBtn);
-    MNextBtn = new ViewerButton(this, "MNextBtn", QStringLiteral(":"), Symbol::Next,
-                                QStringLiteral("下一首"));
-    place(MNextBtn);
-    MOneRotateBtn = new ViewerButton(this, "MOneRotateBtn", QStringLiteral("q"), Symbol::RepeatOne,
-                                     QStringLiteral("单曲循环"));
-    place(MOneRotateBtn);
-    MAllRotateBtn = new ViewerButton(this, "MAllRotateBtn", QStringLiteral("q"), Symbol::RepeatAll,
-                                     QStringLiteral("全部循环"));
-    place(MAllRotateBtn);
-    MOneRotateBtn->setCheckable(true);
-    MAllRotateBtn->setCheckable(true);
-    MSelectBtn = Button(this, "MSelectBtn", QStringLiteral("点播"), QRect(x + 6, 148, w - 12, 28));
-    MSelectBtn->setToolTip(QStringLiteral("按类型、风格、地区、年代和演唱者挑选曲目"));
+    musicPrevBtn_ =
+        button("MPrevBtn", QStringLiteral("9"), Symbol::Previous, QStringLiteral("上一首"));
+    musicPlayBtn_ = button("MPlayBtn", QStringLiteral("4"), Symbol::Play, QStringLiteral("播放"));
+    musicNextBtn_ = button("MNextBtn", QStringLiteral(":"), Symbol::Next, QStringLiteral("下一首"));
+    repeatOneBtn_ =
+        button("MOneRotateBtn", QStringLiteral("q"), Symbol::RepeatOne, QStringLiteral("单曲循环"));
+    repeatAllBtn_ =
+        button("MAllRotateBtn", QStringLiteral("q"), Symbol::RepeatAll, QStringLiteral("全部循环"));
+    repeatOneBtn_->setCheckable(true);
+    repeatAllBtn_->setCheckable(true);
+    onDemandBtn_ =
+        Button(this, "MSelectBtn", QStringLiteral("点播"), QRect(x + 6, 148, w - 12, 28));
+    onDemandBtn_->setToolTip(QStringLiteral("按类型、风格、地区、年代和演唱者挑选曲目"));
 
-    connect(MPlayBtn, &QPushButton::clicked, this, &TSee2Frm::MPlayBtnClick);
-    connect(MPrevBtn, &QPushButton::clicked, this, &TSee2Frm::MPrevBtnClick);
-    connect(MNextBtn, &QPushButton::clicked, this, &TSee2Frm::MNextBtnClick);
-    connect(MOneRotateBtn, &QPushButton::clicked, this, &TSee2Frm::MOneRotateBtnClick);
-    connect(MAllRotateBtn, &QPushButton::clicked, this, &TSee2Frm::MAllRotateBtnClick);
-    connect(MSelectBtn, &QPushButton::clicked, this, &TSee2Frm::MSelectBtnClick);
+    connect(musicPlayBtn_, &QPushButton::clicked, this, &TSee2Frm::toggleMusic);
+    connect(musicPrevBtn_, &QPushButton::clicked, &music_, &BackgroundMusic::previous);
+    connect(musicNextBtn_, &QPushButton::clicked, &music_, &BackgroundMusic::next);
+    connect(repeatOneBtn_, &QPushButton::clicked, this, [this] { toggleRepeat(Repeat::One); });
+    connect(repeatAllBtn_, &QPushButton::clicked, this, [this] { toggleRepeat(Repeat::All); });
+    connect(onDemandBtn_, &QPushButton::clicked, this, &TSee2Frm::openOnDemand);
 }
 
 void TSee2Frm::buildPictureBar() {
     const int x = 422, w = kFace.width() - x - 10;
     BarHeading(this, "PictureBarLab", QStringLiteral(" 图片"), QRect(x, 190, w, 22));
-    PPosTSPnl = Caption(this, "PPosTSPnl", QString(), QRect(x + 6, 216, w - 12, 18));
-    PtmTSPnl = Caption(this, "PtmTSPnl", QString(), QRect(x + 6, 236, w - 12, 58));
-    PtmTSPnl->setWordWrap(true);
-    PtmTSPnl->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    position_ = Caption(this, "PPosTSPnl", QString(), QRect(x + 6, 216, w - 12, 18));
+    title_ = Caption(this, "PtmTSPnl", QString(), QRect(x + 6, 236, w - 12, 58));
+    title_->setWordWrap(true);
+    title_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     const int bw = (w - 12 - 8) / 3;
-    PPrevBtn = Button(this, "PPrevBtn", QStringLiteral("上一张"), QRect(x + 6, 304, bw, 30));
-    PAutoBtn =
+    prevBtn_ = Button(this, "PPrevBtn", QStringLiteral("上一张"), QRect(x + 6, 304, bw, 30));
+    slideshowBtn_ =
         Button(this, "PAutoBtn", QStringLiteral("进入自动"), QRect(x + 6 + bw + 4, 304, bw, 30));
-    PAutoBtn->setCheckable(true);
-    PAutoBtn->setToolTip(QStringLiteral("图片每 %1 秒自动换一张").arg(kSlideshowMs / 1000));
-    PNextBtn = Button(this, "PNextBtn", QStringLiteral("下一张"),
+    slideshowBtn_->setCheckable(true);
+    slideshowBtn_->setToolTip(QStringLiteral("图片每 %1 秒自动换一张").arg(kSlideshowMs / 1000));
+    nextBtn_ = Button(this, "PNextBtn", QStringLiteral("下一张"),
                       QRect(x + 6 + 2 * (bw + 4), 304, bw, 30));
-    connect(PPrevBtn, &QPushButton::clicked, this, &TSee2Frm::PPrevBtnClick);
-    connect(PAutoBtn, &QPushButton::clicked, this, &TSee2Frm::PAutoBtnClick);
-    connect(PNextBtn, &QPushButton::clicked, this, &TSee2Frm::PNextBtnClick);
+    connect(prevBtn_, &QPushButton::clicked, &browser_, &PictureBrowser::previous);
+    connect(slideshowBtn_, &QPushButton::clicked, this, &TSee2Frm::toggleSlideshow);
+    connect(nextBtn_, &QPushButton::clicked, &browser_, &PictureBrowser::next);
 }
 
 QComboBox* TSee2Frm::conditionBox(QWidget* parent, const char* name, const QString& caption,
@@ -203,76 +165,76 @@ QComboBox* TSee2Frm::conditionBox(QWidget* parent, const char* name, const QStri
     box->setGeometry(76, y, 132, 24);
     box->addItem(kAll);
     box->addItems(FieldChoices(album_.tracks(), field));
-    connect(box, &QComboBox::currentIndexChanged, this, &TSee2Frm::P_MusicSearchClick);
+    connect(box, &QComboBox::currentIndexChanged, this, &TSee2Frm::searchOnDemand);
     return box;
 }
 
-void TSee2Frm::buildSelectPart() {
-    SelectPnl = new QFrame(this);
-    SelectPnl->setObjectName(QStringLiteral("SelectPnl"));
-    SelectPnl->setGeometry(0, 28, kFace.width(), kFace.height() - 28);
-    Caption(SelectPnl, "SelectTitleLab", QStringLiteral("点播放自己喜欢的曲目"),
+void TSee2Frm::buildOnDemandPart() {
+    onDemandPart_ = new QFrame(this);
+    onDemandPart_->setObjectName(QStringLiteral("SelectPnl"));
+    onDemandPart_->setGeometry(0, 28, kFace.width(), kFace.height() - 28);
+    Caption(onDemandPart_, "SelectTitleLab", QStringLiteral("点播放自己喜欢的曲目"),
             QRect(12, 6, 400, 24));
-    auto* close = new ViewerButton(SelectPnl, "FlatButton2", QStringLiteral("r"), Symbol::Close,
+    auto* close = new ViewerButton(onDemandPart_, "FlatButton2", QStringLiteral("r"), Symbol::Close,
                                    QStringLiteral("关闭点播"));
     close->setGeometry(kFace.width() - 34, 6, 24, 24);
-    connect(close, &QPushButton::clicked, this, &TSee2Frm::FlatButton2Click);
+    connect(close, &QPushButton::clicked, this, &TSee2Frm::closeOnDemand);
 
-    auto* conditions = new QGroupBox(QStringLiteral("选择曲目点播条件"), SelectPnl);
+    auto* conditions = new QGroupBox(QStringLiteral("选择曲目点播条件"), onDemandPart_);
     conditions->setObjectName(QStringLiteral("ConditionGrp"));
     conditions->setGeometry(10, 34, 222, 236);
-    FLIndexCmb =
+    typeBox_ =
         conditionBox(conditions, "FLIndexCmb", QStringLiteral("类  型："), 0, MusicField::Type);
-    FGIndexCmb =
+    styleBox_ =
         conditionBox(conditions, "FGIndexCmb", QStringLiteral("风  格："), 1, MusicField::Style);
-    LYIndexCmb =
+    regionBox_ =
         conditionBox(conditions, "LYIndexCmb", QStringLiteral("地  区："), 2, MusicField::Region);
-    SJIndexCmb =
+    yearBox_ =
         conditionBox(conditions, "SJIndexCmb", QStringLiteral("年  代："), 3, MusicField::Year);
-    YCIndexCmb =
+    singerBox_ =
         conditionBox(conditions, "YCIndexCmb", QStringLiteral("演唱者："), 4, MusicField::Singer);
 
-    auto* found = new QGroupBox(QStringLiteral("符合点播条件的曲目名称列表"), SelectPnl);
+    auto* found = new QGroupBox(QStringLiteral("符合点播条件的曲目名称列表"), onDemandPart_);
     found->setObjectName(QStringLiteral("MatchGrp"));
     found->setGeometry(242, 34, kFace.width() - 252, 236);
-    MusicLst = new QListView(found);
-    MusicLst->setObjectName(QStringLiteral("MusicLst"));
-    MusicLst->setGeometry(10, 24, found->width() - 20, 176);
-    MusicLst->setModel(&onDemand_);
-    MusicLst->setUniformItemSizes(true);
-    MusicLst->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    MSearchCountTSLab = Caption(found, "MSearchCountTSLab", QString(), QRect(10, 206, 170, 22));
-    MCheckedCountTSLab =
+    onDemandList_ = new QListView(found);
+    onDemandList_->setObjectName(QStringLiteral("MusicLst"));
+    onDemandList_->setGeometry(10, 24, found->width() - 20, 176);
+    onDemandList_->setModel(&onDemand_);
+    onDemandList_->setUniformItemSizes(true);
+    onDemandList_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    matchCount_ = Caption(found, "MSearchCountTSLab", QString(), QRect(10, 206, 170, 22));
+    chosenCount_ =
         Caption(found, "MCheckedCountTSLab", QString(), QRect(found->width() - 190, 206, 180, 22));
-    MCheckedCountTSLab->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    connect(&onDemand_, &OnDemandModel::chosenChanged, this, &TSee2Frm::MusicLstClickCheck);
-    connect(&onDemand_, &QAbstractItemModel::modelReset, this, &TSee2Frm::MusicLstClickCheck);
+    chosenCount_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    connect(&onDemand_, &OnDemandModel::chosenChanged, this, &TSee2Frm::showOnDemandCounts);
+    connect(&onDemand_, &QAbstractItemModel::modelReset, this, &TSee2Frm::showOnDemandCounts);
 
-    MPlaySelectBtn = Button(SelectPnl, "MPlaySelectBtn", QStringLiteral("播放已点播的曲目"),
+    playChosenBtn_ = Button(onDemandPart_, "MPlaySelectBtn", QStringLiteral("播放已点播的曲目"),
                             QRect(kFace.width() - 300, 284, 170, 32));
-    MUnSelectBtn = Button(SelectPnl, "MUnSelectBtn", QStringLiteral("放 弃"),
-                          QRect(kFace.width() - 120, 284, 110, 32));
-    connect(MPlaySelectBtn, &QPushButton::clicked, this, &TSee2Frm::MPlaySelectBtnClick);
-    connect(MUnSelectBtn, &QPushButton::clicked, this, &TSee2Frm::MUnSelectBtnClick);
-    MusicLstClickCheck();
-    SelectPnl->hide();
+    dropChosenBtn_ = Button(onDemandPart_, "MUnSelectBtn", QStringLiteral("放 弃"),
+                            QRect(kFace.width() - 120, 284, 110, 32));
+    connect(playChosenBtn_, &QPushButton::clicked, this, &TSee2Frm::playChosen);
+    connect(dropChosenBtn_, &QPushButton::clicked, this, &TSee2Frm::dropChosen);
+    showOnDemandCounts();
+    onDemandPart_->hide();
 }
 
 bool TSee2Frm::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == BTPnl) {
+    if (watched == titleBar_) {
         // The title bar gets every kind of event; only the mouse ones are QMouseEvents.
         switch (event->type()) {
         case QEvent::MouseButtonPress: {
             const auto* mouse = static_cast<QMouseEvent*>(event);
             if (mouse->button() == Qt::LeftButton)
-                BTPnlMouseDown(mouse->globalPosition().toPoint());
+                startDrag(mouse->globalPosition().toPoint());
             return true;
         }
         case QEvent::MouseMove:
-            BTPnlMouseMove(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
+            drag(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
             return true;
         case QEvent::MouseButtonRelease:
-            BTPnlMouseUp();
+            dragging_ = false;
             return true;
         default:
             break;
@@ -281,55 +243,24 @@ bool TSee2Frm::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void TSee2Frm::keyPressEvent(QKeyEvent* event) {
-    if (SelectPnl->isVisible()) {
-        if (event->key() == Qt::Key_Escape)
-            FlatButton2Click();
-        return;
+// While the on-demand part is open, Escape closes it and no other key acts.
+bool TSee2Frm::act(ViewerAction action) {
+    if (onDemandPart_->isVisible()) {
+        if (action == ViewerAction::Leave)
+            closeOnDemand();
+        return true;
     }
-    switch (event->key()) {
-    case Qt::Key_Left:
-    case Qt::Key_PageUp:
-        PPrevBtnClick();
-        break;
-    case Qt::Key_Right:
-    case Qt::Key_PageDown:
-        PNextBtnClick();
-        break;
-    case Qt::Key_Home:
-        browser_.show(0);
-        break;
-    case Qt::Key_End:
-        browser_.show(browser_.count() - 1);
-        break;
-    case Qt::Key_Space:
-        PAutoBtnClick();
-        break;
-    default:
-        QWidget::keyPressEvent(event);
-    }
+    return ViewerWindow::act(action);
 }
 
 // The window opens in the middle of the free area of its screen; on a screen
 // too small for it, its title bar stays in the free area's top left.
-void TSee2Frm::setVisible(bool visible) {
-    if (visible && !placed_) {
-        placed_ = true;
-        if (const QScreen* on = screen())
-            move(FittedGeometry(on->availableGeometry(), size(), size(), QMargins()).topLeft());
-    }
-    QWidget::setVisible(visible);
+void TSee2Frm::placeOnScreen() {
+    if (const QScreen* on = screen())
+        move(FittedGeometry(on->availableGeometry(), size(), size(), QMargins()).topLeft());
 }
 
-void TSee2Frm::FlatButton1Click() {
-    close();
-}
-
-void TSee2Frm::FlatButton6Click() {
-    showMinimized();
-}
-
-void TSee2Frm::BTPnlMouseDown(const QPoint& global) {
+void TSee2Frm::startDrag(const QPoint& global) {
     dragging_ = true;
     dragOffset_ = global - frameGeometry().topLeft();
 }
@@ -337,7 +268,7 @@ void TSee2Frm::BTPnlMouseDown(const QPoint& global) {
 // The window has no frame from the window manager: however far it is dragged,
 // its title bar stays on the free area of the screen under the mouse, where it
 // can be taken again.
-void TSee2Frm::BTPnlMouseMove(const QPoint& global) {
+void TSee2Frm::drag(const QPoint& global) {
     if (!dragging_)
         return;
     QPoint to = global - dragOffset_;
@@ -345,136 +276,101 @@ void TSee2Frm::BTPnlMouseMove(const QPoint& global) {
         const QRect free = under->availableGeometry();
         const int grip = 80; // of the title bar's width, always on the screen
         to.setX(std::clamp(to.x(), free.left() + grip - width(), free.right() + 1 - grip));
-        to.setY(std::clamp(to.y(), free.top(), free.bottom() + 1 - BTPnl->height()));
+        to.setY(std::clamp(to.y(), free.top(), free.bottom() + 1 - titleBar_->height()));
     }
     move(to);
 }
 
-void TSee2Frm::BTPnlMouseUp() {
-    dragging_ = false;
-}
-
-void TSee2Frm::MPlayBtnClick() {
-    music_.setPaused(music_.isPlaying());
-}
-
-void TSee2Frm::MPrevBtnClick() {
-    music_.previous();
-}
-
-void TSee2Frm::MNextBtnClick() {
-    music_.next();
-}
-
-void TSee2Frm::MOneRotateBtnClick() {
-    music_.setRepeat(music_.playlist().repeat() == Repeat::One ? Repeat::None : Repeat::One);
+// A repeat button turns its mode on, or off again to play the list once.
+void TSee2Frm::toggleRepeat(Repeat repeat) {
+    music_.setRepeat(music_.playlist().repeat() == repeat ? Repeat::None : repeat);
     showMusic();
 }
 
-void TSee2Frm::MAllRotateBtnClick() {
-    music_.setRepeat(music_.playlist().repeat() == Repeat::All ? Repeat::None : Repeat::All);
-    showMusic();
+void TSee2Frm::openOnDemand() {
+    onDemandPart_->show();
+    onDemandPart_->raise();
+    onDemandList_->setFocus();
 }
 
-void TSee2Frm::MSelectBtnClick() {
-    SelectPnl->show();
-    SelectPnl->raise();
-    MusicLst->setFocus();
-}
-
-void TSee2Frm::PPrevBtnClick() {
-    browser_.previous();
-}
-
-void TSee2Frm::PAutoBtnClick() {
-    if (browser_.count() > 0)
-        browser_.slideshow().toggle();
-    showSlideshowState(browser_.slideshow().isRunning());
-}
-
-void TSee2Frm::showSlideshowState(bool running) {
-    PAutoBtn->setChecked(running);
-    PAutoBtn->setText(running ? QStringLiteral("停止自动") : QStringLiteral("进入自动"));
-}
-
-void TSee2Frm::PNextBtnClick() {
-    browser_.next();
-}
-
-void TSee2Frm::FlatButton2Click() {
-    SelectPnl->hide();
+void TSee2Frm::closeOnDemand() {
+    onDemandPart_->hide();
     setFocus();
 }
 
-void TSee2Frm::P_MusicSearchClick() {
+void TSee2Frm::showSlideshowState(bool running) {
+    slideshowBtn_->setChecked(running);
+    slideshowBtn_->setText(running ? QStringLiteral("停止自动") : QStringLiteral("进入自动"));
+}
+
+void TSee2Frm::searchOnDemand() {
     const auto condition = [](const QComboBox* box) {
         return box->currentIndex() <= 0 ? QString() : box->currentText();
     };
-    onDemand_.setConditions({condition(FLIndexCmb), condition(FGIndexCmb), condition(LYIndexCmb),
-                             condition(SJIndexCmb), condition(YCIndexCmb)});
+    onDemand_.setConditions({condition(typeBox_), condition(styleBox_), condition(regionBox_),
+                             condition(yearBox_), condition(singerBox_)});
 }
 
-void TSee2Frm::MusicLstClickCheck() {
+void TSee2Frm::showOnDemandCounts() {
     const int chosen = int(onDemand_.chosen().size());
-    MSearchCountTSLab->setText(
+    matchCount_->setText(
         QStringLiteral("符合点播条件的曲目：%1首").arg(onDemand_.matches().size()));
-    MCheckedCountTSLab->setText(QStringLiteral("已选择将播放的曲目：%1首").arg(chosen));
-    MPlaySelectBtn->setEnabled(chosen > 0);
+    chosenCount_->setText(QStringLiteral("已选择将播放的曲目：%1首").arg(chosen));
+    playChosenBtn_->setEnabled(chosen > 0);
 }
 
-void TSee2Frm::MPlaySelectBtnClick() {
+void TSee2Frm::playChosen() {
     const QList<int> chosen = onDemand_.chosen();
     if (chosen.isEmpty())
         return;
     music_.playTracks(chosen);
-    FlatButton2Click();
+    closeOnDemand();
 }
 
-void TSee2Frm::MUnSelectBtnClick() {
+void TSee2Frm::dropChosen() {
     onDemand_.clearChosen();
-    FlatButton2Click();
-}
-
-void TSee2Frm::MTimerTimer() {
-    showMusic();
+    closeOnDemand();
 }
 
 void TSee2Frm::showCurrentTexts(int index) {
-    PPosTSPnl->setText(QStringLiteral("%1 / %2").arg(index + 1).arg(browser_.count()));
-    PtmTSPnl->setText(Shown(album_.picture(index).title));
-    if (!browser_.isReady())
-        PImg->showText(QStringLiteral("正在打开图片…"));
-}
-
-void TSee2Frm::showCurrentPicture() {
-    if (browser_.failed())
-        PImg->showText(QStringLiteral("这张图片缺失或已损坏，无法显示"));
-    else
-        PImg->showPicture(browser_.picture());
+    if (index < 0) {
+        position_->setText(QStringLiteral("0 / 0"));
+        title_->clear();
+        for (QPushButton* b : {prevBtn_, slideshowBtn_, nextBtn_})
+            b->setEnabled(false);
+        return;
+    }
+    position_->setText(QStringLiteral("%1 / %2").arg(index + 1).arg(browser_.count()));
+    title_->setText(Shown(album_.picture(index).title));
 }
 
 void TSee2Frm::showMusic() {
     const Repeat repeat = music_.playlist().repeat();
-    MOneRotateBtn->setChecked(repeat == Repeat::One);
-    MAllRotateBtn->setChecked(repeat == Repeat::All);
-    MRotateTSPnl->setVisible(repeat == Repeat::One);
+    repeatOneBtn_->setChecked(repeat == Repeat::One);
+    repeatAllBtn_->setChecked(repeat == Repeat::All);
+    repeatOneNote_->setVisible(repeat == Repeat::One);
     const bool playing = music_.isPlaying();
-    MPlayBtn->setText(playing ? QStringLiteral(";") : QStringLiteral("4"));
-    MPlayBtn->setSymbol(playing ? Symbol::Pause : Symbol::Play);
-    MPlayBtn->setToolTip(playing ? QStringLiteral("暂停") : QStringLiteral("播放"));
-    if (album_.tracks().isEmpty())
+    musicPlayBtn_->showRunning(playing);
+    musicPlayBtn_->setToolTip(playing ? QStringLiteral("暂停") : QStringLiteral("播放"));
+    if (album_.tracks().isEmpty()) {
+        musicName_->setText(QStringLiteral("这本像册没有音乐"));
+        for (QPushButton* b :
+             std::initializer_list<QPushButton*>{musicPlayBtn_, musicPrevBtn_, musicNextBtn_,
+                                                 repeatOneBtn_, repeatAllBtn_, onDemandBtn_})
+            b->setEnabled(false);
         return;
+    }
     const int track = music_.currentTrack();
     const Playlist& list = music_.playlist();
     if (track < 0) {
-        MmcTSPnl->setText(QStringLiteral("音乐已停止"));
-        MPosTSPnl->setText(QStringLiteral("0 / %1").arg(list.tracks().size()));
+        musicName_->setText(QStringLiteral("音乐已停止"));
+        musicPosition_->setText(QStringLiteral("0 / %1").arg(list.tracks().size()));
         return;
     }
-    MmcTSPnl->setText(album_.tracks().at(track).name);
-    MmcTSPnl->setToolTip(album_.tracks().at(track).name);
-    MPosTSPnl->setText(QStringLiteral("%1 / %2   %3")
-                           .arg(list.place() + 1)
-                           .arg(list.tracks().size())
-                           .arg(Clock(music_.position())));
+    musicName_->setText(album_.tracks().at(track).name);
+    musicName_->setToolTip(album_.tracks().at(track).name);
+    musicPosition_->setText(QStringLiteral("%1 / %2   %3")
+                                .arg(list.place() + 1)
+                                .arg(list.tracks().size())
+                                .arg(Clock(music_.position())));
 }

@@ -1,18 +1,11 @@
 #pragma once
 
-#include "viewer/core/album.h"
-#include "viewer/core/backgroundmusic.h"
-#include "viewer/core/browser.h"
-#include "viewer/core/notices.h"
 #include "viewer/core/ondemand.h"
+#include "viewer/windows/viewerwindow.h"
 
 #include <QPoint>
-#include <QTimer>
-#include <QWidget>
 
-class MusicPlayer;
 class NoticeBar;
-class PictureView;
 class QComboBox;
 class QFrame;
 class QLabel;
@@ -22,94 +15,68 @@ class ViewerButton;
 
 // The music-collection album: the picture with its title beside the music and
 // its controls, and a part for choosing tracks on demand.
-class TSee2Frm : public QWidget {
+class TSee2Frm : public ViewerWindow {
     Q_OBJECT
 public:
     TSee2Frm(const QString& albumFolder, MusicPlayer& player, QWidget* parent = nullptr);
 
-    const Album& album() const { return album_; }
-    PictureBrowser& pictures() { return browser_; }
-    BackgroundMusic& music() { return music_; }
-    const Notices& notices() const { return notices_; }
-
-    void setVisible(bool visible) override;
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
+    bool act(ViewerAction action) override;
+    void placeOnScreen() override;
+    void showCurrentTexts(int index) override;
+    void showSlideshowState(bool running) override;
+    void showMusic() override;
 
 private:
     void buildFace();
     void buildMusicBar();
     void buildPictureBar();
-    void buildSelectPart();
+    void buildOnDemandPart();
     QComboBox* conditionBox(QWidget* parent, const char* name, const QString& caption, int row,
                             MusicField field);
 
-    void FlatButton1Click();
-    void FlatButton6Click();
-    void BTPnlMouseDown(const QPoint& global);
-    void BTPnlMouseMove(const QPoint& global);
-    void BTPnlMouseUp();
-    void MPlayBtnClick();
-    void MPrevBtnClick();
-    void MNextBtnClick();
-    void MOneRotateBtnClick();
-    void MAllRotateBtnClick();
-    void MSelectBtnClick();
-    void PPrevBtnClick();
-    void PAutoBtnClick();
-    void PNextBtnClick();
-    void FlatButton2Click();
-    void P_MusicSearchClick();
-    void MusicLstClickCheck();
-    void MPlaySelectBtnClick();
-    void MUnSelectBtnClick();
-    void MTimerTimer();
+    void startDrag(const QPoint& global);
+    void drag(const QPoint& global);
+    void toggleRepeat(Repeat repeat);
+    void openOnDemand();
+    void closeOnDemand();
+    void searchOnDemand();
+    void showOnDemandCounts();
+    void playChosen();
+    void dropChosen();
 
-    void showSlideshowState(bool running);
-    void showCurrentTexts(int index);
-    void showCurrentPicture();
-    void showMusic();
-
-    Album album_;
-    Notices notices_;
-    PictureBrowser browser_;
-    BackgroundMusic music_;
     OnDemandModel onDemand_;
-    QTimer MTimer;
 
-    QLabel* BTPnl = nullptr;
-    QFrame* Pnl = nullptr;
-    PictureView* PImg = nullptr;
-    QLabel* MPosTSPnl = nullptr;
-    QLabel* MmcTSPnl = nullptr;
-    QLabel* MRotateTSPnl = nullptr;
-    ViewerButton* MPlayBtn = nullptr;
-    ViewerButton* MPrevBtn = nullptr;
-    ViewerButton* MNextBtn = nullptr;
-    ViewerButton* MOneRotateBtn = nullptr;
-    ViewerButton* MAllRotateBtn = nullptr;
-    QPushButton* MSelectBtn = nullptr;
-    QLabel* PPosTSPnl = nullptr;
-    QLabel* PtmTSPnl = nullptr;
-    QPushButton* PPrevBtn = nullptr;
-    QPushButton* PAutoBtn = nullptr;
-    QPushButton* PNextBtn = nullptr;
-    QFrame* SelectPnl = nullptr;
-    QComboBox* FLIndexCmb = nullptr;
-    QComboBox* FGIndexCmb = nullptr;
-    QComboBox* LYIndexCmb = nullptr;
-    QComboBox* SJIndexCmb = nullptr;
-    QComboBox* YCIndexCmb = nullptr;
-    QListView* MusicLst = nullptr;
-    QLabel* MSearchCountTSLab = nullptr;
-    QLabel* MCheckedCountTSLab = nullptr;
-    QPushButton* MPlaySelectBtn = nullptr;
-    QPushButton* MUnSelectBtn = nullptr;
+    QLabel* titleBar_ = nullptr;
+    QFrame* frame_ = nullptr;
     NoticeBar* noticeBar_ = nullptr;
+    QLabel* musicName_ = nullptr;
+    QLabel* musicPosition_ = nullptr;
+    QLabel* repeatOneNote_ = nullptr;
+    ViewerButton* musicPlayBtn_ = nullptr;
+    ViewerButton* musicPrevBtn_ = nullptr;
+    ViewerButton* musicNextBtn_ = nullptr;
+    ViewerButton* repeatOneBtn_ = nullptr;
+    ViewerButton* repeatAllBtn_ = nullptr;
+    QPushButton* onDemandBtn_ = nullptr;
+    QLabel* position_ = nullptr;
+    QLabel* title_ = nullptr;
+    QPushButton* prevBtn_ = nullptr;
+    QPushButton* slideshowBtn_ = nullptr;
+    QPushButton* nextBtn_ = nullptr;
+    QFrame* onDemandPart_ = nullptr;
+    QComboBox* typeBox_ = nullptr;
+    QComboBox* styleBox_ = nullptr;
+    QComboBox* regionBox_ = nullptr;
+    QComboBox* yearBox_ = nullptr;
+    QComboBox* singerBox_ = nullptr;
+    QListView* onDemandList_ = nullptr;
+    QLabel* matchCount_ = nullptr;
+    QLabel* chosenCount_ = nullptr;
+    QPushButton* playChosenBtn_ = nullptr;
+    QPushButton* dropChosenBtn_ = nullptr;
 
     QPoint dragOffset_;
     bool dragging_ = false;
-    bool placed_ = false;
 };

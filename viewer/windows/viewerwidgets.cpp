@@ -78,6 +78,11 @@ void ViewerButton::setSymbol(Symbol symbol) {
     update();
 }
 
+void ViewerButton::showRunning(bool running) {
+    setText(running ? QStringLiteral(";") : QStringLiteral("4"));
+    setSymbol(running ? Symbol::Pause : Symbol::Play);
+}
+
 // One painter draws the button without its caption, as the style has it, and
 // the symbol over it.
 void ViewerButton::paintEvent(QPaintEvent*) {

@@ -29,6 +29,8 @@ public:
     ViewerButton(QWidget* parent, const char* name, const QString& caption, Symbol symbol,
                  const QString& hint);
     void setSymbol(Symbol symbol);
+    // A play button: pause (";") while what it starts runs, play ("4") while not.
+    void showRunning(bool running);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
