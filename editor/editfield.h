@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/catalogfields.h"
 #include "store/choices.h"
 #include "store/textfield.h"
 
@@ -71,27 +72,6 @@ struct FieldLook {
     FieldForm form = {};
     FieldBatch batch = {};
     FieldSearch search = {};
-};
-
-// A text of a record, a TextField member of any size, and the size.
-template <class Record> class RecordText {
-public:
-    // Written out: a defaulted one trips GCC 12 where a field table leaves it out.
-    RecordText() {}
-    template <int N>
-    RecordText(TextField<N> Record::*member)
-        : capacity_(N), get_([member](const Record& r) { return (r.*member).text(); }),
-          set_([member](Record& r, const QByteArray& value) { (r.*member).set(value); }) {}
-
-    explicit operator bool() const { return capacity_ > 0; }
-    int capacity() const { return capacity_; }
-    QByteArray get(const Record& record) const { return get_(record); }
-    void set(Record& record, const QByteArray& value) const { set_(record, value); }
-
-private:
-    int capacity_ = 0;
-    std::function<QByteArray(const Record&)> get_;
-    std::function<void(Record&, const QByteArray&)> set_;
 };
 
 // One entry of an editor's field table. A Text field names its member of the
