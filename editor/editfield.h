@@ -6,7 +6,6 @@
 
 #include <QByteArray>
 #include <QString>
-#include <functional>
 
 // An editor's fields are described once, in its field table: one entry per
 // column of its list, in the list's order. The list, the form, batch entry and
@@ -66,18 +65,17 @@ struct FieldLook {
     int width = 0;
     bool tip = true;
     bool narrowFont = false;
-    // What a text emptied by the user becomes, and what a text left unentered
-    // holds. A masked box's value is stored as it is, and this is its blank.
-    QByteArray (*placeholder)() = nullptr;
     FieldForm form = {};
     FieldBatch batch = {};
     FieldSearch search = {};
 };
 
-// One entry of an editor's field table. A Text field names its member of the
-// record; an Own field gives its cell and tells when it counts as unentered.
+// One entry of an editor's field table. A Text field names its entry of the
+// catalogue's table, whose placeholder is what a text emptied by the user
+// becomes (a masked box's value is stored as it is, and the placeholder is its
+// blank); an Own field gives its cell and tells when it counts as unentered.
 template <class Record> struct EditField {
-    RecordText<Record> text = {};
+    const RecordField<Record>* field = nullptr;
     FieldLook look = {};
     QByteArray (*cell)(const Record&) = nullptr;
     bool (*unentered)(const Record&) = nullptr;

@@ -31,23 +31,31 @@ private:
     std::function<void(Record&, const QByteArray&)> set_;
 };
 
-// What a text field of a catalogue is, whatever shows it: its member in the
-// catalogue's record and in an album's index record, its plain name, the key
-// the web album gives it, and what it holds while nobody entered it. Every
-// place that goes through a catalogue's fields goes by its table, so a field's
-// rules are written once.
-template <class Record, class AlbumRecord> struct CatalogueField {
+// A text field of a record with its plain name and what it holds while nobody
+// entered it: all an editor needs of it beside its controls.
+template <class Record> struct RecordField {
     RecordText<Record> text;
-    // None: an album's index does not hold the field.
-    RecordText<AlbumRecord> inAlbum = {};
     const char* name = "";
-    // None: the web album leaves the field out.
-    const char* key = nullptr;
     QByteArray (*placeholder)() = nullptr;
 
     // A trimmed text counts as entered unless it is the placeholder; an empty
     // text counts as entered.
     bool entered(const QByteArray& trimmed) const { return trimmed != placeholder(); }
+    bool entered(const Record& record) const { return entered(TrimText(text.get(record))); }
+};
+
+// What a text field of a catalogue is, whatever shows it: the field of the
+// catalogue's record, its member in an album's index record, and the key the
+// web album gives it. Every place that goes through a catalogue's fields goes
+// by its table, so a field's rules are written once.
+template <class Record, class AlbumRecord> struct CatalogueField {
+    RecordField<Record> field;
+    // None: an album's index does not hold the field.
+    RecordText<AlbumRecord> inAlbum = {};
+    // None: the web album leaves the field out.
+    const char* key = nullptr;
+
+    const char* name() const { return field.name; }
 };
 
 using PictureField = CatalogueField<TPicInfoRec, TAlbumPicRec>;
@@ -62,7 +70,7 @@ const std::vector<MusicField>& MusicFields();
 template <class Field>
 const Field& FieldNamed(const std::vector<Field>& fields, std::string_view name) {
     for (const Field& field : fields)
-        if (name == field.name)
+        if (name == field.name())
             return field;
     std::abort();
 }
