@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <string_view>
 #include <vector>
 
 // The page files are compiled into the program; a static library needs them
