@@ -10,6 +10,11 @@
 
 #include <QDir>
 
+int AlbumStats::enteredIn(std::string_view field) const {
+    const std::vector<PictureField>& fields = PictureFields();
+    return entered[size_t(&FieldNamed(fields, field) - fields.data())];
+}
+
 int AlbumComposer::entryMaximum() const {
     const qint64 p = CatalogueFile::countRecords(library_.picInfoPath(), sizeof(TPicInfoRec));
     const qint64 m = CatalogueFile::countRecords(library_.musicInfoPath(), sizeof(TMusicInfoRec));
@@ -67,17 +72,14 @@ void AlbumComposer::choose(int albumIndex) {
     album_ = albums_.value(albumIndex);
     stats_ = {};
     stats_.name = TrimText(album_);
-    const QByteArray notEntered = Placeholder::notEntered();
-    const QByteArray noDate = Placeholder::noDate();
+    const std::vector<PictureField>& fields = PictureFields();
     for (int i = 0; i < int(pictures_.size()); ++i) {
         if (!inChosenAlbum(i))
             continue;
         const TPicInfoRec& r = pictures_[size_t(i)];
         ++stats_.total;
-        stats_.titled += TrimText(r.tm.text()) != notEntered;
-        stats_.categorised += TrimText(r.fl.text()) != notEntered;
-        stats_.dated += TrimText(r.sj.text()) != noDate;
-        stats_.placed += TrimText(r.dd.text()) != notEntered;
+        for (size_t f = 0; f < fields.size(); ++f)
+            stats_.entered[f] += fields[f].field.entered(r);
         stats_.described += r.hasSm != 0;
     }
     previewIndex_ = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "album/albumwriter.h"
+#include "store/catalogfields.h"
 #include "store/library.h"
 #include "store/records.h"
 #include "toolkit/tickedrows.h"
@@ -8,20 +9,22 @@
 #include <QByteArray>
 #include <QList>
 #include <functional>
+#include <string_view>
 #include <vector>
 
 struct ListColumn;
 
-// How completely the chosen album's pictures are catalogued: a text counts as
-// entered unless it is the placeholder (an empty text counts as entered).
+// How completely the chosen album's pictures are catalogued: how many have each
+// text field of PicInfo entered, as the field's table tells, and a description.
 struct AlbumStats {
     QByteArray name; // trimmed
     int total = 0;
-    int titled = 0;
-    int categorised = 0;
-    int dated = 0;
-    int placed = 0;
+    // Per entry of PictureFields(), in its order.
+    std::vector<int> entered = std::vector<int>(PictureFields().size());
     int described = 0;
+
+    // The count of the field with that plain name.
+    int enteredIn(std::string_view field) const;
 };
 
 // The album composer's state without its widgets: the two catalogues as read on

@@ -3,6 +3,7 @@
 #include "album/web/webalbum.h"
 #include "media/midirender.h"
 #include "store/albumrecords.h"
+#include "store/catalogfields.h"
 #include "store/description.h"
 #include "store/error.h"
 #include "store/safefile.h"
@@ -45,6 +46,14 @@ std::optional<QString> DescriptionText(const QString& path) {
     } catch (const AppError&) {
         return std::nullopt;
     }
+}
+
+// The texts of a catalogue record that an album's index record holds.
+template <class Field, class Record, class AlbumRecord>
+void copyTexts(const std::vector<Field>& fields, const Record& from, AlbumRecord& to) {
+    for (const Field& field : fields)
+        if (field.inAlbum)
+            field.inAlbum.set(to, field.field.text.get(from));
 }
 
 template <class Rec> void appendRecord(QByteArray& index, const Rec& rec) {
@@ -175,10 +184,7 @@ AlbumResult AlbumWriter::write(const Progress& progress) const {
             }
             web.addPicture(*r, n, description);
             TAlbumPicRec rec;
-            rec.tm.set(r->tm.text());
-            rec.sj.set(r->sj.text());
-            rec.dd.set(r->dd.text());
-            rec.fl.set(r->fl.text());
+            copyTexts(PictureFields(), *r, rec);
             rec.hasSm = r->hasSm;
             rec.no.set(no);
             appendRecord(index, rec);
@@ -215,12 +221,7 @@ AlbumResult AlbumWriter::write(const Progress& progress) const {
             renderings.push_back({file, file + QStringLiteral(".mp3"), {}});
         }
         TAlbumMusicRec rec;
-        rec.mc.set(r->mc.text());
-        rec.fl.set(r->fl.text());
-        rec.yc.set(r->yc.text());
-        rec.fg.set(r->fg.text());
-        rec.sj.set(r->sj.text());
-        rec.ly.set(r->ly.text());
+        copyTexts(MusicFields(), *r, rec);
         rec.fileName.set(fileName);
         appendRecord(index, rec);
         gauge.at(picturesDone + n);

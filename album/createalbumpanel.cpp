@@ -85,11 +85,22 @@ void CreateAlbumPanel::buildAlbumStep() {
     CZSLab = pair(left, 1, "像册图片总数：", "CZSLab", 86);
     CYYLab = pair(left, 2, "已选择背景音乐的数量：", "CYYLab", 134);
     MakeLabel(this, QStringLiteral("其中"), QRect(right, top, 40, rowH));
-    CTMLab = pair(right + 14, 1, "已输入题目的图片数量：", "CTMLab", 134);
-    CFLLab = pair(right + 14, 2, "已输入分类的图片数量：", "CFLLab", 134);
-    CSJLab = pair(right + 14, 3, "已输入时间的图片数量：", "CSJLab", 134);
-    CDDLab = pair(right + 14, 4, "已输入地点的图片数量：", "CDDLab", 134);
-    CSMLab = pair(right + 14, 5, "已输入说明的图片数量：", "CSMLab", 134);
+    struct EnteredCount {
+        const char* field;
+        const char* caption;
+        const char* name;
+    };
+    const EnteredCount counts[] = {
+        {"title", "已输入题目的图片数量：", "CTMLab"},
+        {"category", "已输入分类的图片数量：", "CFLLab"},
+        {"date", "已输入时间的图片数量：", "CSJLab"},
+        {"place", "已输入地点的图片数量：", "CDDLab"},
+    };
+    int row = 1;
+    for (const EnteredCount& count : counts)
+        enteredLabels_.emplace_back(count.field,
+                                    pair(right + 14, row++, count.caption, count.name, 134));
+    CSMLab = pair(right + 14, row, "已输入说明的图片数量：", "CSMLab", 134);
 
     auto* browse = new QFrame(this);
     browse->setGeometry(0, 176, 462, 26);
@@ -232,10 +243,8 @@ void CreateAlbumPanel::P_CPSelectShow() {
     const AlbumStats& s = composer_.stats();
     CMCLab->setText(FromGbk(s.name));
     CZSLab->setText(QString::number(s.total));
-    CTMLab->setText(QString::number(s.titled));
-    CFLLab->setText(QString::number(s.categorised));
-    CSJLab->setText(QString::number(s.dated));
-    CDDLab->setText(QString::number(s.placed));
+    for (const auto& [field, label] : enteredLabels_)
+        label->setText(QString::number(s.enteredIn(field)));
     CSMLab->setText(QString::number(s.described));
     P_ShowPicture();
 }

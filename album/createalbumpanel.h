@@ -4,6 +4,8 @@
 #include "toolkit/workpanel.h"
 
 #include <QSet>
+#include <utility>
+#include <vector>
 
 class IndicatorShape;
 class MusicPreview;
@@ -64,10 +66,8 @@ private:
     QComboBox* CPmcCmb = nullptr;
     QLabel* CMCLab = nullptr;
     QLabel* CZSLab = nullptr;
-    QLabel* CTMLab = nullptr;
-    QLabel* CFLLab = nullptr;
-    QLabel* CSJLab = nullptr;
-    QLabel* CDDLab = nullptr;
+    // How many pictures have a text field entered: the label of each field shown.
+    std::vector<std::pair<const char*, QLabel*>> enteredLabels_;
     QLabel* CSMLab = nullptr;
     QLabel* CYYLab = nullptr;
     PicturePreview* CPPnl = nullptr;

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "store/catalogfields.h"
 #include "store/choices.h"
 #include "store/textfield.h"
 
 #include <QByteArray>
 #include <QString>
-#include <functional>
 
 // An editor's fields are described once, in its field table: one entry per
 // column of its list, in the list's order. The list, the form, batch entry and
@@ -65,39 +65,17 @@ struct FieldLook {
     int width = 0;
     bool tip = true;
     bool narrowFont = false;
-    // What a text emptied by the user becomes, and what a text left unentered
-    // holds. A masked box's value is stored as it is, and this is its blank.
-    QByteArray (*placeholder)() = nullptr;
     FieldForm form = {};
     FieldBatch batch = {};
     FieldSearch search = {};
 };
 
-// A text of a record, a TextField member of any size, and the size.
-template <class Record> class RecordText {
-public:
-    // Written out: a defaulted one trips GCC 12 where a field table leaves it out.
-    RecordText() {}
-    template <int N>
-    RecordText(TextField<N> Record::*member)
-        : capacity_(N), get_([member](const Record& r) { return (r.*member).text(); }),
-          set_([member](Record& r, const QByteArray& value) { (r.*member).set(value); }) {}
-
-    explicit operator bool() const { return capacity_ > 0; }
-    int capacity() const { return capacity_; }
-    QByteArray get(const Record& record) const { return get_(record); }
-    void set(Record& record, const QByteArray& value) const { set_(record, value); }
-
-private:
-    int capacity_ = 0;
-    std::function<QByteArray(const Record&)> get_;
-    std::function<void(Record&, const QByteArray&)> set_;
-};
-
-// One entry of an editor's field table. A Text field names its member of the
-// record; an Own field gives its cell and tells when it counts as unentered.
+// One entry of an editor's field table. A Text field names its entry of the
+// catalogue's table, whose placeholder is what a text emptied by the user
+// becomes (a masked box's value is stored as it is, and the placeholder is its
+// blank); an Own field gives its cell and tells when it counts as unentered.
 template <class Record> struct EditField {
-    RecordText<Record> text = {};
+    const RecordField<Record>* field = nullptr;
     FieldLook look = {};
     QByteArray (*cell)(const Record&) = nullptr;
     bool (*unentered)(const Record&) = nullptr;

@@ -24,8 +24,8 @@ QString maskedValue(const FieldLook& look, const QLineEdit* box) {
     return look.form.normalise(MaskedBoxText(box));
 }
 
-QString blankOf(const FieldLook& look) {
-    return look.form.mask ? FromGbk(look.placeholder()) : QString();
+QString blankOf(const EditCatalogue& catalogue, int field) {
+    return catalogue.look(field).form.mask ? FromGbk(catalogue.placeholder(field)) : QString();
 }
 
 } // namespace
@@ -81,7 +81,7 @@ void EditorPanel::buildForm(const FormGrid& grid) {
                 control = edit;
             } else if (form.mask) {
                 control = MakeMaskedBox(this, form.name, QString::fromUtf8(form.mask),
-                                        blankOf(look), place);
+                                        blankOf(catalogue_, field), place);
             } else {
                 control = MakeEdit(this, form.name, place,
                                    form.bytes ? form.bytes : catalogue_.capacity(field));
@@ -129,7 +129,7 @@ void EditorPanel::bindField(int field, QWidget* control) {
                     ReplaceKeepingCursor(edit, value);
                 catalogue_.edit(row, field, ToGbk(value));
             },
-            blankOf(look));
+            blankOf(catalogue_, field));
         return;
     }
     form_->bind(edit, show, [this, field](int row, const QString& typed) {
@@ -165,7 +165,7 @@ void EditorPanel::buildBatchBox(const BatchLayout& layout) {
         const QRect place = lineOf(layout.value, batch).adjusted(0, 0, batch.list ? -18 : 0, 0);
         if (look.form.mask) {
             QLineEdit* edit = MakeMaskedBox(box, batch.edit, QString::fromUtf8(look.form.mask),
-                                            blankOf(look), place);
+                                            blankOf(catalogue_, line.field), place);
             connect(edit, &QLineEdit::textChanged, edit, [this, edit, field = line.field] {
                 const QString value = maskedValue(catalogue_.look(field), edit);
                 if (edit->displayText() != value)
@@ -332,7 +332,7 @@ void EditorPanel::resetBatch() {
     if (!batch_.empty())
         batch_.front().radio->setChecked(true);
     for (const BatchLine& line : batch_)
-        ShowWhole(line.value, blankOf(catalogue_.look(line.field)));
+        ShowWhole(line.value, blankOf(catalogue_, line.field));
 }
 
 void EditorPanel::setAllTicks(bool on) {

@@ -85,8 +85,10 @@ public:
 
     virtual int fieldCount() const = 0;
     virtual const FieldLook& look(int field) const = 0;
-    // How many GBK bytes a Text field holds.
+    // How many GBK bytes a Text field holds, and what it holds while nobody
+    // entered it.
     virtual int capacity(int field) const = 0;
+    virtual QByteArray placeholder(int field) const = 0;
     // GBK text of a list cell; the form shows a Text field's cell too.
     virtual QByteArray cell(int row, int field) const = 0;
     // The user's typing into a Text field: trimmed, the placeholder when empty,
@@ -130,7 +132,14 @@ public:
 
     int fieldCount() const override { return int(fields_.size()); }
     const FieldLook& look(int field) const override { return fields_[field].look; }
-    int capacity(int field) const override { return fields_[field].text.capacity(); }
+    int capacity(int field) const override {
+        const Field& f = fields_[field];
+        return f.field ? f.field->text.capacity() : 0;
+    }
+    QByteArray placeholder(int field) const override {
+        const Field& f = fields_[field];
+        return f.field ? f.field->placeholder() : QByteArray();
+    }
 
     QByteArray cell(int row, int field) const override {
         const Field& f = fields_[field];
@@ -140,20 +149,22 @@ public:
         case FieldKind::Order:
             return orderCell(row);
         case FieldKind::Text:
-            return f.text.get(work(row).info);
+            return f.field->text.get(work(row).info);
         case FieldKind::Own:
             return f.cell(work(row).info);
         }
         return {};
     }
     // GBK text of a Text field of the working record.
-    QByteArray text(int row, int field) const { return fields_[field].text.get(work(row).info); }
+    QByteArray text(int row, int field) const {
+        return fields_[field].field->text.get(work(row).info);
+    }
 
     void edit(int row, int field, const QByteArray& typed) override {
         const Field& f = fields_[field];
         const QByteArray value = stored(f, typed);
         written(row, field, value);
-        change(row, [&](Row& r) { f.text.set(r.info, value); });
+        change(row, [&](Row& r) { f.field->text.set(r.info, value); });
     }
 
     QByteArray batch(int field, const QByteArray& typed) override {
@@ -161,7 +172,7 @@ public:
         const QByteArray value = stored(f, typed);
         for (int row = 0; row < count(); ++row)
             if (ticks_[row])
-                f.text.set(at(row).work.info, value);
+                f.field->text.set(at(row).work.info, value);
         batchWritten(field, value);
         allChanged();
         if (f.look.batch.choices)
@@ -362,8 +373,8 @@ protected:
     // The record's texts as they are loaded: trimmed.
     void trimTexts(Record& record) const {
         for (const Field& f : fields_)
-            if (f.text)
-                f.text.set(record, TrimText(f.text.get(record)));
+            if (f.field)
+                f.field->text.set(record, TrimText(f.field->text.get(record)));
     }
     int pickListCount() const {
         return int(std::count_if(fields_.begin(), fields_.end(),
@@ -379,7 +390,7 @@ protected:
                 continue;
             ChoiceList list = f.look.batch.choices();
             for (int row = 0; row < count(); ++row) {
-                list.add(f.text.get(loaded(row).info));
+                list.add(f.field->text.get(loaded(row).info));
                 if (step)
                     step(++done);
             }
@@ -404,9 +415,7 @@ private:
         return text;
     }
     static QByteArray stored(const Field& f, const QByteArray& typed) {
-        return f.look.form.mask || !f.look.placeholder
-                   ? typed
-                   : TextOrPlaceholder(typed, f.look.placeholder());
+        return f.look.form.mask ? typed : TextOrPlaceholder(typed, f.field->placeholder());
     }
     bool has(int row, int field) const {
         const Field& f = fields_[field];
@@ -416,7 +425,7 @@ private:
         case FieldKind::Order:
             return true;
         case FieldKind::Text:
-            return TrimText(f.text.get(work(row).info)) != f.look.placeholder();
+            return f.field->entered(work(row).info);
         case FieldKind::Own:
             return !f.unentered(work(row).info);
         }

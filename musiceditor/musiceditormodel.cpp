@@ -2,6 +2,7 @@
 
 #include "editor/editsave.h"
 #include "media/musictags.h"
+#include "store/catalogfields.h"
 #include "store/choices.h"
 #include "store/error.h"
 #include "store/savejournal.h"
@@ -29,6 +30,9 @@ ChoiceList regionChoices() {
 
 const std::vector<MusicEditorModel::Field>& MusicEditorModel::Fields() {
     using Kind = FieldKind;
+    const auto text = [](const char* name) {
+        return &FieldNamed(MusicFields(), name).field;
+    };
     static const std::vector<Field> fields = {
         {.look = {.kind = Kind::Mark,
                   .title = "待删",
@@ -47,19 +51,17 @@ const std::vector<MusicEditorModel::Field>& MusicEditorModel::Fields() {
                            .width = 80,
                            .bytes = 4}}},
         // The name column takes the list's spare width.
-        {.text = &TMusicInfoRec::mc,
+        {.field = text("name"),
          .look = {.title = "曲目名称",
                   .width = 190,
-                  .placeholder = Placeholder::notEntered,
                   .form = {.name = "EMmcEdt",
                            .caption = "名称：",
                            .row = 1,
                            .width = 414,
                            .bytes = 20}}},
-        {.text = &TMusicInfoRec::fl,
+        {.field = text("type"),
          .look = {.title = "曲目类型",
                   .width = 64,
-                  .placeholder = Placeholder::notEntered,
                   .form = {.name = "EMflEdt", .caption = "类型：", .row = 2, .width = 180},
                   .batch = {.radio = "EMSelectFLBtn",
                             .caption = "分类：",
@@ -67,11 +69,10 @@ const std::vector<MusicEditorModel::Field>& MusicEditorModel::Fields() {
                             .row = 0,
                             .list = "EMflCmb",
                             .choices = typeChoices}}},
-        {.text = &TMusicInfoRec::yc,
+        {.field = text("singer"),
          .look =
              {.title = "曲目演唱",
               .width = 110,
-              .placeholder = Placeholder::notEntered,
               .form = {.name = "EMycEdt", .caption = "演唱：", .column = 1, .row = 2, .width = 180},
               .batch = {.radio = "EMSelectYCBtn",
                         .caption = "演唱：",
@@ -79,10 +80,9 @@ const std::vector<MusicEditorModel::Field>& MusicEditorModel::Fields() {
                         .row = 1,
                         .list = "EMycCmb",
                         .choices = singerChoices}}},
-        {.text = &TMusicInfoRec::fg,
+        {.field = text("style"),
          .look = {.title = "曲目风格",
                   .width = 64,
-                  .placeholder = Placeholder::notEntered,
                   .form = {.name = "EMfgEdt", .caption = "风格：", .row = 3, .width = 180},
                   .batch = {.radio = "EMSelectFGBtn",
                             .caption = "风格：",
@@ -90,10 +90,9 @@ const std::vector<MusicEditorModel::Field>& MusicEditorModel::Fields() {
                             .row = 2,
                             .list = "EMfgCmb",
                             .choices = styleChoices}}},
-        {.text = &TMusicInfoRec::sj,
+        {.field = text("year"),
          .look = {.title = "曲目年代",
                   .width = 60,
-                  .placeholder = Placeholder::noYear,
                   .form = {.name = "EMsjEdt",
                            .caption = "年代：",
                            .column = 1,
@@ -102,10 +101,9 @@ const std::vector<MusicEditorModel::Field>& MusicEditorModel::Fields() {
                            .mask = "0000年;_",
                            .normalise = NormaliseYearText,
                            .refill = true}}},
-        {.text = &TMusicInfoRec::ly,
+        {.field = text("region"),
          .look = {.title = "来源地区",
                   .width = 94,
-                  .placeholder = Placeholder::notEntered,
                   .form = {.name = "EMlyEdt", .caption = "地区：", .row = 4, .width = 180},
                   .batch = {.radio = "EMSelectLYBtn",
                             .caption = "地区：",
@@ -223,9 +221,9 @@ TagFillReport MusicEditorModel::fillFromTags(const Progress& progress) {
         if (!fill.any())
             continue;
         for (int field = 0; field < fieldCount(); ++field)
-            if (const auto& text = fields()[field].text;
-                text && text.get(filled) != text.get(work(row).info))
-                written(row, field, text.get(filled));
+            if (const auto* text = fields()[field].field;
+                text && text->text.get(filled) != text->text.get(work(row).info))
+                written(row, field, text->text.get(filled));
         change(row, [&](TMusicEditRec& rec) { rec.info = filled; });
         ++report.changedRows;
     }

@@ -1,6 +1,7 @@
 #include "musiceditor/tagfill.h"
 
 #include "media/musictags.h"
+#include "store/catalogfields.h"
 #include "store/records.h"
 #include "store/textfield.h"
 
@@ -12,11 +13,16 @@ template <int N> QByteArray FieldText(const QString& text, bool* lossy) {
     return CutGbk(TrimText(ToGbkDropping(text.trimmed(), lossy)), N);
 }
 
-template <int N>
-bool Give(TextField<N>& field, const QByteArray& placeholder, const QByteArray& text) {
-    if (text.isEmpty() || field.text() != placeholder)
+// Whether the field holds its placeholder as it was stored, untrimmed.
+bool Unfilled(const TMusicInfoRec& record, const char* name) {
+    const RecordField<TMusicInfoRec>& field = FieldNamed(MusicFields(), name).field;
+    return field.text.get(record) == field.placeholder();
+}
+
+bool Give(TMusicInfoRec& record, const char* name, const QByteArray& text) {
+    if (text.isEmpty() || !Unfilled(record, name))
         return false;
-    field.set(text);
+    FieldNamed(MusicFields(), name).field.text.set(record, text);
     return true;
 }
 
@@ -87,14 +93,13 @@ QByteArray YearTextOf(int year) {
 }
 
 TagFill FillFromTags(TMusicInfoRec& record, const TagTexts& texts) {
-    const QByteArray notEntered = Placeholder::notEntered();
     TagFill fill;
-    fill.lossy = (texts.lossy[0] && record.mc.text() == notEntered) ||
-                 (texts.lossy[1] && record.yc.text() == notEntered);
-    fill.changed[0] = Give(record.mc, notEntered, texts.name);
-    fill.changed[1] = Give(record.yc, notEntered, texts.singer);
-    fill.changed[2] = Give(record.sj, Placeholder::noYear(), texts.year);
-    fill.changed[3] = Give(record.fg, notEntered, texts.style);
+    fill.lossy = (texts.lossy[0] && Unfilled(record, "name")) ||
+                 (texts.lossy[1] && Unfilled(record, "singer"));
+    fill.changed[0] = Give(record, "name", texts.name);
+    fill.changed[1] = Give(record, "singer", texts.singer);
+    fill.changed[2] = Give(record, "year", texts.year);
+    fill.changed[3] = Give(record, "style", texts.style);
     return fill;
 }
 

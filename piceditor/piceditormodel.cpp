@@ -1,6 +1,7 @@
 #include "piceditor/piceditormodel.h"
 
 #include "editor/editsave.h"
+#include "store/catalogfields.h"
 #include "store/choices.h"
 #include "store/description.h"
 #include "store/error.h"
@@ -75,6 +76,9 @@ struct PicKey {
 
 const std::vector<PicEditorModel::Field>& PicEditorModel::Fields() {
     using Kind = FieldKind;
+    const auto text = [](const char* name) {
+        return &FieldNamed(PictureFields(), name).field;
+    };
     static const std::vector<Field> fields = {
         {.look = {.kind = Kind::Mark,
                   .title = "待删",
@@ -93,10 +97,9 @@ const std::vector<PicEditorModel::Field>& PicEditorModel::Fields() {
                            .column = 1,
                            .width = 138,
                            .bytes = 6}}},
-        {.text = &TPicInfoRec::mc,
+        {.field = text("album"),
          .look = {.title = "所属像册",
                   .width = 60,
-                  .placeholder = Placeholder::pending,
                   .form = {.name = "EPmcEdt", .caption = "图片所属像册：", .row = 1, .width = 136},
                   .batch = {.radio = "EPSelectMCBtn",
                             .caption = "像册相同",
@@ -104,10 +107,9 @@ const std::vector<PicEditorModel::Field>& PicEditorModel::Fields() {
                             .row = 0,
                             .list = "EPmcCmb",
                             .choices = albumChoices}}},
-        {.text = &TPicInfoRec::tm,
+        {.field = text("title"),
          .look = {.title = "题目",
                   .width = 58,
-                  .placeholder = Placeholder::notEntered,
                   .form = {.name = "EPtmEdt",
                            .caption = "输入图片题目：",
                            .column = 1,
@@ -116,11 +118,10 @@ const std::vector<PicEditorModel::Field>& PicEditorModel::Fields() {
                   .search = {.without = "未输入题目的图片"}}},
         // The date column also takes the list's spare width, so that a whole date
         // shows beside the scroll bar; the other columns keep their widths.
-        {.text = &TPicInfoRec::sj,
+        {.field = text("date"),
          .look = {.title = "时间",
                   .width = 84,
                   .narrowFont = true,
-                  .placeholder = Placeholder::noDate,
                   .form = {.name = "EPsjEdt",
                            .caption = "拍摄收集时间：",
                            .row = 2,
@@ -132,10 +133,9 @@ const std::vector<PicEditorModel::Field>& PicEditorModel::Fields() {
                             .edit = "EPsjtyEdt",
                             .row = 2},
                   .search = {.without = "未输入时间的图片"}}},
-        {.text = &TPicInfoRec::dd,
+        {.field = text("place"),
          .look = {.title = "地点",
                   .width = 58,
-                  .placeholder = Placeholder::notEntered,
                   .form = {.name = "EPddEdt",
                            .caption = "编辑输入地点：",
                            .column = 1,
@@ -146,10 +146,9 @@ const std::vector<PicEditorModel::Field>& PicEditorModel::Fields() {
                             .edit = "EPddtyEdt",
                             .row = 3},
                   .search = {.without = "未输入地点的图片"}}},
-        {.text = &TPicInfoRec::fl,
+        {.field = text("category"),
          .look = {.title = "分类",
                   .width = 58,
-                  .placeholder = Placeholder::notEntered,
                   .form = {.name = "EPflEdt", .caption = "输入图片分类：", .row = 3, .width = 136},
                   .batch = {.radio = "EPSelectFLBtn",
                             .caption = "分类相同",

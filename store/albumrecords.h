@@ -17,24 +17,11 @@ struct TAlbumPicRec {
     TextField<20> fl;       // category
     std::uint8_t hasSm = 0; // not 0: "Data/w<no>" holds the description
     TextField<10> no;       // the number in the picture's file names, decimal
-
-    void clampLengths() {
-        tm.clampLength();
-        sj.clampLength();
-        dd.clampLength();
-        fl.clampLength();
-        no.clampLength();
-    }
 };
 
 struct TAlbumPicLiteRec {
     TextField<20> tm; // title
     TextField<10> no;
-
-    void clampLengths() {
-        tm.clampLength();
-        no.clampLength();
-    }
 };
 
 struct TAlbumMusicRec {
@@ -45,16 +32,6 @@ struct TAlbumMusicRec {
     TextField<6> sj;        // year
     TextField<12> ly;       // region
     TextField<10> fileName; // "m<n><ext>" inside "Data", cut at 10 bytes
-
-    void clampLengths() {
-        mc.clampLength();
-        fl.clampLength();
-        yc.clampLength();
-        fg.clampLength();
-        sj.clampLength();
-        ly.clampLength();
-        fileName.clampLength();
-    }
 };
 
 #pragma pack(pop)

@@ -52,7 +52,7 @@ public:
             return records;
         CatalogueFile::readRecords(path_, sizeof(Rec), records.size(), records.data());
         for (Rec& r : records)
-            r.clampLengths();
+            ClampLengths(r);
         return records;
     }
 

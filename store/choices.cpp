@@ -1,5 +1,6 @@
 #include "store/choices.h"
 
+#include "store/catalogfields.h"
 #include "store/textfield.h"
 
 #include <QString>
@@ -34,7 +35,8 @@ QList<QByteArray> gbkList(std::initializer_list<const char*> texts) {
 } // namespace
 
 PictureChoices::PictureChoices()
-    : albums({Placeholder::pending()}), categories({Placeholder::notEntered()}) {}
+    : albums({FieldNamed(PictureFields(), "album").field.placeholder()}),
+      categories({FieldNamed(PictureFields(), "category").field.placeholder()}) {}
 
 PictureChoices PictureChoicesOf(const std::vector<TPicInfoRec>& records) {
     PictureChoices c;

@@ -16,15 +16,6 @@ struct TPicInfoRec {
     TextField<20> fl;       // category
     std::uint8_t hasSm = 0; // 1 when the description file exists
     TextField<20> fileId;   // library id naming the picture's files
-
-    void clampLengths() {
-        mc.clampLength();
-        tm.clampLength();
-        sj.clampLength();
-        dd.clampLength();
-        fl.clampLength();
-        fileId.clampLength();
-    }
     bool operator==(const TPicInfoRec&) const = default;
 };
 
@@ -37,16 +28,6 @@ struct TMusicInfoRec {
     TextField<6> sj;        // year, "0000年" when unknown
     TextField<12> ly;       // region
     TextField<20> fileName; // name of the copy in MusicLib
-
-    void clampLengths() {
-        mc.clampLength();
-        fl.clampLength();
-        yc.clampLength();
-        fg.clampLength();
-        sj.clampLength();
-        ly.clampLength();
-        fileName.clampLength();
-    }
     bool operator==(const TMusicInfoRec&) const = default;
 };
 

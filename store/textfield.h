@@ -73,3 +73,54 @@ template <int N> struct TextField {
         return std::min<int>(b.length, N) == n && std::memcmp(a.bytes, b.bytes, n) == 0;
     }
 };
+
+namespace textfield_detail {
+
+// Stands for any member in a record's braced initialiser, to count the members.
+struct AnyMember {
+    template <class T> operator T() const;
+};
+
+template <class Record, class... Members> constexpr int MemberCount() {
+    if constexpr (requires { Record{Members{}..., AnyMember{}}; })
+        return MemberCount<Record, Members..., AnyMember>();
+    else
+        return int(sizeof...(Members));
+}
+
+template <class Member> void ClampIfText(Member& member) {
+    if constexpr (requires { member.clampLength(); })
+        member.clampLength();
+}
+
+} // namespace textfield_detail
+
+// Clamps the length byte of every TextField member of a record read from a file,
+// whatever the record: a record is a plain struct of two to seven members.
+template <class Record> void ClampLengths(Record& record) {
+    using textfield_detail::ClampIfText;
+    constexpr int members = textfield_detail::MemberCount<Record>();
+    static_assert(members >= 2 && members <= 7, "a record of 2 to 7 members");
+    const auto clamp = [](auto&... member) {
+        (ClampIfText(member), ...);
+    };
+    if constexpr (members == 2) {
+        auto& [a, b] = record;
+        clamp(a, b);
+    } else if constexpr (members == 3) {
+        auto& [a, b, c] = record;
+        clamp(a, b, c);
+    } else if constexpr (members == 4) {
+        auto& [a, b, c, d] = record;
+        clamp(a, b, c, d);
+    } else if constexpr (members == 5) {
+        auto& [a, b, c, d, e] = record;
+        clamp(a, b, c, d, e);
+    } else if constexpr (members == 6) {
+        auto& [a, b, c, d, e, f] = record;
+        clamp(a, b, c, d, e, f);
+    } else {
+        auto& [a, b, c, d, e, f, g] = record;
+        clamp(a, b, c, d, e, f, g);
+    }
+}

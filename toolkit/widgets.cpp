@@ -1,6 +1,7 @@
 #include "toolkit/widgets.h"
 
 #include "media/picture.h"
+#include "store/catalogfields.h"
 #include "store/textfield.h"
 
 #include <QAction>
@@ -60,8 +61,15 @@ protected:
 
 private:
     void selectPlaceholder() {
-        const QByteArray text = ToGbk(edit_->text());
-        if (text == Placeholder::notEntered() || text == Placeholder::pending())
+        static const QList<QByteArray> placeholders = [] {
+            QList<QByteArray> texts;
+            for (const PictureField& field : PictureFields())
+                texts << field.field.placeholder();
+            for (const MusicField& field : MusicFields())
+                texts << field.field.placeholder();
+            return texts;
+        }();
+        if (placeholders.contains(ToGbk(edit_->text())))
             edit_->selectAll();
     }
     QLineEdit* edit_;

@@ -6,12 +6,13 @@
 
   var album = page.album;
   var byId = page.byId;
+  // In the order a track's tool tip lists them.
   var FIELDS = [
+    { select: 'by-singer', field: 'singer' },
     { select: 'by-type', field: 'type' },
     { select: 'by-style', field: 'style' },
     { select: 'by-region', field: 'region' },
-    { select: 'by-year', field: 'year' },
-    { select: 'by-singer', field: 'singer' }
+    { select: 'by-year', field: 'year' }
   ];
   var chosen = {};
   var matches = [];
@@ -97,8 +98,9 @@
       box.setAttribute('data-track', String(t));
       row.appendChild(box);
       row.appendChild(document.createTextNode(page.trackName(t)));
-      var track = album.tracks[t];
-      row.title = [track.singer, track.type, track.style, track.region, track.year].join(' · ');
+      var texts = [];
+      for (var f = 0; f < FIELDS.length; f++) texts.push(album.tracks[t][FIELDS[f].field]);
+      row.title = texts.join(' · ');
       list.appendChild(row);
     }
     showCounts();

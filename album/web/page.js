@@ -8,18 +8,27 @@ var AlbumPage = (function () {
   'use strict';
 
   var SLIDESHOW_MS = 5000;
-  var NOT_ENTERED = '未输入';
-  var NO_DATE = '0000年00月00日';
 
-  var album = window.ALBUM || { pictures: [], tracks: [], missing: [] };
+  var album = window.ALBUM || { fields: { pictures: [], tracks: [] }, pictures: [], tracks: [], missing: [] };
 
   function byId(id) {
     return document.getElementById(id);
   }
 
-  // A placeholder the catalogue keeps for a field nobody filled in shows as a dash.
+  // What the catalogue keeps in a field nobody filled in, as album.js lists it
+  // with the field's key.
+  var picturePlaceholders = {};
+  var unnamedTrack = null;
+  for (var f = 0; f < album.fields.pictures.length; f++) {
+    picturePlaceholders[album.fields.pictures[f].placeholder] = true;
+  }
+  for (f = 0; f < album.fields.tracks.length; f++) {
+    if (album.fields.tracks[f].key === 'name') unnamedTrack = album.fields.tracks[f].placeholder;
+  }
+
+  // A placeholder of a picture's field shows as a dash.
   function shown(text) {
-    return !text || text === NOT_ENTERED || text === NO_DATE ? '—' : text;
+    return !text || Object.prototype.hasOwnProperty.call(picturePlaceholders, text) ? '—' : text;
   }
 
   // What the music line says when no track plays.
@@ -30,7 +39,7 @@ var AlbumPage = (function () {
 
   function trackName(index) {
     var name = album.tracks[index].name;
-    return !name || name === NOT_ENTERED ? '第' + (index + 1) + '首' : name;
+    return !name || name === unnamedTrack ? '第' + (index + 1) + '首' : name;
   }
 
   // Buttons take no focus from the mouse, so that the space bar and the arrows

@@ -6,11 +6,11 @@
   var album = page.album;
   var byId = page.byId;
   var thumbs = [];
+  // The texts beside the picture: each box is named by its field's key.
+  var details = document.querySelectorAll('#info dd');
 
   function showTexts(index, picture) {
-    byId('date').textContent = page.shown(picture.date);
-    byId('place').textContent = page.shown(picture.place);
-    byId('category').textContent = page.shown(picture.category);
+    for (var i = 0; i < details.length; i++) details[i].textContent = page.shown(picture[details[i].id]);
     var description = '';
     if (picture.hasDescription) {
       if (typeof picture.description === 'string') {

@@ -1,5 +1,6 @@
 #include "album/web/webalbum.h"
 
+#include "store/catalogfields.h"
 #include "store/error.h"
 #include "store/safefile.h"
 #include "store/textfield.h"
@@ -8,6 +9,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <vector>
 
 // The page files are compiled into the program; a static library needs them
 // registered by name.
@@ -17,8 +19,39 @@ static void RegisterPageFiles() {
 
 namespace {
 
-template <int N> QString Text(const TextField<N>& field) {
-    return FromGbk(TrimText(field.text()));
+// The fields of a table that the web album carries.
+template <class Field> std::vector<const Field*> WithKeys(const std::vector<Field>& table) {
+    std::vector<const Field*> fields;
+    for (const Field& field : table)
+        if (field.key)
+            fields.push_back(&field);
+    return fields;
+}
+
+// The picture fields a page of that kind shows: a music collection's index
+// holds the title alone.
+std::vector<const PictureField*> ShownPictureFields(AlbumType type) {
+    if (type == AlbumType::Standard)
+        return WithKeys(PictureFields());
+    return {&FieldNamed(PictureFields(), "title")};
+}
+
+// A record's texts under their fields' keys, trimmed.
+template <class Field, class Record>
+void InsertTexts(QJsonObject& into, const std::vector<const Field*>& fields, const Record& record) {
+    for (const Field* field : fields)
+        into.insert(QLatin1String(field->key), FromGbk(TrimText(field->field.text.get(record))));
+}
+
+// What the page knows of the fields: each one's key, and the text the catalogue
+// keeps in it while nobody entered it.
+template <class Field> QJsonArray FieldList(const std::vector<const Field*>& fields) {
+    QJsonArray list;
+    for (const Field* field : fields)
+        list.append(
+            QJsonObject{{QStringLiteral("key"), QLatin1String(field->key)},
+                        {QStringLiteral("placeholder"), FromGbk(field->field.placeholder())}});
+    return list;
 }
 
 QByteArray PageFile(const QString& name) {
@@ -55,15 +88,10 @@ bool IsMidiName(const QString& name) {
 void WebAlbum::addPicture(const TPicInfoRec& record, int n,
                           const std::optional<QString>& description) {
     const QString number = QString::number(n);
-    QJsonObject picture{
-        {QStringLiteral("photo"), QStringLiteral("p%1.jpg").arg(number)},
-        {QStringLiteral("title"), Text(record.tm)},
-    };
+    QJsonObject picture{{QStringLiteral("photo"), QStringLiteral("p%1.jpg").arg(number)}};
+    InsertTexts(picture, ShownPictureFields(type_), record);
     if (type_ == AlbumType::Standard) {
         picture.insert(QStringLiteral("thumb"), QStringLiteral("s%1.jpg").arg(number));
-        picture.insert(QStringLiteral("date"), Text(record.sj));
-        picture.insert(QStringLiteral("place"), Text(record.dd));
-        picture.insert(QStringLiteral("category"), Text(record.fl));
         const bool described = record.hasSm != 0;
         picture.insert(QStringLiteral("hasDescription"), described);
         if (described) {
@@ -76,22 +104,21 @@ void WebAlbum::addPicture(const TPicInfoRec& record, int n,
 }
 
 void WebAlbum::addTrack(const TMusicInfoRec& record, const QString& file, const QString& playable) {
-    tracks_.append(QJsonObject{
-        {QStringLiteral("name"), Text(record.mc)},
-        {QStringLiteral("type"), Text(record.fl)},
-        {QStringLiteral("singer"), Text(record.yc)},
-        {QStringLiteral("style"), Text(record.fg)},
-        {QStringLiteral("year"), Text(record.sj)},
-        {QStringLiteral("region"), Text(record.ly)},
+    QJsonObject track{
         {QStringLiteral("file"), file},
         {QStringLiteral("play"), playable.isEmpty() ? QJsonValue() : QJsonValue(playable)},
-    });
+    };
+    InsertTexts(track, WithKeys(MusicFields()), record);
+    tracks_.append(track);
 }
 
 QByteArray WebAlbum::script() const {
     const QJsonObject album{
         {QStringLiteral("kind"),
          type_ == AlbumType::Standard ? QStringLiteral("standard") : QStringLiteral("collection")},
+        {QStringLiteral("fields"),
+         QJsonObject{{QStringLiteral("pictures"), FieldList(WithKeys(PictureFields()))},
+                     {QStringLiteral("tracks"), FieldList(WithKeys(MusicFields()))}}},
         {QStringLiteral("pictures"), pictures_},
         {QStringLiteral("tracks"), tracks_},
         {QStringLiteral("missing"), missing_},

@@ -39,10 +39,10 @@ TEST(AlbumComposer, StatisticsCountOnlyPlaceholdersAsNotEntered) {
     composer.load();
     const AlbumStats& s = composer.stats();
     EXPECT_EQ(s.total, 4);
-    EXPECT_EQ(s.titled, 2);
-    EXPECT_EQ(s.dated, 2);
-    EXPECT_EQ(s.placed, 2);
-    EXPECT_EQ(s.categorised, 2);
+    EXPECT_EQ(s.enteredIn("title"), 2);
+    EXPECT_EQ(s.enteredIn("date"), 2);
+    EXPECT_EQ(s.enteredIn("place"), 2);
+    EXPECT_EQ(s.enteredIn("category"), 2);
     EXPECT_EQ(s.described, 1);
 }
 

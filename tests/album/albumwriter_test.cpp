@@ -3,6 +3,7 @@
 #include "album/albumwriter.h"
 #include "common/audiofixtures.h"
 #include "common/programdir.h"
+#include "store/catalogfields.h"
 #include "store/error.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,9 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
+#include <string_view>
 
 #include <unistd.h>
 
@@ -209,6 +212,59 @@ TEST(AlbumWriter, WebPagesOpenWithTheSharedHeadAndItsSecurityPolicy) {
         EXPECT_LT(page.indexOf("<title>"), page.indexOf("</head>"));
         EXPECT_EQ(page.count("Content-Security-Policy"), 1);
     }
+}
+
+// Each text field of a catalogue record, given a text of its own, reaches the
+// album's index record where the field's table puts it and the web page's data
+// under the field's key; the page's list of fields gives each key with the
+// placeholder it shows as not entered.
+TEST(AlbumWriter, EveryCatalogueFieldReachesTheIndexAndTheWebPageByItsTable) {
+    Generation g;
+    g.lib.pictures.resize(1);
+    g.lib.music.resize(2);
+    g.ticked = {1, 0};
+    const auto own = [](const char* prefix, size_t f) {
+        return QByteArray(prefix) + QByteArray::number(qulonglong(f));
+    };
+    for (size_t f = 0; f < PictureFields().size(); ++f)
+        if (PictureFields()[f].name() != std::string_view("album"))
+            PictureFields()[f].field.text.set(g.lib.pictures[0], own("p", f));
+    for (size_t f = 0; f < MusicFields().size(); ++f)
+        MusicFields()[f].field.text.set(g.lib.music[0], own("m", f));
+    const AlbumResult result = g.write();
+    ASSERT_TRUE(result.gaps.empty());
+
+    TAlbumPicRec pic;
+    TAlbumMusicRec track;
+    const QByteArray picIndex = ReadAll(g.made("pic")), musicIndex = ReadAll(g.made("music"));
+    ASSERT_EQ(picIndex.size(), qsizetype(sizeof pic));
+    ASSERT_EQ(musicIndex.size(), qsizetype(sizeof track));
+    std::memcpy(static_cast<void*>(&pic), picIndex.constData(), sizeof pic);
+    std::memcpy(static_cast<void*>(&track), musicIndex.constData(), sizeof track);
+    const QJsonObject album = WebAlbumTexts(result.folder);
+    const QJsonObject webPic = album["pictures"].toArray()[0].toObject();
+    const QJsonObject webTrack = album["tracks"].toArray()[0].toObject();
+
+    const auto check = [](const auto& fields, const char* prefix, const auto& record,
+                          const QJsonObject& web, const QJsonArray& listed) {
+        QJsonArray expectedList;
+        for (size_t f = 0; f < fields.size(); ++f) {
+            const auto& field = fields[f];
+            const QByteArray text = QByteArray(prefix) + QByteArray::number(qulonglong(f));
+            if (field.inAlbum) {
+                EXPECT_EQ(field.inAlbum.get(record), text) << field.name();
+            }
+            if (!field.key)
+                continue;
+            EXPECT_EQ(web[QLatin1String(field.key)].toString(), QString::fromLatin1(text))
+                << field.name();
+            expectedList.append(QJsonObject{{"key", QLatin1String(field.key)},
+                                            {"placeholder", FromGbk(field.field.placeholder())}});
+        }
+        EXPECT_EQ(listed, expectedList);
+    };
+    check(PictureFields(), "p", pic, webPic, album["fields"]["pictures"].toArray());
+    check(MusicFields(), "m", track, webTrack, album["fields"]["tracks"].toArray());
 }
 
 TEST(AlbumWriter, MidiIsRenderedForTheWebPageBesideTheUntouchedOriginal) {

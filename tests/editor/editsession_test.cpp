@@ -36,6 +36,10 @@ ChoiceList nameChoices() {
     return ChoiceList({Gbk("甲")});
 }
 
+const RecordField<Info> kName{&Info::name, "name", Placeholder::notEntered};
+const RecordField<Info> kYear{&Info::year, "year", Placeholder::noYear};
+const RecordField<Info> kNote{&Info::note, "note", Placeholder::pending};
+
 const std::vector<EditField<Info>>& Fields() {
     using Kind = FieldKind;
     static const std::vector<EditField<Info>> fields = {
@@ -43,18 +47,16 @@ const std::vector<EditField<Info>>& Fields() {
                   .title = "待删",
                   .search = {.with = "有删除标记", .without = "无删除标记"}}},
         {.look = {.kind = Kind::Order, .title = "序号"}},
-        {.text = &Info::name,
+        {.field = &kName,
          .look = {.title = "名称",
-                  .placeholder = Placeholder::notEntered,
                   .batch = {.radio = "name", .choices = nameChoices},
                   .search = {.without = "未输入名称"}}},
-        {.text = &Info::year,
+        {.field = &kYear,
          .look = {.title = "年代",
-                  .placeholder = Placeholder::noYear,
                   .form = {.mask = "0000年;_", .normalise = NormaliseYearText},
                   .batch = {.radio = "year"},
                   .search = {.without = "未输入年代"}}},
-        {.text = &Info::note, .look = {.title = "备注", .placeholder = Placeholder::pending}},
+        {.field = &kNote, .look = {.title = "备注"}},
     };
     return fields;
 }

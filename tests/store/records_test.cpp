@@ -1,9 +1,12 @@
+#include "store/albumrecords.h"
 #include "store/records.h"
 #include "store/textfield.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -51,9 +54,48 @@ TEST(TextField, DamagedLengthByteReadsAsCapacity) {
     TPicInfoRec rec;
     rec.tm.set("title");
     rec.tm.length = 200;
-    rec.clampLengths();
+    ClampLengths(rec);
     EXPECT_EQ(rec.tm.length, 20);
     EXPECT_EQ(rec.tm.text().left(5), QByteArray("title"));
+}
+
+// Every length byte of every record, and nothing else, is clamped: a record
+// filled with 0xFF keeps every byte but its length bytes, which read as their
+// fields' capacities.
+template <class Rec> QByteArray clampedFromAllOnes() {
+    Rec rec;
+    std::memset(static_cast<void*>(&rec), 0xFF, sizeof rec);
+    ClampLengths(rec);
+    return bytesOf(rec);
+}
+
+TEST(TextField, ClampLengthsReachesEveryTextOfEveryRecord) {
+    struct Case {
+        const char* record;
+        QByteArray clamped;
+        std::vector<std::pair<int, int>> lengths; // offset and capacity of each text
+    };
+    const Case cases[] = {
+        {"TPicInfoRec",
+         clampedFromAllOnes<TPicInfoRec>(),
+         {{0, 20}, {21, 20}, {42, 14}, {57, 20}, {78, 20}, {100, 20}}},
+        {"TMusicInfoRec",
+         clampedFromAllOnes<TMusicInfoRec>(),
+         {{0, 30}, {31, 8}, {40, 20}, {61, 10}, {72, 6}, {79, 12}, {92, 20}}},
+        {"TAlbumPicRec",
+         clampedFromAllOnes<TAlbumPicRec>(),
+         {{0, 20}, {21, 14}, {36, 20}, {57, 20}, {79, 10}}},
+        {"TAlbumPicLiteRec", clampedFromAllOnes<TAlbumPicLiteRec>(), {{0, 20}, {21, 10}}},
+        {"TAlbumMusicRec",
+         clampedFromAllOnes<TAlbumMusicRec>(),
+         {{0, 30}, {31, 8}, {40, 20}, {61, 10}, {72, 6}, {79, 12}, {92, 10}}},
+    };
+    for (const Case& c : cases) {
+        QByteArray expected(c.clamped.size(), '\xFF');
+        for (const auto& [offset, capacity] : c.lengths)
+            expected[offset] = char(capacity);
+        EXPECT_EQ(c.clamped.toHex(' '), expected.toHex(' ')) << c.record;
+    }
 }
 
 // Texts from outside (a music file's tags) lose only the characters GBK has no

@@ -1,6 +1,7 @@
 #include "viewer/core/album.h"
 
 #include "store/albumrecords.h"
+#include "store/catalogfields.h"
 #include "store/description.h"
 #include "store/error.h"
 #include "store/library.h"
@@ -21,12 +22,18 @@ constexpr qint64 kMaxTracks = 99'999;
 template <typename Record> Record RecordAt(const QByteArray& bytes, int index) {
     Record record;
     std::memcpy(&record, bytes.constData() + qsizetype(index) * sizeof(Record), sizeof(Record));
-    record.clampLengths();
+    ClampLengths(record);
     return record;
 }
 
 template <int N> QString Text(const TextField<N>& field) {
     return FromGbk(TrimText(field.text()));
+}
+
+// The text of a catalogue field as an album's index record holds it.
+template <class Field, class AlbumRecord>
+QString Text(const std::vector<Field>& fields, const char* name, const AlbumRecord& record) {
+    return FromGbk(TrimText(FieldNamed(fields, name).inAlbum.get(record)));
 }
 
 } // namespace
@@ -118,24 +125,28 @@ void Album::readMusic() {
         notices_ << QStringLiteral("音乐目录（music 文件）已损坏：只播放其中完整的 %1 首乐曲。")
                         .arg(count);
     tracks_.reserve(count);
-    const QString notEntered = FromGbk(Placeholder::notEntered());
+    const std::vector<MusicField>& fields = MusicFields();
+    const MusicField& nameField = FieldNamed(fields, "name");
     for (int i = 0; i < count; ++i) {
         const auto record = RecordAt<TAlbumMusicRec>(bytes, i);
         // A track nobody named goes by its place in the album, so that a fresh
         // album's list does not read "未输入" row after row.
-        QString name = Text(record.mc);
-        if (name.isEmpty() || name == notEntered)
-            name = QStringLiteral("第%1首").arg(i + 1);
-        tracks_.append({name, Text(record.fl), Text(record.yc), Text(record.fg), Text(record.sj),
-                        Text(record.ly), TrimText(record.fileName.text())});
+        const QByteArray name = TrimText(nameField.inAlbum.get(record));
+        tracks_.append({name.isEmpty() || !nameField.field.entered(name)
+                            ? QStringLiteral("第%1首").arg(i + 1)
+                            : FromGbk(name),
+                        Text(fields, "type", record), Text(fields, "singer", record),
+                        Text(fields, "style", record), Text(fields, "year", record),
+                        Text(fields, "region", record), TrimText(record.fileName.text())});
     }
 }
 
 AlbumPicture Album::picture(int index) const {
     if (kind_ == AlbumKind::Standard) {
         const auto record = RecordAt<TAlbumPicRec>(pictureBytes_, index);
-        return {Text(record.tm), Text(record.sj), Text(record.dd), Text(record.fl),
-                record.hasSm != 0};
+        const std::vector<PictureField>& fields = PictureFields();
+        return {Text(fields, "title", record), Text(fields, "date", record),
+                Text(fields, "place", record), Text(fields, "category", record), record.hasSm != 0};
     }
     const auto record = RecordAt<TAlbumPicLiteRec>(pictureBytes_, index);
     return {Text(record.tm), {}, {}, {}, false};

@@ -1,6 +1,7 @@
 #include "viewer/windows/viewerwidgets.h"
 
 #include "media/symbols.h"
+#include "store/catalogfields.h"
 #include "store/textfield.h"
 #include "viewer/core/notices.h"
 
@@ -259,7 +260,12 @@ QRect FittedGeometry(const QRect& available, const QSize& wanted, const QSize& m
 }
 
 QString Shown(const QString& text) {
-    static const QString notEntered = FromGbk(Placeholder::notEntered());
-    static const QString noDate = FromGbk(Placeholder::noDate());
-    return text.isEmpty() || text == notEntered || text == noDate ? QStringLiteral("—") : text;
+    static const QStringList placeholders = [] {
+        QStringList texts;
+        for (const PictureField& field : PictureFields())
+            if (field.inAlbum)
+                texts << FromGbk(field.field.placeholder());
+        return texts;
+    }();
+    return text.isEmpty() || placeholders.contains(text) ? QStringLiteral("—") : text;
 }

@@ -87,7 +87,8 @@ void UseChineseFont();
 // A style sheet of the viewers, compiled in from windows/styles/<name>.qss;
 // empty when there is none by that name.
 QString ViewerStyleSheet(const QString& name);
-// Texts the catalogue holds for "not entered" read as a dash.
+// A picture's text read as a dash where nobody entered it: empty, or a
+// placeholder of a field an album's index holds.
 QString Shown(const QString& text);
 
 // The album folder: the first argument, or the folder the program lies in.
