@@ -1,5 +1,29 @@
 #include "import/halflayout.h"
 
+namespace {
+
+ChoiceList albumChoices() {
+    return PictureChoices().albums;
+}
+
+ChoiceList categoryChoices() {
+    return PictureChoices().categories;
+}
+
+ChoiceList typeChoices() {
+    return MusicChoices().types;
+}
+
+ChoiceList styleChoices() {
+    return MusicChoices().styles;
+}
+
+ChoiceList regionChoices() {
+    return MusicChoices().regions;
+}
+
+} // namespace
+
 const HalfLayout& PictureHalfLayout() {
     static const HalfLayout layout = {
         .prefix = "AP",
@@ -20,19 +44,15 @@ const HalfLayout& PictureHalfLayout() {
                       .check = "APmcChk",
                       .caption = "像册相同：",
                       .edit = "APmcEdt",
-                      .row = 0,
                       .list = "APmcCmb",
-                      .choices =
-                          [] {
-                              return PictureChoices().albums;
-                          }},
+                      .choices = albumChoices},
                      {.field = "category",
                       .check = "APflChk",
                       .caption = "分类相同：",
                       .edit = "APflEdt",
                       .row = 1,
                       .list = "APflCmb",
-                      .choices = [] { return PictureChoices().categories; },
+                      .choices = categoryChoices,
                       .listTyped = true},
                      {.field = "date",
                       .check = "APsjChk",
@@ -71,7 +91,7 @@ const HalfLayout& MusicHalfLayout() {
                       .caption = "类型相同：",
                       .edit = "AMflEdt",
                       .list = "AMflCmb",
-                      .choices = [] { return MusicChoices().types; },
+                      .choices = typeChoices,
                       .offWhenEmptied = true},
                      {.field = "style",
                       .check = "AMfgChk",
@@ -79,7 +99,7 @@ const HalfLayout& MusicHalfLayout() {
                       .edit = "AMfgEdt",
                       .column = 1,
                       .list = "AMfgCmb",
-                      .choices = [] { return MusicChoices().styles; },
+                      .choices = styleChoices,
                       .offWhenEmptied = true},
                      {.field = "region",
                       .check = "AMlyChk",
@@ -87,7 +107,7 @@ const HalfLayout& MusicHalfLayout() {
                       .edit = "AMlyEdt",
                       .row = 1,
                       .list = "AMlyCmb",
-                      .choices = [] { return MusicChoices().regions; },
+                      .choices = regionChoices,
                       .offWhenEmptied = true},
                      {.field = "year",
                       .check = "AMsjChk",

@@ -364,8 +364,8 @@ TEST_F(ImportWindow, EveryDefaultLineFillsItsOwnField) {
         FromGbk(picture.dd.text()), FromGbk(picture.tm.text()), FromGbk(music.fl.text()),
         FromGbk(music.fg.text()),   FromGbk(music.ly.text()),   FromGbk(music.sj.text()),
         FromGbk(music.mc.text()),   FromGbk(music.yc.text())};
-    EXPECT_EQ(got, (QStringList{"旅行", "风景", "2004年05月06日", "北京", "未输入", "音乐", "通俗",
-                                "国外", "1999年", "未输入", "未输入"}));
+    EXPECT_EQ(got.join(QLatin1Char(' ')).toStdString(),
+              "旅行 风景 2004年05月06日 北京 未输入 音乐 通俗 国外 1999年 未输入 未输入");
 }
 
 TEST_F(ImportWindow, DateAndYearBoxesTakeDigitsAndReadBlanksAsZero) {
