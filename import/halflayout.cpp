@@ -2,24 +2,9 @@
 
 namespace {
 
-ChoiceList albumChoices() {
-    return PictureChoices().albums;
-}
-
-ChoiceList categoryChoices() {
-    return PictureChoices().categories;
-}
-
-ChoiceList typeChoices() {
-    return MusicChoices().types;
-}
-
-ChoiceList styleChoices() {
-    return MusicChoices().styles;
-}
-
-ChoiceList regionChoices() {
-    return MusicChoices().regions;
+// A pick list's fixed entries, those the catalogue's editor offers too.
+template <class Choices, ChoiceList Choices::*list> ChoiceList Fixed() {
+    return Choices().*list;
 }
 
 } // namespace
@@ -45,14 +30,14 @@ const HalfLayout& PictureHalfLayout() {
                       .caption = "像册相同：",
                       .edit = "APmcEdt",
                       .list = "APmcCmb",
-                      .choices = albumChoices},
+                      .choices = Fixed<PictureChoices, &PictureChoices::albums>},
                      {.field = "category",
                       .check = "APflChk",
                       .caption = "分类相同：",
                       .edit = "APflEdt",
                       .row = 1,
                       .list = "APflCmb",
-                      .choices = categoryChoices,
+                      .choices = Fixed<PictureChoices, &PictureChoices::categories>,
                       .listTyped = true},
                      {.field = "date",
                       .check = "APsjChk",
@@ -91,7 +76,7 @@ const HalfLayout& MusicHalfLayout() {
                       .caption = "类型相同：",
                       .edit = "AMflEdt",
                       .list = "AMflCmb",
-                      .choices = typeChoices,
+                      .choices = Fixed<MusicChoices, &MusicChoices::types>,
                       .offWhenEmptied = true},
                      {.field = "style",
                       .check = "AMfgChk",
@@ -99,7 +84,7 @@ const HalfLayout& MusicHalfLayout() {
                       .edit = "AMfgEdt",
                       .column = 1,
                       .list = "AMfgCmb",
-                      .choices = styleChoices,
+                      .choices = Fixed<MusicChoices, &MusicChoices::styles>,
                       .offWhenEmptied = true},
                      {.field = "region",
                       .check = "AMlyChk",
@@ -107,7 +92,7 @@ const HalfLayout& MusicHalfLayout() {
                       .edit = "AMlyEdt",
                       .row = 1,
                       .list = "AMlyCmb",
-                      .choices = regionChoices,
+                      .choices = Fixed<MusicChoices, &MusicChoices::regions>,
                       .offWhenEmptied = true},
                      {.field = "year",
                       .check = "AMsjChk",
