@@ -9,9 +9,12 @@
 #include "toolkit/widgets.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QMouseEvent>
@@ -70,8 +73,9 @@ protected:
 
 } // namespace
 
-ImportHalf::ImportHalf(AppContext& context, const Layout& layout, QWidget* parent)
-    : QWidget(parent), context_(context), kind_(layout.kind) {
+ImportHalf::ImportHalf(AppContext& context, const HalfLayout& layout, QWidget* parent)
+    : QWidget(parent), context_(context), layout_(layout), kind_(layout.kind) {
+    MakeTitle(this, layout.title, QRect(layout.list.left(), 4, 330, 20));
     const QString prefix = QLatin1String(layout.prefix);
     const auto name = [&](const char* suffix) {
         return (prefix + QLatin1String(suffix)).toLatin1();
@@ -132,6 +136,127 @@ ImportHalf::ImportHalf(AppContext& context, const Layout& layout, QWidget* paren
                 currentPicked();
             });
     connect(list_, &ImportList::currentChanged, this, &ImportHalf::syncView);
+    connect(loadButton_, &QPushButton::clicked, this, &ImportHalf::LoadBtnClick);
+    connect(saveButton_, &QPushButton::clicked, this, &ImportHalf::SaveBtnClick);
+    connect(upButton_, &QPushButton::clicked, this, &ImportHalf::FileUpBtnClick);
+    connect(downButton_, &QPushButton::clicked, this, &ImportHalf::FileDownBtnClick);
+    connect(allTicked_, &QAction::triggered, this, &ImportHalf::AllCheckedClick);
+    connect(allUnticked_, &QAction::triggered, this, &ImportHalf::AllUnCheckedClick);
+    connect(removeCurrent_, &QAction::triggered, this, &ImportHalf::DelNowFileClick);
+    connect(removeAll_, &QAction::triggered, this, &ImportHalf::DelAllFileClick);
+}
+
+void ImportHalf::addDefault(const DefaultField& entry, const QString& blank) {
+    const DefaultGrid& grid = layout_.grid;
+    const int left = grid.left + entry.column * grid.columnStep;
+    const int top = grid.top + entry.row * grid.rowStep;
+    DefaultLine line{&entry, blank, nullptr, nullptr, nullptr};
+    line.on = MakeSwitch(this, entry.check, QString::fromUtf8(entry.caption),
+                         QRect(left, top, grid.switchWidth, 20));
+    const QRect box(left + grid.switchWidth, top, grid.boxWidth, 20);
+    if (entry.mask) {
+        QLineEdit* edit =
+            MakeMaskedBox(this, entry.edit, QString::fromUtf8(entry.mask), blank, box);
+        connect(edit, &QLineEdit::textEdited, this, [edit, normalise = entry.normalise] {
+            ReplaceKeepingCursor(edit, normalise(MaskedBoxText(edit)));
+        });
+        line.edit = edit;
+    } else {
+        line.edit = MakeEdit(this, entry.edit, entry.list ? box.adjusted(0, 0, -18, 0) : box);
+    }
+    if (entry.list) {
+        QComboBox* picks = MakeDropDown(this, entry.list, line.edit, entry.listTyped);
+        connect(picks, &QComboBox::activated, line.edit,
+                [picks, edit = line.edit](int index) { edit->setText(picks->itemText(index)); });
+        line.picks = picks;
+    }
+    defaults_.push_back(line);
+}
+
+void ImportHalf::showChoices(QComboBox* picks, const ChoiceList& choices) {
+    FillChoices(picks, choices.items());
+}
+
+ImportDefaults ImportHalf::defaultTexts() const {
+    ImportDefaults texts;
+    for (const DefaultLine& line : defaults_)
+        texts.push_back({line.entry->field, line.on->isChecked(),
+                         line.entry->mask ? MaskedBoxText(line.edit) : line.edit->text()});
+    return texts;
+}
+
+void ImportHalf::clearDefaults(bool all) {
+    for (const DefaultLine& line : defaults_) {
+        if (line.entry->mask)
+            line.edit->setText(line.blank);
+        else
+            line.edit->clear();
+        if (all || line.entry->offWhenEmptied)
+            line.on->setChecked(false);
+        if (all && line.picks)
+            line.picks->clear();
+    }
+}
+
+void ImportHalf::orderTabs(const QList<QWidget*>& listControls) {
+    QList<QWidget*> order{view_};
+    order << listControls;
+    for (const DefaultLine& line : defaults_) {
+        order << line.on << line.edit;
+        if (line.picks)
+            order << line.picks;
+    }
+    order << loadButton_ << saveButton_;
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
+}
+
+void ImportHalf::enter() {
+    readChoices();
+    emptyList();
+}
+
+void ImportHalf::reset() {
+    emptyList();
+    clearDefaults(true);
+}
+
+void ImportHalf::emptyList() {
+    stopPlaying();
+    showEmpty();
+    clearDefaults(false);
+    listEmptied();
+}
+
+void ImportHalf::FileUpBtnClick() {
+    list_->moveUp();
+}
+
+void ImportHalf::FileDownBtnClick() {
+    list_->moveDown();
+}
+
+void ImportHalf::AllCheckedClick() {
+    list_->setAllTicked(true);
+}
+
+void ImportHalf::AllUnCheckedClick() {
+    list_->setAllTicked(false);
+}
+
+void ImportHalf::DelNowFileClick() {
+    if (list_->current() < 0)
+        return;
+    stopPlaying();
+    removeCurrentEntry();
+    if (list_->count() == 0)
+        emptyList();
+    else
+        currentPicked();
+}
+
+void ImportHalf::DelAllFileClick() {
+    emptyList();
 }
 
 void ImportHalf::syncView() {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "import/halflayout.h"
+#include "import/importsave.h"
+#include "store/catalogfields.h"
 #include "toolkit/workpanel.h"
 
 #include <QList>
@@ -13,36 +16,77 @@ class AppError;
 class BusyScope;
 class ImportList;
 class QAction;
+class QCheckBox;
+class QComboBox;
 class QLabel;
+class QLineEdit;
 class QListView;
 class QMenu;
 class QPushButton;
 class SymbolButton;
-struct ImportOutcome;
 
 // What the two halves of the import panel share: the check list of files with
 // its caption bar, up and down buttons and popup menu, the load and save buttons,
-// and the rules that keep list, view and buttons in step. A half lays out its
-// controls in its own coordinates.
+// the default box made from the half's table, and the rules that keep list,
+// view and buttons in step. A half lays out its controls in its own coordinates.
 class ImportHalf : public QWidget {
     Q_OBJECT
 public:
-    struct Layout {
-        const char* prefix; // "AP" or "AM", the object names' first letters
-        QString kind;       // "图片" or "音乐", as the captions and the menu say it
-        QRect list;         // the caption bar lies above it
-        QRect loadButton, saveButton;
-        QString loadText, saveText;
-    };
+    ImportHalf(AppContext& context, const HalfLayout& layout, QWidget* parent);
 
-    ImportHalf(AppContext& context, const Layout& layout, QWidget* parent);
+    // Fresh pick lists from the catalogue and an empty list.
+    void enter();
+    // Everything back as on entry, the switches off and the pick lists emptied.
+    void reset();
 
     ImportList* list() const { return list_; }
     QListView* view() const { return view_; }
     QPushButton* loadButton() const { return loadButton_; }
     QPushButton* saveButton() const { return saveButton_; }
 
+private slots:
+    // The load and save buttons: a half's own.
+    virtual void LoadBtnClick() = 0;
+    virtual void SaveBtnClick() = 0;
+    void FileUpBtnClick();
+    void FileDownBtnClick();
+    void AllCheckedClick();
+    void AllUnCheckedClick();
+    void DelNowFileClick();
+    void DelAllFileClick();
+
 protected:
+    // The default box: a line per entry of the layout's table, each with the
+    // blank of its field in `fields`, the catalogue's field table.
+    template <class Field> void buildDefaults(const std::vector<Field>& fields) {
+        for (const DefaultField& entry : layout_.defaults)
+            addDefault(entry, entry.mask ? FromGbk(FieldNamed(fields, entry.field).placeholder())
+                                         : QString());
+    }
+    // Each pick list: its fixed entries, then its field's values in `records`.
+    template <class Field, class Record>
+    void fillPickLists(const std::vector<Field>& fields, const std::vector<Record>& records) {
+        for (const DefaultLine& line : defaults_) {
+            if (!line.picks)
+                continue;
+            const Field& field = FieldNamed(fields, line.entry->field);
+            ChoiceList choices = line.entry->choices();
+            for (const Record& record : records)
+                choices.add(field.text.get(record));
+            showChoices(line.picks, choices);
+        }
+    }
+    // The default texts as the box holds them.
+    ImportDefaults defaultTexts() const;
+    // Every box blank; `all`: every switch off and every pick list emptied too,
+    // else only the switches the table turns off with the list.
+    void clearDefaults(bool all);
+    // Tab walks the half as it reads: the list, `listControls`, the default
+    // box, then load and save.
+    void orderTabs(const QList<QWidget*>& listControls);
+    // An empty list, its buttons disabled, the default boxes blank.
+    void emptyList();
+
     // What listing learns of a file that can be used.
     struct Probed {
         QString taken;  // the day a photo was taken, or nothing
@@ -74,6 +118,12 @@ protected:
     virtual void currentPicked() {}
     // A left click anywhere in the list, on an entry or beside them.
     virtual void listClicked() {}
+    // Fills the pick lists (fillPickLists) from the half's catalogue.
+    virtual void readChoices() = 0;
+    // Before entries leave the list.
+    virtual void stopPlaying() {}
+    // What the half shows beside the list once it is empty.
+    virtual void listEmptied() {}
 
     AppContext& context_;
     ImportList* list_;
@@ -91,6 +141,18 @@ protected:
     QList<QWidget*> listButtons_; // enabled with the list: up, down, save, a half's own
 
 private:
+    struct DefaultLine {
+        const DefaultField* entry;
+        QString blank;
+        QCheckBox* on;
+        QLineEdit* edit;
+        QComboBox* picks;
+    };
+    void addDefault(const DefaultField& entry, const QString& blank);
+    static void showChoices(QComboBox* picks, const ChoiceList& choices);
+
+    const HalfLayout& layout_;
+    std::vector<DefaultLine> defaults_;
     bool syncing_ = false;
     QString kind_;
 };

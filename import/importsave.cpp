@@ -1,6 +1,7 @@
 #include "import/importsave.h"
 
 #include "media/picture.h"
+#include "store/catalogfields.h"
 #include "store/error.h"
 #include "store/library.h"
 #include "store/picdigests.h"
@@ -18,38 +19,40 @@
 
 namespace {
 
-QByteArray defaultText(bool on, const QString& text, const QByteArray& placeholder) {
-    return on ? TextOrPlaceholder(ToGbk(text), placeholder) : placeholder;
-}
-
 QString failureLine(const QString& path, const QString& reason) {
     return QDir::toNativeSeparators(path) + QStringLiteral("：") + reason;
 }
 
+// Every text of the field table: the default's when one is switched on and not
+// blank, else the field's placeholder.
+template <class Record, class Field>
+void FillTexts(Record& record, const std::vector<Field>& fields, const ImportDefaults& defaults) {
+    for (const Field& field : fields)
+        field.text.set(record, field.placeholder());
+    for (const DefaultText& d : defaults) {
+        const Field& field = FieldNamed(fields, d.field);
+        if (d.on)
+            field.text.set(record, TextOrPlaceholder(ToGbk(d.text), field.placeholder()));
+    }
+}
+
 } // namespace
 
-TPicInfoRec MakePictureRecord(const PictureDefaults& d, const QString& fileId,
+TPicInfoRec MakePictureRecord(const ImportDefaults& defaults, const QString& fileId,
                               const QString& taken) {
     TPicInfoRec rec;
-    rec.mc.set(defaultText(d.mcOn, d.mc, Placeholder::pending()));
-    rec.tm.set(Placeholder::notEntered());
-    const QByteArray typed = d.sjOn ? ToGbk(d.sj) : Placeholder::noDate();
-    rec.sj.set(typed == Placeholder::noDate() && !taken.isEmpty() ? ToGbk(taken) : typed);
-    rec.dd.set(defaultText(d.ddOn, d.dd, Placeholder::notEntered()));
-    rec.fl.set(defaultText(d.flOn, d.fl, Placeholder::notEntered()));
+    FillTexts(rec, PictureFields(), defaults);
+    const PictureField& date = FieldNamed(PictureFields(), "date");
+    if (!taken.isEmpty() && !date.entered(date.text.get(rec)))
+        date.text.set(rec, ToGbk(taken));
     rec.hasSm = 0;
     rec.fileId.set(ToGbk(fileId));
     return rec;
 }
 
-TMusicInfoRec MakeMusicRecord(const MusicDefaults& d, const QString& fileName) {
+TMusicInfoRec MakeMusicRecord(const ImportDefaults& defaults, const QString& fileName) {
     TMusicInfoRec rec;
-    rec.mc.set(Placeholder::notEntered());
-    rec.yc.set(Placeholder::notEntered());
-    rec.fl.set(defaultText(d.flOn, d.fl, Placeholder::notEntered()));
-    rec.fg.set(defaultText(d.fgOn, d.fg, Placeholder::notEntered()));
-    rec.ly.set(defaultText(d.lyOn, d.ly, Placeholder::notEntered()));
-    rec.sj.set(d.sjOn ? TrimText(ToGbk(d.sj)) : Placeholder::noYear());
+    FillTexts(rec, MusicFields(), defaults);
     rec.fileName.set(ToGbk(fileName));
     return rec;
 }
@@ -211,7 +214,7 @@ namespace {
 
 // The save; `digests` gets the source's digest of each picture saved, by id.
 ImportOutcome SaveNotingDigests(const Library& library, const std::vector<ImportEntry>& entries,
-                                const PictureDefaults& defaults,
+                                const ImportDefaults& defaults,
                                 const std::function<void(int)>& progress, int workers,
                                 int batchEntries,
                                 std::vector<std::pair<QByteArray, FileDigest>>& digests) {
@@ -331,9 +334,8 @@ ImportOutcome SaveNotingDigests(const Library& library, const std::vector<Import
 } // namespace
 
 ImportOutcome SavePictures(const Library& library, const std::vector<ImportEntry>& entries,
-                           const PictureDefaults& defaults,
-                           const std::function<void(int)>& progress, int workers,
-                           int batchEntries) {
+                           const ImportDefaults& defaults, const std::function<void(int)>& progress,
+                           int workers, int batchEntries) {
     std::vector<std::pair<QByteArray, FileDigest>> digests;
     ImportOutcome outcome =
         SaveNotingDigests(library, entries, defaults, progress, workers, batchEntries, digests);
@@ -344,7 +346,7 @@ ImportOutcome SavePictures(const Library& library, const std::vector<ImportEntry
 }
 
 ImportOutcome SaveMusic(const Library& library, const std::vector<ImportEntry>& entries,
-                        const MusicDefaults& defaults, const std::function<void(int)>& progress,
+                        const ImportDefaults& defaults, const std::function<void(int)>& progress,
                         int batchEntries) {
     ImportOutcome outcome;
     const int n = int(entries.size());

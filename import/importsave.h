@@ -10,35 +10,24 @@
 
 class Library;
 
-// The default texts of the picture half as the controls hold them.
-struct PictureDefaults {
-    bool mcOn = false;
-    QString mc;
-    bool flOn = false;
-    QString fl;
-    bool sjOn = false;
-    QString sj;
-    bool ddOn = false;
-    QString dd;
+// A default text of the import as the user set it: the field it fills, by its
+// name in the catalogue's field table (store/catalogfields.h), whether its
+// switch is on, and the text in its box.
+struct DefaultText {
+    const char* field;
+    bool on = false;
+    QString text;
 };
 
-// The default texts of the music half.
-struct MusicDefaults {
-    bool flOn = false;
-    QString fl;
-    bool fgOn = false;
-    QString fg;
-    bool lyOn = false;
-    QString ly;
-    bool sjOn = false;
-    QString sj;
-};
+// A half's default texts. A field with none, or with its switch off or its text
+// blank, gets its placeholder; a text is trimmed and cut to what its field holds.
+using ImportDefaults = std::vector<DefaultText>;
 
-// A date left at its placeholder, or not switched on, gives way to the day the
-// photo was taken, `taken`, when its file tells it; a typed date always wins.
-TPicInfoRec MakePictureRecord(const PictureDefaults& defaults, const QString& fileId,
+// A date left at its placeholder gives way to the day the photo was taken,
+// `taken`, when its file tells it; a typed date always wins.
+TPicInfoRec MakePictureRecord(const ImportDefaults& defaults, const QString& fileId,
                               const QString& taken = {});
-TMusicInfoRec MakeMusicRecord(const MusicDefaults& defaults, const QString& fileName);
+TMusicInfoRec MakeMusicRecord(const ImportDefaults& defaults, const QString& fileName);
 
 // "M" + id + the source's extension as written (dot included, case kept).
 QString MusicLibraryName(const QString& sourcePath, const QString& id);
@@ -70,13 +59,12 @@ struct ImportOutcome {
 // picture's source (the entry's own, or made with the picture) goes into the
 // library's digest cache. Throws AppError only when nothing was saved.
 ImportOutcome SavePictures(const Library& library, const std::vector<ImportEntry>& entries,
-                           const PictureDefaults& defaults,
-                           const std::function<void(int)>& progress, int workers = 0,
-                           int batchEntries = 32);
+                           const ImportDefaults& defaults, const std::function<void(int)>& progress,
+                           int workers = 0, int batchEntries = 32);
 
 // Copies every ticked entry into MusicLib and appends its record through the
 // journal as SavePictures does; an entry whose copy fails gets no record.
 // Stops like SavePictures.
 ImportOutcome SaveMusic(const Library& library, const std::vector<ImportEntry>& entries,
-                        const MusicDefaults& defaults, const std::function<void(int)>& progress,
+                        const ImportDefaults& defaults, const std::function<void(int)>& progress,
                         int batchEntries = 32);

@@ -5,35 +5,20 @@
 #include "import/importsave.h"
 #include "media/picture.h"
 #include "media/readproblem.h"
-#include "store/choices.h"
+#include "store/catalogfields.h"
 #include "store/error.h"
-#include "store/textfield.h"
+#include "store/library.h"
 #include "toolkit/busy.h"
 #include "toolkit/preview.h"
 #include "toolkit/prompts.h"
 #include "toolkit/widgets.h"
 
-#include <QAction>
-#include <QCheckBox>
-#include <QComboBox>
 #include <QLabel>
-#include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
 
-namespace {
-
-const QString kNoDate = QStringLiteral("0000年00月00日");
-
-} // namespace
-
 PictureImportHalf::PictureImportHalf(AppContext& context, QWidget* parent)
-    : ImportHalf(context,
-                 {"AP", QStringLiteral("图片"), QRect(10, 47, 340, 112), QRect(10, 312, 164, 28),
-                  QRect(186, 312, 164, 28), QStringLiteral("调入图片文件到列表"),
-                  QStringLiteral("保存列表文件到图片库")},
-                 parent) {
-    MakeTitle(this, QStringLiteral("① 为系统图片库加入图片"), QRect(10, 4, 330, 20));
+    : ImportHalf(context, PictureHalfLayout(), parent) {
     APPnl =
         new PicturePreview(this, "APPnl", "APImg", QRect(10, 165, 164, 123), QColor(128, 128, 128));
     ATSLab = MakeCaption(this, "ATSLab", QString(), QRect(10, 290, 340, 18));
@@ -42,70 +27,17 @@ PictureImportHalf::PictureImportHalf(AppContext& context, QWidget* parent)
                                QRect(178, 163, 172, 34));
     header->setWordWrap(true);
     header->setStyleSheet(QStringLiteral("color: rgb(40, 70, 130);"));
-    const int left = 178, boxLeft = 253, boxWidth = 79;
-    int top = 198;
-    APmcChk = MakeSwitch(this, "APmcChk", QStringLiteral("像册相同："), QRect(left, top, 75, 20));
-    APmcEdt = MakeEdit(this, "APmcEdt", QRect(boxLeft, top, boxWidth, 20));
-    APmcCmb = MakeDropDown(this, "APmcCmb", APmcEdt, false);
-    top += 23;
-    APflChk = MakeSwitch(this, "APflChk", QStringLiteral("分类相同："), QRect(left, top, 75, 20));
-    APflEdt = MakeEdit(this, "APflEdt", QRect(boxLeft, top, boxWidth, 20));
-    APflCmb = MakeDropDown(this, "APflCmb", APflEdt, true);
-    top += 23;
-    APsjChk = MakeSwitch(this, "APsjChk", QStringLiteral("时间相同："), QRect(left, top, 75, 20));
-    APsjEdt = MakeMaskedBox(this, "APsjEdt", QStringLiteral("0000年00月00日;_"), kNoDate,
-                            QRect(boxLeft, top, boxWidth + 18, 20));
-    top += 23;
-    APddChk = MakeSwitch(this, "APddChk", QStringLiteral("地点相同："), QRect(left, top, 75, 20));
-    APddEdt = MakeEdit(this, "APddEdt", QRect(boxLeft, top, boxWidth + 18, 20));
+    buildDefaults(PictureFields());
+    orderTabs({upButton_, downButton_});
 
-    // Reading order: the list, its buttons, the texts, then load and save.
-    QWidget* order[] = {view_,   upButton_, downButton_, APmcChk,     APmcEdt,
-                        APmcCmb, APflChk,   APflEdt,     APflCmb,     APsjChk,
-                        APsjEdt, APddChk,   APddEdt,     loadButton_, saveButton_};
-    for (size_t i = 1; i < std::size(order); ++i)
-        setTabOrder(order[i - 1], order[i]);
-
-    connect(loadButton_, &QPushButton::clicked, this, &PictureImportHalf::APLoadBtnClick);
-    connect(saveButton_, &QPushButton::clicked, this, &PictureImportHalf::APSaveBtnClick);
-    connect(upButton_, &QPushButton::clicked, this, &PictureImportHalf::APFileUpBtnClick);
-    connect(downButton_, &QPushButton::clicked, this, &PictureImportHalf::APFileDownBtnClick);
-    connect(allTicked_, &QAction::triggered, this, &PictureImportHalf::APAllCheckedClick);
-    connect(allUnticked_, &QAction::triggered, this, &PictureImportHalf::APAllUnCheckedClick);
-    connect(removeCurrent_, &QAction::triggered, this, &PictureImportHalf::APDelNowFileClick);
-    connect(removeAll_, &QAction::triggered, this, &PictureImportHalf::APDelAllFileClick);
-    connect(APmcCmb, &QComboBox::activated, this, &PictureImportHalf::APmcCmbChange);
-    connect(APflCmb, &QComboBox::activated, this, &PictureImportHalf::APflCmbChange);
-    connect(APsjEdt, &QLineEdit::textEdited, this, &PictureImportHalf::APsjEdtChange);
-
-    P_PictureListEmpty();
+    emptyList();
 }
 
-void PictureImportHalf::enter() {
-    const PictureChoices choices = PictureChoicesOf(context_.library.pictures().readAll());
-    FillChoices(APmcCmb, choices.albums.items());
-    FillChoices(APflCmb, choices.categories.items());
-    P_PictureListEmpty();
+void PictureImportHalf::readChoices() {
+    fillPickLists(PictureFields(), context_.library.pictures().readAll());
 }
 
-void PictureImportHalf::reset() {
-    for (QLineEdit* e : {APmcEdt, APflEdt, APddEdt})
-        e->clear();
-    APsjEdt->setText(kNoDate);
-    for (QCheckBox* c : {APmcChk, APflChk, APsjChk, APddChk})
-        c->setChecked(false);
-    APmcCmb->clear();
-    APflCmb->clear();
-    clearList();
-    APPnl->clearPicture();
-}
-
-void PictureImportHalf::P_PictureListEmpty() {
-    showEmpty();
-    APmcEdt->clear();
-    APflEdt->clear();
-    APddEdt->clear();
-    APsjEdt->setText(kNoDate);
+void PictureImportHalf::listEmptied() {
     APPnl->clearPicture();
     ATSLab->setText(QStringLiteral("请调入图片文件到列表！"));
 }
@@ -140,7 +72,7 @@ void PictureImportHalf::currentPicked() {
         context_.prompts.error(failure);
 }
 
-void PictureImportHalf::APLoadBtnClick() {
+void PictureImportHalf::LoadBtnClick() {
     const QStringList paths = context_.prompts.openFiles(
         QStringLiteral("调入图片文件"),
         {QStringLiteral("图片 (*.jpg *.jpeg *.bmp *.heic *.heif *.png *.webp)"),
@@ -183,15 +115,13 @@ void PictureImportHalf::APLoadBtnClick() {
         context_.prompts.message(note);
 }
 
-void PictureImportHalf::APSaveBtnClick() {
+void PictureImportHalf::SaveBtnClick() {
     if (list_->tickedCount() == 0) {
         context_.prompts.message(
             QStringLiteral("根据你的设置，列表中没有标记为 √ 的图片可供保存！"));
         return;
     }
-    const PictureDefaults defaults{
-        APmcChk->isChecked(), APmcEdt->text(),        APflChk->isChecked(), APflEdt->text(),
-        APsjChk->isChecked(), MaskedBoxText(APsjEdt), APddChk->isChecked(), APddEdt->text()};
+    const ImportDefaults defaults = defaultTexts();
     ImportOutcome outcome;
     const bool saved = RunGuarded(context_.prompts, [&] {
         BusyScope busy(context_.busy, list_->count() + 5);
@@ -205,7 +135,7 @@ void PictureImportHalf::APSaveBtnClick() {
         return;
     }
     if (outcome.left.empty()) {
-        P_PictureListEmpty();
+        emptyList();
         context_.prompts.message(QStringLiteral("列表中的图片已全部保存到系统图片库！") +
                                  damagedNote(outcome));
         // The save button is disabled now; loading is what is left to do.
@@ -226,46 +156,4 @@ void PictureImportHalf::APSaveBtnClick() {
                        outcome)) +
             damagedNote(outcome));
     view_->setFocus();
-}
-
-void PictureImportHalf::APFileUpBtnClick() {
-    list_->moveUp();
-}
-
-void PictureImportHalf::APFileDownBtnClick() {
-    list_->moveDown();
-}
-
-void PictureImportHalf::APAllCheckedClick() {
-    list_->setAllTicked(true);
-}
-
-void PictureImportHalf::APAllUnCheckedClick() {
-    list_->setAllTicked(false);
-}
-
-void PictureImportHalf::APDelNowFileClick() {
-    if (!removeCurrentEntry())
-        return;
-    if (list_->count() == 0) {
-        P_PictureListEmpty();
-        return;
-    }
-    currentPicked();
-}
-
-void PictureImportHalf::APDelAllFileClick() {
-    P_PictureListEmpty();
-}
-
-void PictureImportHalf::APmcCmbChange(int index) {
-    APmcEdt->setText(APmcCmb->itemText(index));
-}
-
-void PictureImportHalf::APflCmbChange(int index) {
-    APflEdt->setText(APflCmb->itemText(index));
-}
-
-void PictureImportHalf::APsjEdtChange() {
-    ReplaceKeepingCursor(APsjEdt, NormaliseDateText(MaskedBoxText(APsjEdt)));
 }

@@ -18,11 +18,8 @@
 
 namespace {
 
-PictureDefaults InAlbum(const char* album) {
-    PictureDefaults d;
-    d.mcOn = true;
-    d.mc = QString::fromUtf8(album);
-    return d;
+ImportDefaults InAlbum(const char* album) {
+    return {{"album", true, QString::fromUtf8(album)}};
 }
 
 struct Duplicates : ImportLibraryTest {

@@ -19,35 +19,52 @@ const QString k25Bytes = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXY");
 TEST(PictureRecord, DefaultsOffBlankOnAndTooLong) {
     struct Case {
         const char* name;
-        PictureDefaults d;
+        ImportDefaults d;
         PicFields want;
         const char* taken = ""; // the day the photo's own file gives
     };
     const QString noDate = QStringLiteral("0000年00月00日");
     const Case cases[] = {
+        {"no defaults: every placeholder",
+         {},
+         {"待定", "未输入", noDate, "未输入", "未输入", "9D78224DD0", 0}},
         {"all off, texts ignored",
-         {false, "家", false, "人", false, "2004年05月06日", false, "京"},
+         {{"album", false, "家"},
+          {"category", false, "人"},
+          {"date", false, "2004年05月06日"},
+          {"place", false, "京"}},
          {"待定", "未输入", noDate, "未输入", "未输入", "9D78224DD0", 0}},
         {"on but blank",
-         {true, "  ", true, "\t", true, noDate, true, " "},
+         {{"album", true, "  "},
+          {"category", true, "\t"},
+          {"date", true, noDate},
+          {"place", true, " "}},
          {"待定", "未输入", noDate, "未输入", "未输入", "9D78224DD0", 0}},
         {"on, trimmed",
-         {true, " 旅行 ", true, "风景 ", true, "2004年13月45日", true, " 北京"},
+         {{"album", true, " 旅行 "},
+          {"category", true, "风景 "},
+          {"date", true, "2004年13月45日"},
+          {"place", true, " 北京"}},
          {"旅行", "未输入", "2004年13月45日", "北京", "风景", "9D78224DD0", 0}},
         {"on, cut to 20 bytes",
-         {true, k25Bytes, true, "a十个汉字十个汉字十个", false, {}, true, k25Bytes},
+         {{"album", true, k25Bytes},
+          {"category", true, "a十个汉字十个汉字十个"},
+          {"place", true, k25Bytes}},
          {k25Bytes.left(20), "未输入", noDate, k25Bytes.left(20),
           FromGbk(ToGbk("a十个汉字十个汉字十个").left(20)), "9D78224DD0", 0}},
+        {"a title default, which the panel does not offer, is taken all the same",
+         {{"title", true, "合影"}},
+         {"待定", "合影", noDate, "未输入", "未输入", "9D78224DD0", 0}},
         {"date off: the photo's own day",
-         {false, {}, false, {}, false, "2004年05月06日", false, {}},
+         {{"date", false, "2004年05月06日"}},
          {"待定", "未输入", "2019年05月01日", "未输入", "未输入", "9D78224DD0", 0},
          "2019年05月01日"},
         {"date on but blank: the photo's own day",
-         {false, {}, false, {}, true, noDate, false, {}},
+         {{"date", true, noDate}},
          {"待定", "未输入", "2019年05月01日", "未输入", "未输入", "9D78224DD0", 0},
          "2019年05月01日"},
         {"a typed date wins, also a partial one",
-         {false, {}, false, {}, true, "2004年00月00日", false, {}},
+         {{"date", true, "2004年00月00日"}},
          {"待定", "未输入", "2004年00月00日", "未输入", "未输入", "9D78224DD0", 0},
          "2019年05月01日"},
     };
@@ -66,12 +83,15 @@ TEST(PictureRecord, DefaultsOffBlankOnAndTooLong) {
 }
 
 TEST(MusicRecord, DefaultsAndLibraryNames) {
-    const TMusicInfoRec off =
-        MakeMusicRecord({false, "歌曲", false, "民族", false, "国外", false, "1999年"}, "M1.mp3");
-    const TMusicInfoRec on = MakeMusicRecord(
-        {true, "六个汉字类型", true, " 通俗 ", true, "港澳台地区", true, "0090年"}, "M1.mp3");
-    const TMusicInfoRec blank =
-        MakeMusicRecord({true, " ", true, "", true, "\t", true, "0000年"}, "M1.mp3");
+    const auto music = [](bool on, const QString& type, const QString& style, const QString& region,
+                          const QString& year) {
+        return MakeMusicRecord(
+            {{"type", on, type}, {"style", on, style}, {"region", on, region}, {"year", on, year}},
+            "M1.mp3");
+    };
+    const TMusicInfoRec off = music(false, "歌曲", "民族", "国外", "1999年");
+    const TMusicInfoRec on = music(true, "六个汉字类型", " 通俗 ", "港澳台地区", "0090年");
+    const TMusicInfoRec blank = music(true, " ", "", "\t", "0000年");
     for (const TMusicInfoRec* r : {&off, &on, &blank}) {
         EXPECT_EQ(FromGbk(r->mc.text()), QStringLiteral("未输入"));
         EXPECT_EQ(FromGbk(r->yc.text()), QStringLiteral("未输入"));

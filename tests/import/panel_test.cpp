@@ -327,6 +327,47 @@ TEST_F(ImportWindow, PartlySavedPicturesNameTheFailuresAndStayListed) {
     EXPECT_TRUE(frm->isEnabled());
 }
 
+// Each switch and box of a default line fills its own field of the saved
+// record, and the fields with no line get their placeholders.
+TEST_F(ImportWindow, EveryDefaultLineFillsItsOwnField) {
+    WritePictureFile(source("a.jpg"), 40, 30, "JPG");
+    WriteWav(source("a.wav"), 50);
+    open();
+    const struct {
+        const char* check;
+        const char* edit;
+        const char* text;
+    } lines[] = {{"APmcChk", "APmcEdt", "旅行"},           {"APflChk", "APflEdt", "风景"},
+                 {"APsjChk", "APsjEdt", "2004年05月06日"}, {"APddChk", "APddEdt", "北京"},
+                 {"AMflChk", "AMflEdt", "音乐"},           {"AMfgChk", "AMfgEdt", "通俗"},
+                 {"AMlyChk", "AMlyEdt", "国外"},           {"AMsjChk", "AMsjEdt", "1999年"}};
+    for (const auto& line : lines) {
+        check(line.check)->setChecked(true);
+        edit(line.edit)->setText(QString::fromUtf8(line.text));
+    }
+    load("APLoadBtn", {"a.jpg"});
+    load("AMLoadBtn", {"a.wav"});
+    button("APSaveBtn")->click();
+    button("AMSaveBtn")->click();
+    ASSERT_TRUE(prompts.errors.isEmpty()) << prompts.errors.join('\n').toStdString();
+
+    TPicInfoRec picture;
+    const QByteArray pictures = ReadAll(dir.file("PicInfo"));
+    ASSERT_EQ(pictures.size(), qsizetype(sizeof picture));
+    memcpy(&picture, pictures.constData(), sizeof picture);
+    TMusicInfoRec music;
+    const QByteArray musicRecords = ReadAll(dir.file("MusicInfo"));
+    ASSERT_EQ(musicRecords.size(), qsizetype(sizeof music));
+    memcpy(&music, musicRecords.constData(), sizeof music);
+    const QStringList got{
+        FromGbk(picture.mc.text()), FromGbk(picture.fl.text()), FromGbk(picture.sj.text()),
+        FromGbk(picture.dd.text()), FromGbk(picture.tm.text()), FromGbk(music.fl.text()),
+        FromGbk(music.fg.text()),   FromGbk(music.ly.text()),   FromGbk(music.sj.text()),
+        FromGbk(music.mc.text()),   FromGbk(music.yc.text())};
+    EXPECT_EQ(got.join(QLatin1Char(' ')).toStdString(),
+              "旅行 风景 2004年05月06日 北京 未输入 音乐 通俗 国外 1999年 未输入 未输入");
+}
+
 TEST_F(ImportWindow, DateAndYearBoxesTakeDigitsAndReadBlanksAsZero) {
     open();
     QLineEdit* date = edit("APsjEdt");
