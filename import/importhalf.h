@@ -60,8 +60,9 @@ protected:
     // blank of its field in `fields`, the catalogue's field table.
     template <class Field> void buildDefaults(const std::vector<Field>& fields) {
         for (const DefaultField& entry : layout_.defaults)
-            addDefault(entry, entry.mask ? FromGbk(FieldNamed(fields, entry.field).placeholder())
-                                         : QString());
+            addDefault(entry, entry.mask
+                                  ? FromGbk(FieldNamed(fields, entry.field).field.placeholder())
+                                  : QString());
     }
     // Each pick list: its fixed entries, then its field's values in `records`.
     template <class Field, class Record>
@@ -69,10 +70,10 @@ protected:
         for (const DefaultLine& line : defaults_) {
             if (!line.picks)
                 continue;
-            const Field& field = FieldNamed(fields, line.entry->field);
+            const auto& text = FieldNamed(fields, line.entry->field).field.text;
             ChoiceList choices = line.entry->choices();
             for (const Record& record : records)
-                choices.add(field.text.get(record));
+                choices.add(text.get(record));
             showChoices(line.picks, choices);
         }
     }

@@ -28,9 +28,9 @@ QString failureLine(const QString& path, const QString& reason) {
 template <class Record, class Field>
 void FillTexts(Record& record, const std::vector<Field>& fields, const ImportDefaults& defaults) {
     for (const Field& field : fields)
-        field.text.set(record, field.placeholder());
+        field.field.text.set(record, field.field.placeholder());
     for (const DefaultText& d : defaults) {
-        const Field& field = FieldNamed(fields, d.field);
+        const auto& field = FieldNamed(fields, d.field).field;
         if (d.on)
             field.text.set(record, TextOrPlaceholder(ToGbk(d.text), field.placeholder()));
     }
@@ -42,8 +42,8 @@ TPicInfoRec MakePictureRecord(const ImportDefaults& defaults, const QString& fil
                               const QString& taken) {
     TPicInfoRec rec;
     FillTexts(rec, PictureFields(), defaults);
-    const PictureField& date = FieldNamed(PictureFields(), "date");
-    if (!taken.isEmpty() && !date.entered(date.text.get(rec)))
+    const auto& date = FieldNamed(PictureFields(), "date").field;
+    if (!taken.isEmpty() && !date.entered(rec))
         date.text.set(rec, ToGbk(taken));
     rec.hasSm = 0;
     rec.fileId.set(ToGbk(fileId));
