@@ -258,8 +258,8 @@ TEST_P(ThumbnailKinds, SamplingDecodeEqualsFullDecode) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ThumbnailKinds, ::testing::ValuesIn(kKinds),
-                         [](const ::testing::TestParamInfo<KindCase>& info) {
-                             std::string name = info.param.name;
+                         [](const ::testing::TestParamInfo<KindCase>& test) {
+                             std::string name = test.param.name;
                              for (char& ch : name)
                                  if (!isalnum(static_cast<unsigned char>(ch)))
                                      ch = '_';

@@ -161,10 +161,10 @@ public:
 
     // The states a power cut now allows, as files and folders.
     std::vector<std::pair<Files, QStringList>> cutStates() const {
-        std::vector<size_t> names;
+        std::vector<size_t> renamed;
         for (size_t i = 0; i < changes_.size(); ++i)
             if (!changes_[i].unsynced.isEmpty())
-                names.push_back(i);
+                renamed.push_back(i);
         std::vector<size_t> data;
         for (size_t i = 0; i < nodes_.size(); ++i)
             if (!nodes_[i].folder && nodes_[i].data != nodes_[i].synced)
@@ -172,9 +172,9 @@ public:
         // Undone: the name changes by index, then the files' data by node.
         using Undone = std::pair<std::set<size_t>, std::set<size_t>>;
         std::vector<Undone> choices{{}};
-        Undone all{{names.begin(), names.end()}, {data.begin(), data.end()}};
+        Undone all{{renamed.begin(), renamed.end()}, {data.begin(), data.end()}};
         choices.push_back(all);
-        for (size_t n : names) {
+        for (size_t n : renamed) {
             choices.push_back({{n}, {}});
             Undone butOne = all;
             butOne.first.erase(n);

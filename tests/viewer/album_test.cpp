@@ -154,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedIndex{"TornLiteRecord", AlbumKind::MusicCollection, 2, 31, true, 2, "",
                      "已损坏：只显示其中完整的 2 张"},
         DamagedIndex{"WholeRecords", AlbumKind::MusicCollection, 4, 0, true, 4, "", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(Album, TornMusicIndexKeepsItsWholeRecords) {
     AlbumFolder folder;

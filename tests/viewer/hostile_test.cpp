@@ -308,4 +308,4 @@ INSTANTIATE_TEST_SUITE_P(
                       Pointing{"MusicToZero", "m1.wav", "/dev/zero", true},
                       Pointing{"MusicToPasswords", "m1.wav", "/etc/passwd", true},
                       Pointing{"PictureInsideTheAlbum", "p1.jpg", "p2.jpg", true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });

@@ -76,8 +76,8 @@ TEST_P(ViewerKeys, DoWhatTheKeyMapSays) {
 
 INSTANTIATE_TEST_SUITE_P(Windows, ViewerKeys,
                          ::testing::Values(AlbumKind::Standard, AlbumKind::MusicCollection),
-                         [](const auto& info) {
-                             return info.param == AlbumKind::Standard ? "Standard" : "Music";
+                         [](const auto& test) {
+                             return test.param == AlbumKind::Standard ? "Standard" : "Music";
                          });
 
 // The on-demand part lies over the picture: while it is open the picture keys

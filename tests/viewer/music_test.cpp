@@ -50,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PlaylistCase{"RepeatAll", Repeat::All, {0, 1, 2}, {1, 2, 0, 1}},
                       PlaylistCase{"ChosenTracks", Repeat::All, {4, 2}, {2, 4, 2}},
                       PlaylistCase{"Empty", Repeat::All, {}, {-1}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // The web album's page.js passes over failed tracks by the same rule, tested
 // on the same cases in tests/web.

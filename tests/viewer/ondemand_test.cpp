@@ -59,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {2}},
         FilterCase{
             "Contradicting", {QStringLiteral("民歌"), {}, QStringLiteral("香港"), {}, {}}, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(OnDemandFilter, ChoicesAreEachTextOnceInAlbumOrder) {
     EXPECT_EQ(FieldChoices(Tracks(), MusicField::Singer),

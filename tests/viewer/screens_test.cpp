@@ -294,9 +294,9 @@ TEST_P(OnScreen, MusicViewerTitleBarStaysOnTheScreen) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, OnScreen,
                          ::testing::Values(QSize(1366, 768), QSize(1024, 600), QSize(1600, 1000)),
-                         [](const auto& info) {
-                             return std::to_string(info.param.width()) + "x" +
-                                    std::to_string(info.param.height());
+                         [](const auto& test) {
+                             return std::to_string(test.param.width()) + "x" +
+                                    std::to_string(test.param.height());
                          });
 
 struct TitleCase {
@@ -335,7 +335,7 @@ INSTANTIATE_TEST_SUITE_P(
         TitleCase{"StandardSlash", AlbumKind::Standard, true, "我的像册 — 外婆家"},
         TitleCase{"Music", AlbumKind::MusicCollection, false, "我的音乐像册 — 外婆家"},
         TitleCase{"MusicSlash", AlbumKind::MusicCollection, true, "我的音乐像册 — 外婆家"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(ViewerTitles, FolderGivenRelativelyIsNamedAsWell) {
     AlbumFolder folder(QStringLiteral("外婆家"));

@@ -360,4 +360,4 @@ INSTANTIATE_TEST_SUITE_P(
                          MusicRecord(QStringLiteral("外面"), {}, {}, {}, {}, {}, "/dev/zero"));
                  },
                  "", "已拒绝打开"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
