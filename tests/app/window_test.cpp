@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -242,10 +243,13 @@ TEST(BusyState, WindowPaintsWhileTheWorkRunsOnAWorker) {
         }
     } watch;
     watch.painted = [&] {
-        if (w.gauge()->value() != 3)
+        if (w.gauge()->value() != 3 || painted)
             return;
         enabledWhilePainting = w.frm->isEnabled();
-        closedWhilePainting = w.frm->close();
+        // What the window manager's close button sends.
+        QCloseEvent close;
+        QApplication::sendEvent(w.frm.get(), &close);
+        closedWhilePainting = close.isAccepted();
         const std::lock_guard lock(mutex);
         painted = true;
         changed.notify_all();
