@@ -5,8 +5,6 @@
 #include "store/error.h"
 #include "store/savejournal.h"
 #include "store/textfield.h"
-#include "toolkit/busy.h"
-#include "toolkit/tickedlist.h"
 
 #include <QDir>
 
@@ -115,23 +113,4 @@ bool AlbumComposer::previous() {
 
 AlbumOrder AlbumComposer::order(AlbumType type, const QString& outputFolder) const {
     return {pictures_, music_, musicTicks_.ticks(), album_, type, outputFolder};
-}
-
-std::vector<ListColumn> AlbumMusicColumns(const AlbumComposer& composer) {
-    const auto text = [&composer](auto member) {
-        return [&composer, member](int row) {
-            return (composer.music()[size_t(row)].*member).text();
-        };
-    };
-    // The name column also takes the list's spare width beside the scroll bar.
-    return {{"顺序", 36,
-             [](int row) {
-                 return QByteArray::number(row + 1);
-             }},
-            {"曲目名称", 82, text(&TMusicInfoRec::mc)},
-            {"曲目类型", 60, text(&TMusicInfoRec::fl)},
-            {"曲目演唱", 60, text(&TMusicInfoRec::yc)},
-            {"曲目风格", 60, text(&TMusicInfoRec::fg)},
-            {"曲目年代", 60, text(&TMusicInfoRec::sj)},
-            {"曲目地区", 60, text(&TMusicInfoRec::ly)}};
 }

@@ -3,16 +3,15 @@
 #include "album/albumwriter.h"
 #include "store/catalogfields.h"
 #include "store/library.h"
+#include "store/progress.h"
 #include "store/records.h"
-#include "toolkit/tickedrows.h"
+#include "store/tickedrows.h"
 
 #include <QByteArray>
 #include <QList>
 #include <functional>
 #include <string_view>
 #include <vector>
-
-struct ListColumn;
 
 // How completely the chosen album's pictures are catalogued: how many have each
 // text field of PicInfo entered, as the field's table tells, and a description.
@@ -32,8 +31,6 @@ struct AlbumStats {
 // position among its pictures, and the music ticks.
 class AlbumComposer {
 public:
-    using Progress = std::function<void(int)>;
-
     explicit AlbumComposer(const Library& library) : library_(library) {}
 
     // The entry's gauge maximum from the catalogue sizes: two steps per record.
@@ -85,6 +82,3 @@ private:
     int ordinal_ = 0;
     TickedRows musicTicks_;
 };
-
-// The columns of CMLst after the tick: record r+1 of the music catalogue in row r.
-std::vector<ListColumn> AlbumMusicColumns(const AlbumComposer& composer);

@@ -6,18 +6,16 @@
 #include "store/catalogfields.h"
 #include "store/description.h"
 #include "store/error.h"
+#include "store/parallel.h"
+#include "store/progress.h"
 #include "store/safefile.h"
-#include "toolkit/busy.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QThread>
 
 #include <algorithm>
-#include <atomic>
 #include <filesystem>
 #include <system_error>
-#include <thread>
 
 namespace {
 
@@ -91,24 +89,21 @@ struct Rendering {
 
 // A song takes seconds to render, so every core takes one at a time.
 void RenderAll(const QString& data, std::vector<Rendering>& renderings) {
-    std::atomic<size_t> next{0};
-    const auto work = [&] {
-        for (size_t i; (i = next++) < renderings.size();) {
-            Rendering& r = renderings[i];
-            try {
-                RenderMidiToMp3(data + r.midi, data + r.mp3);
-            } catch (const AppError& e) {
-                r.error = e.text();
-            } catch (const std::exception& e) {
-                r.error = QString::fromLocal8Bit(e.what());
-            }
-        }
-    };
-    const int workers = std::min(QThread::idealThreadCount(), int(renderings.size()));
-    std::vector<std::jthread> helpers;
-    for (int i = 1; i < workers; ++i)
-        helpers.emplace_back(work);
-    work();
+    RunParallel({int(renderings.size()),
+                 0,
+                 0,
+                 [&](int i) {
+                     Rendering& r = renderings[size_t(i)];
+                     try {
+                         RenderMidiToMp3(data + r.midi, data + r.mp3);
+                     } catch (const AppError& e) {
+                         r.error = e.text();
+                     } catch (const std::exception& e) {
+                         r.error = QString::fromLocal8Bit(e.what());
+                     }
+                 },
+                 {},
+                 {}});
 }
 
 } // namespace

@@ -51,6 +51,26 @@ QString gapsText(const std::vector<AlbumGap>& gaps) {
     return text;
 }
 
+// The columns of CMLst after the tick: record r+1 of the music catalogue in row r.
+std::vector<ListColumn> AlbumMusicColumns(const AlbumComposer& composer) {
+    const auto text = [&composer](auto member) {
+        return [&composer, member](int row) {
+            return (composer.music()[size_t(row)].*member).text();
+        };
+    };
+    // The name column also takes the list's spare width beside the scroll bar.
+    return {{"顺序", 36,
+             [](int row) {
+                 return QByteArray::number(row + 1);
+             }},
+            {"曲目名称", 82, text(&TMusicInfoRec::mc)},
+            {"曲目类型", 60, text(&TMusicInfoRec::fl)},
+            {"曲目演唱", 60, text(&TMusicInfoRec::yc)},
+            {"曲目风格", 60, text(&TMusicInfoRec::fg)},
+            {"曲目年代", 60, text(&TMusicInfoRec::sj)},
+            {"曲目地区", 60, text(&TMusicInfoRec::ly)}};
+}
+
 } // namespace
 
 CreateAlbumPanel::CreateAlbumPanel(AppContext& context, QWidget* parent)
@@ -212,7 +232,7 @@ void CreateAlbumPanel::enter() {
     {
         BusyScope busy(context_.busy, composer_.entryMaximum());
         QScopedValueRollback defer(deferReports_, true);
-        composer_.load([&](int p) { busy.progress(p); });
+        busy.run([&](const Progress& progress) { composer_.load(progress); });
         CPmcCmb->clear();
         for (const QByteArray& name : composer_.albums())
             CPmcCmb->addItem(FromGbk(name));
@@ -386,7 +406,7 @@ void CreateAlbumPanel::CCreateBtnClick() {
     const bool written = RunGuarded(context_.prompts, [&] {
         BusyScope busy(context_.busy, writer.maximum());
         preview_->StopIfPlaying();
-        result = writer.write([&](int p) { busy.progress(p); });
+        busy.run([&](const Progress& progress) { result = writer.write(progress); });
     });
     if (!written)
         return;

@@ -6,10 +6,12 @@
 #include "musiceditor/musiceditpanel.h"
 #include "piceditor/piceditpanel.h"
 #include "store/error.h"
+#include "store/parallel.h"
 #include "store/programlock.h"
 #include "store/savejournal.h"
 #include "toolkit/busy.h"
 #include "toolkit/prompts.h"
+#include "toolkit/tickedlist.h"
 #include "toolkit/widgets.h"
 
 #include <QAbstractItemView>
@@ -22,8 +24,11 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+
+#include <atomic>
 
 namespace {
 
@@ -235,6 +240,11 @@ WorkPanel* TKestrixFrm::addWorkPanel(WorkPanel* panel, const QString& objectName
 
 // A panel with unsaved work may ask first, and keep the window open.
 void TKestrixFrm::closeEvent(QCloseEvent* event) {
+    // The window manager's close button still works while input is blocked.
+    if (busyDepth_ > 0) {
+        event->ignore();
+        return;
+    }
     auto* panel = qobject_cast<WorkPanel*>(work_->currentWidget());
     if (panel && !panel->mayLeave()) {
         event->ignore();
@@ -349,6 +359,53 @@ void TKestrixFrm::endBusy() {
         if (!list || list->currentIndex().isValid())
             focusBeforeBusy_->setFocus();
     }
+}
+
+void TKestrixFrm::runAside(const std::function<void(const Progress&)>& work) {
+    // The window paints while the work changes models on the worker, so no view
+    // may read a model meanwhile: the lists keep what they showed (their tables
+    // answer nothing and note the changes instead of telling them), and learn of
+    // every change at once when the work is done, here on the window's thread.
+    const QList<TickedTable*> tables = findChildren<TickedTable*>();
+    const QList<QAbstractItemView*> views = findChildren<QAbstractItemView*>();
+    for (TickedTable* table : tables)
+        table->hold();
+    for (QAbstractItemView* view : views)
+        view->viewport()->setUpdatesEnabled(false);
+    const auto release = qScopeGuard([&] {
+        for (TickedTable* table : tables)
+            table->release();
+        for (QAbstractItemView* view : views)
+            view->viewport()->setUpdatesEnabled(true);
+    });
+
+    // What the worker posts lands here; what is left goes with it.
+    QObject relay;
+    // The newest position not yet shown; -1 when none waits.
+    std::atomic<int> position = -1;
+    const Progress progress = [&](int p) {
+        if (position.exchange(p) < 0)
+            QMetaObject::invokeMethod(
+                &relay, [&] { setProgress(position.exchange(-1)); }, Qt::QueuedConnection);
+    };
+    bool done = false;
+    std::exception_ptr error;
+    // `done` is set by the worker's last post, so nothing of this frame is left
+    // to the worker once the loop below ends.
+    StartOnWorker([&] { work(progress); },
+                  [&](std::exception_ptr thrown) {
+                      QMetaObject::invokeMethod(
+                          &relay,
+                          [&, thrown] {
+                              error = thrown;
+                              done = true;
+                          },
+                          Qt::QueuedConnection);
+                  });
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    if (error)
+        std::rethrow_exception(error);
 }
 
 std::unique_ptr<ProgramLock> ClaimProgramFolder(const QString& programDir, Prompts& prompts) {

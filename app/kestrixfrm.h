@@ -33,6 +33,7 @@ public:
     void beginBusy(int maximum) override;
     void setProgress(int position) override;
     void endBusy() override;
+    void runAside(const std::function<void(const Progress&)>& work) override;
 
     void RefreshStartButtons();
 

@@ -278,7 +278,7 @@ void EditorPanel::enter() {
 void EditorPanel::load() {
     {
         BusyScope busy(context_.busy, catalogue_.loadSteps());
-        catalogue_.load([&](int p) { busy.progress(p); });
+        busy.run([&](const Progress& progress) { catalogue_.load(progress); });
         fillPickLists();
         loaded();
     }
@@ -336,13 +336,13 @@ void EditorPanel::resetBatch() {
 }
 
 void EditorPanel::setAllTicks(bool on) {
-    BusyScope busy(context_.busy, catalogue_.count());
-    catalogue_.setAllTicked(on, [&](int p) { busy.progress(p); });
+    RunBusy(context_.busy, catalogue_.count(),
+            [&](const Progress& progress) { catalogue_.setAllTicked(on, progress); });
 }
 
 void EditorPanel::setAllMarks(bool on) {
     BusyScope busy(context_.busy, catalogue_.count());
-    catalogue_.setAllMarked(on, [&](int p) { busy.progress(p); });
+    busy.run([&](const Progress& progress) { catalogue_.setAllMarked(on, progress); });
     for (QWidget* control : controls_)
         if (auto* box = qobject_cast<QCheckBox*>(control))
             box->setChecked(on);
@@ -359,8 +359,8 @@ void EditorPanel::restoreCurrent() {
 void EditorPanel::reorderRows() {
     stopPlaying();
     {
-        BusyScope busy(context_.busy, 3 * catalogue_.count());
-        catalogue_.reorder([&](int p) { busy.progress(p); });
+        RunBusy(context_.busy, 3 * catalogue_.count(),
+                [&](const Progress& progress) { catalogue_.reorder(progress); });
     }
     if (catalogue_.count() > 0) {
         list_->makeCurrent(0);
@@ -377,8 +377,8 @@ SaveOutcome EditorPanel::save() {
         return SaveOutcome::Cancelled;
     bool remains = false;
     if (!RunGuarded(context_.prompts, [&] {
-            BusyScope busy(context_.busy, catalogue_.count());
-            remains = catalogue_.save([&](int p) { busy.progress(p); });
+            RunBusy(context_.busy, catalogue_.count(),
+                    [&](const Progress& progress) { remains = catalogue_.save(progress); });
         }))
         return SaveOutcome::Failed;
     if (!remains) {

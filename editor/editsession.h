@@ -2,9 +2,9 @@
 
 #include "editor/editfield.h"
 #include "store/choices.h"
+#include "store/progress.h"
 #include "store/textfield.h"
-#include "toolkit/busy.h"
-#include "toolkit/tickedrows.h"
+#include "store/tickedrows.h"
 
 #include <QByteArray>
 #include <QList>

@@ -2,6 +2,7 @@
 
 #include "import/importlist.h"
 #include "store/error.h"
+#include "store/parallel.h"
 #include "store/picdigests.h"
 #include "store/records.h"
 #include "store/textfield.h"
@@ -9,7 +10,6 @@
 #include <QDir>
 #include <QHash>
 #include <QSet>
-#include <future>
 
 namespace {
 
@@ -126,20 +126,19 @@ int ListFindingDuplicates(ImportList& list, const Library& library, const QStrin
         std::optional<LibraryDigests> digests;
         QHash<QString, qint64> lengths;
     };
-    auto looking = std::async(std::launch::async, [&library, paths] {
-        Looked looked;
-        for (const QString& p : paths) {
-            const QString path = TrimmedPath(p);
-            looked.lengths.insert(path, LengthOf(path));
-        }
-        try {
-            looked.digests.emplace(library);
-        } catch (const AppError&) {
-        }
-        return looked;
-    });
-    listing();
-    Looked looked = looking.get();
+    Looked looked;
+    RunBeside(
+        [&] {
+            for (const QString& p : paths) {
+                const QString path = TrimmedPath(p);
+                looked.lengths.insert(path, LengthOf(path));
+            }
+            try {
+                looked.digests.emplace(library);
+            } catch (const AppError&) {
+            }
+        },
+        listing);
     std::optional<LibraryDigests>& digests = looked.digests;
     if (digests) {
         const int stale = digests->staleCount();

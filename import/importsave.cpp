@@ -4,6 +4,7 @@
 #include "store/catalogfields.h"
 #include "store/error.h"
 #include "store/library.h"
+#include "store/parallel.h"
 #include "store/picdigests.h"
 #include "store/safefile.h"
 #include "store/savejournal.h"
@@ -12,9 +13,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QThread>
 #include <algorithm>
-#include <future>
 #include <optional>
 
 namespace {
@@ -232,7 +231,7 @@ ImportOutcome SaveNotingDigests(const Library& library, const std::vector<Import
     struct Job {
         int entry;
         QString id, stored, thumbnail;
-        std::future<MadePicture> made;
+        MadePicture made;
     };
     std::vector<Job> jobs;
     int stopAt = n;
@@ -258,23 +257,16 @@ ImportOutcome SaveNotingDigests(const Library& library, const std::vector<Import
 
     // The pictures are made on up to `workers` threads, a few entries ahead of
     // the catalogue; records are appended here, in list order.
-    if (workers <= 0)
-        workers = std::max(1, QThread::idealThreadCount());
-    size_t launched = 0;
-    const auto launch = [&](size_t upTo) {
-        for (; launched < jobs.size() && launched <= upTo; ++launched) {
-            Job& job = jobs[launched];
-            job.made = std::async(std::launch::async, MakePictureFiles,
-                                  TrimmedPath(entries[job.entry].path), job.stored, job.thumbnail,
-                                  entries[job.entry].digest);
-        }
-    };
+    ParallelItems making(int(jobs.size()), workers, workers, [&](int j) {
+        Job& job = jobs[size_t(j)];
+        job.made = MakePictureFiles(TrimmedPath(entries[job.entry].path), job.stored, job.thumbnail,
+                                    entries[job.entry].digest);
+    });
     // On a stop, the pictures already made for later entries go again.
     const auto dropLaterJobs = [&](size_t from) {
-        for (size_t j = from; j < launched; ++j) {
-            const MadePicture made = jobs[j].made.get();
-            DeleteFileQuietly(made.stored);
-            DeleteFileQuietly(made.thumbnail);
+        for (size_t j = from; j < size_t(making.stop()); ++j) {
+            DeleteFileQuietly(jobs[j].made.stored);
+            DeleteFileQuietly(jobs[j].made.thumbnail);
         }
     };
 
@@ -300,8 +292,8 @@ ImportOutcome SaveNotingDigests(const Library& library, const std::vector<Import
             outcome.left.push_back(entry);
         } else {
             Job& job = jobs[next];
-            launch(next + size_t(workers) - 1);
-            const MadePicture made = job.made.get();
+            making.await(int(next));
+            const MadePicture& made = job.made;
             ++next;
             if (!made.error.isEmpty()) {
                 outcome.failures << failureLine(entry.path, made.error);

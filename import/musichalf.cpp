@@ -105,8 +105,10 @@ void MusicImportHalf::SaveBtnClick() {
     const bool ran = RunGuarded(context_.prompts, [&] {
         const int n = list_->count();
         BusyScope busy(context_.busy, n);
-        outcome = SaveMusic(context_.library, list_->entries(), defaults,
-                            [&](int p) { busy.progress(p + 1); });
+        busy.run([&](const Progress& progress) {
+            outcome = SaveMusic(context_.library, list_->entries(), defaults,
+                                [&](int p) { progress(p + 1); });
+        });
         busy.progress(n);
     });
     // The list and its heading first, then the message, out of the busy state.

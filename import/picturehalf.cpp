@@ -126,8 +126,10 @@ void PictureImportHalf::SaveBtnClick() {
     const bool saved = RunGuarded(context_.prompts, [&] {
         BusyScope busy(context_.busy, list_->count() + 5);
         busy.progress(5);
-        outcome = SavePictures(context_.library, list_->entries(), defaults,
-                               [&](int i) { busy.progress(i + 5); });
+        busy.run([&](const Progress& progress) {
+            outcome = SavePictures(context_.library, list_->entries(), defaults,
+                                   [&](int i) { progress(i + 5); });
+        });
     });
     if (!saved) {
         // Nothing was saved; the error is shown and the list is as it was.

@@ -151,8 +151,8 @@ void MusicEditPanel::EMLstChange() {
 void MusicEditPanel::EMFillFromTagsClick() {
     TagFillReport report;
     if (!RunGuarded(context_.prompts, [&] {
-            BusyScope busy(context_.busy, model_.tickedCount());
-            report = model_.fillFromTags([&](int p) { busy.progress(p); });
+            RunBusy(context_.busy, model_.tickedCount(),
+                    [&](const Progress& progress) { report = model_.fillFromTags(progress); });
         }))
         return;
     const int row = currentRow();
@@ -167,8 +167,8 @@ void MusicEditPanel::EMFillFromTagsClick() {
 void MusicEditPanel::restoreAll() {
     const int row = currentRow();
     {
-        BusyScope busy(context_.busy, 2 * model_.count());
-        model_.restoreAll([&](int p) { busy.progress(p); });
+        RunBusy(context_.busy, 2 * model_.count(),
+                [&](const Progress& progress) { model_.restoreAll(progress); });
     }
     if (row >= 0)
         list_->makeCurrent(row);

@@ -3,6 +3,7 @@
 #include "media/picture.h"
 #include "store/description.h"
 #include "store/error.h"
+#include "toolkit/busy.h"
 #include "toolkit/previewloader.h"
 #include "toolkit/prompts.h"
 #include "toolkit/tickedlist.h"

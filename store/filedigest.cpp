@@ -1,16 +1,12 @@
 #include "store/filedigest.h"
 
 #include "store/error.h"
+#include "store/parallel.h"
 
 #include <QDir>
 #include <QFile>
-#include <QThread>
-#include <atomic>
-#include <condition_variable>
 #include <cstring>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 #include <xxhash.h>
 #if defined(__x86_64__) || defined(__i386__)
@@ -102,43 +98,15 @@ FileDigest DigestBytes(QByteArrayView bytes) {
 
 std::vector<std::optional<FileDigest>> DigestFiles(const QStringList& paths, int workers,
                                                    const std::function<void(int)>& progress) {
-    const int n = int(paths.size());
-    std::vector<std::optional<FileDigest>> digests(size_t(n), std::nullopt);
-    if (n == 0)
-        return digests;
-    if (workers <= 0)
-        workers = std::max(1, QThread::idealThreadCount());
-    std::atomic<int> next = 0;
-    std::mutex mutex;
-    std::condition_variable changed;
-    int done = 0;
-    const auto work = [&] {
-        for (int i; (i = next++) < n;) {
-            std::optional<FileDigest> digest;
+    return MakeInParallel<std::optional<FileDigest>>(
+        int(paths.size()), workers,
+        [&](int i) -> std::optional<FileDigest> {
             try {
-                digest = DigestFile(paths[i]);
+                return DigestFile(paths[i]);
             } catch (const AppError&) {
                 // Unreadable now: it cannot be told apart, and is not marked.
+                return std::nullopt;
             }
-            {
-                const std::lock_guard lock(mutex);
-                digests[size_t(i)] = digest;
-                ++done;
-            }
-            changed.notify_one();
-        }
-    };
-    std::vector<std::jthread> threads;
-    for (int t = 0; t < std::min(workers, n); ++t)
-        threads.emplace_back(work);
-    for (int reported = 0; reported < n;) {
-        {
-            std::unique_lock lock(mutex);
-            changed.wait(lock, [&] { return done > reported; });
-            reported = done;
-        }
-        if (progress)
-            progress(reported);
-    }
-    return digests;
+        },
+        progress);
 }

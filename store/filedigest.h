@@ -29,7 +29,7 @@ FileDigest DigestFile(const QString& path);
 FileDigest DigestBytes(QByteArrayView bytes);
 
 // The digests of files, made on `workers` threads (0: one per core) while the
-// calling thread waits; progress(done) follows there. A file that cannot be
-// read has none.
+// calling thread takes part; progress(done) follows there, in order. A file
+// that cannot be read has none.
 std::vector<std::optional<FileDigest>> DigestFiles(const QStringList& paths, int workers = 0,
                                                    const std::function<void(int)>& progress = {});

@@ -5,6 +5,11 @@
 
 #include <exception>
 
+void RunBusy(BusyHost& host, int maximum, const std::function<void(const Progress&)>& work) {
+    BusyScope busy(host, maximum);
+    busy.run(work);
+}
+
 bool RunGuarded(Prompts& prompts, const std::function<void()>& action) {
     try {
         action();

@@ -1,40 +1,10 @@
 #pragma once
 
-#include <algorithm>
+#include "store/progress.h"
+
 #include <functional>
 
 class Prompts;
-
-// A long operation's progress: its position up to the maximum its busy state
-// began with.
-using Progress = std::function<void(int)>;
-
-// Calls the progress function about two hundred times over a run, not once per
-// row: the gauge repaints on every call.
-class ProgressGauge {
-public:
-    ProgressGauge(const Progress& progress, int maximum)
-        : progress_(progress), step_(std::max(1, maximum / 200)) {}
-    void at(int position) {
-        if (progress_ && position - last_ >= step_)
-            report(position);
-    }
-    // Tells the position whatever the step: the end of a run or of a phase.
-    void done(int position) {
-        if (progress_)
-            report(position);
-    }
-
-private:
-    void report(int position) {
-        last_ = position;
-        progress_(position);
-    }
-
-    const Progress& progress_;
-    int step_;
-    int last_ = 0;
-};
 
 // What a long operation needs of the window: a disabled window with the wait
 // cursor and the progress gauge.
@@ -44,6 +14,11 @@ public:
     virtual void beginBusy(int maximum) = 0;
     virtual void setProgress(int position) = 0;
     virtual void endBusy() = 0;
+    // Runs the work on a worker while the window waits in its own event loop:
+    // it repaints, its gauge follows the progress the work reports, the window
+    // manager gets its answers, and input stays blocked. What the work throws is
+    // thrown here. The work must not ask the user anything.
+    virtual void runAside(const std::function<void(const Progress&)>& work) = 0;
 };
 
 // The busy state for the length of a scope: it ends when the scope ends, also
@@ -56,10 +31,15 @@ public:
     BusyScope& operator=(const BusyScope&) = delete;
 
     void progress(int position) { host_.setProgress(position); }
+    // See BusyHost::runAside.
+    void run(const std::function<void(const Progress&)>& work) { host_.runAside(work); }
 
 private:
     BusyHost& host_;
 };
+
+// A busy operation whose whole work runs on a worker.
+void RunBusy(BusyHost& host, int maximum, const std::function<void(const Progress&)>& work);
 
 // Runs a user action; an error it throws is shown in the error box and the
 // program goes on. Returns whether the action ran to its end.

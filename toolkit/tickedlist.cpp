@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <algorithm>
 
 TickedTable::TickedTable(TickedRows& rows, std::vector<ListColumn> columns, QObject* parent)
     : QAbstractTableModel(parent), rows_(&rows), columns_(std::move(columns)) {
@@ -18,6 +19,8 @@ TickedTable::~TickedTable() {
 }
 
 int TickedTable::rowCount(const QModelIndex& parent) const {
+    if (held_)
+        return parent.isValid() ? 0 : heldCount_;
     return parent.isValid() || !rows_ ? 0 : rows_->count();
 }
 
@@ -26,7 +29,7 @@ int TickedTable::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant TickedTable::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= rowCount())
+    if (held_ || !index.isValid() || index.row() >= rowCount())
         return {};
     if (index.column() == 0)
         return role == Qt::CheckStateRole
@@ -48,7 +51,7 @@ QVariant TickedTable::data(const QModelIndex& index, int role) const {
 }
 
 bool TickedTable::setData(const QModelIndex& index, const QVariant& value, int role) {
-    if (!index.isValid() || index.row() >= rowCount() || index.column() != 0 ||
+    if (held_ || !index.isValid() || index.row() >= rowCount() || index.column() != 0 ||
         role != Qt::CheckStateRole)
         return false;
     rows_->setTicked(index.row(), value.toInt() == Qt::Checked);
@@ -69,20 +72,66 @@ QVariant TickedTable::headerData(int section, Qt::Orientation orientation, int r
     return section == 0 ? QStringLiteral("选") : QString::fromUtf8(columns_[section - 1].title);
 }
 
+void TickedTable::hold() {
+    heldCount_ = rowCount();
+    heldChange_ = Held::Unchanged;
+    held_ = true;
+}
+
+void TickedTable::release() {
+    if (!held_)
+        return;
+    // A count that changed is a reset, however the rows told it.
+    Held change = rows_ && rows_->count() == heldCount_ ? heldChange_ : Held::Reset;
+    if (heldCount_ == 0 && change != Held::Reset)
+        change = Held::Unchanged;
+    held_ = false;
+    switch (change) {
+    case Held::Unchanged:
+        break;
+    case Held::Ticks:
+        ticksChanged(0, heldCount_ - 1);
+        break;
+    case Held::Rows:
+        rowsChanged(0, heldCount_ - 1);
+        break;
+    case Held::Reset:
+        beginResetModel();
+        endResetModel();
+        break;
+    }
+}
+
+bool TickedTable::noted(Held change) {
+    if (held_)
+        heldChange_ = std::max(heldChange_, change);
+    return held_;
+}
+
 void TickedTable::rowsChanged(int first, int last) {
+    if (noted(Held::Rows))
+        return;
     emit dataChanged(index(first, 0), index(last, int(columns_.size())));
 }
 
 void TickedTable::ticksChanged(int first, int last) {
+    if (noted(Held::Ticks))
+        return;
     emit dataChanged(index(first, 0), index(last, 0), {Qt::CheckStateRole});
 }
 
 void TickedTable::rowsReset() {
+    if (noted(Held::Reset))
+        return;
     beginResetModel();
     endResetModel();
 }
 
 void TickedTable::rowsGone() {
+    if (noted(Held::Reset)) {
+        rows_ = nullptr;
+        return;
+    }
     beginResetModel();
     rows_ = nullptr;
     endResetModel();

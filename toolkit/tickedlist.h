@@ -1,6 +1,6 @@
 #pragma once
 
-#include "toolkit/tickedrows.h"
+#include "store/tickedrows.h"
 
 #include <QAbstractTableModel>
 #include <QByteArray>
@@ -37,7 +37,17 @@ public:
 
     int width(int column) const { return column == 0 ? 24 : columns_[column - 1].width; }
 
+    // While held, the rows may change on another thread: the table shows none of
+    // them and tells its views nothing; release() tells them all at once, on the
+    // table's own thread.
+    void hold();
+    void release();
+
 private:
+    enum class Held { Unchanged, Ticks, Rows, Reset };
+    // Whether a change is noted for release() instead of told now.
+    bool noted(Held change);
+
     void rowsChanged(int first, int last) override;
     void ticksChanged(int first, int last) override;
     void rowsReset() override;
@@ -45,6 +55,9 @@ private:
 
     TickedRows* rows_;
     std::vector<ListColumn> columns_;
+    bool held_ = false;
+    int heldCount_ = 0;
+    Held heldChange_ = Held::Unchanged;
 };
 
 // A ticked report list (see SetUpReportList) over its table, which it takes.

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -19,6 +20,9 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -217,6 +221,59 @@ TEST(BusyState, GaugeShowsPercentAndEverythingEndsOnError) {
     EXPECT_FALSE(w.gauge()->isTextVisible());
     EXPECT_EQ(w.gauge()->value(), 0);
     EXPECT_TRUE(w.button("IntoAddPMBtn")->hasFocus()) << "the focus comes back";
+}
+
+// The work runs on a worker and waits until the gauge, at the position the
+// work reported, is painted: only a window whose own event loop runs meanwhile
+// gets there. Input stays blocked and a close is refused all along; what the
+// work throws reaches the usual error box.
+TEST(BusyState, WindowPaintsWhileTheWorkRunsOnAWorker) {
+    Window w;
+    w.open();
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool painted = false;
+    bool enabledWhilePainting = true, closedWhilePainting = true;
+    struct PaintWatch : QObject {
+        std::function<void()> painted;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint)
+                painted();
+            return false;
+        }
+    } watch;
+    watch.painted = [&] {
+        if (w.gauge()->value() != 3 || painted)
+            return;
+        enabledWhilePainting = w.frm->isEnabled();
+        // What the window manager's close button sends.
+        QCloseEvent close;
+        QApplication::sendEvent(w.frm.get(), &close);
+        closedWhilePainting = close.isAccepted();
+        const std::lock_guard lock(mutex);
+        painted = true;
+        changed.notify_all();
+    };
+    w.gauge()->installEventFilter(&watch);
+    std::thread::id worker;
+    const bool ran = RunGuarded(w.prompts, [&] {
+        RunBusy(*w.frm, 10, [&](const Progress& progress) {
+            worker = std::this_thread::get_id();
+            progress(3);
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return painted; });
+            throw AppError(QStringLiteral("磁盘已满"));
+        });
+    });
+    w.gauge()->removeEventFilter(&watch);
+    EXPECT_FALSE(ran);
+    EXPECT_NE(worker, std::this_thread::get_id());
+    EXPECT_FALSE(enabledWhilePainting);
+    EXPECT_FALSE(closedWhilePainting);
+    EXPECT_TRUE(w.frm->isVisible());
+    EXPECT_EQ(w.prompts.errors, QStringList{QStringLiteral("磁盘已满")});
+    EXPECT_TRUE(w.frm->isEnabled());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 } // namespace

@@ -61,4 +61,39 @@ TEST(TickedList, RowsMayGoBeforeTheirList) {
     EXPECT_EQ(list.currentRow(), -1);
 }
 
+// Held while a worker changes the rows: the table shows what it showed and
+// reads nothing; on release one notice tells the change, the current row kept
+// unless the rows were made afresh.
+TEST(TickedList, HeldTableTellsTheChangesOnRelease) {
+    TickedRows rows;
+    rows.restart(3, false);
+    auto* table = new TickedTable(rows,
+                                  {{"name", 40,
+                                    [](int) {
+                                        return QByteArray("x");
+                                    }}},
+                                  nullptr);
+    TickedList list("L", table, nullptr);
+    QSignalSpy changed(table, &QAbstractItemModel::dataChanged);
+    QSignalSpy reset(table, &QAbstractItemModel::modelReset);
+
+    list.makeCurrent(1);
+    table->hold();
+    rows.setAllTicked(true);
+    EXPECT_EQ(table->index(0, 0).data(Qt::CheckStateRole), QVariant());
+    table->release();
+    ASSERT_EQ(changed.size(), 1);
+    EXPECT_EQ(reset.size(), 0);
+    EXPECT_EQ(list.currentRow(), 1);
+    EXPECT_EQ(table->index(2, 0).data(Qt::CheckStateRole).toInt(), Qt::Checked);
+
+    table->hold();
+    rows.restart(5, false);
+    EXPECT_EQ(table->rowCount(), 3) << "the count the views know";
+    EXPECT_EQ(reset.size(), 0);
+    table->release();
+    EXPECT_EQ(reset.size(), 1);
+    EXPECT_EQ(table->rowCount(), 5);
+}
+
 } // namespace

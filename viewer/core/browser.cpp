@@ -72,9 +72,7 @@ void PictureBrowser::prepareAround() {
     const int after = (current_ + 1) % n;
     const int before = (current_ + n - 1) % n;
     cache_.keepOnly({current_, after, before});
-    cache_.prepare(current_);
-    cache_.prepare(after);
-    cache_.prepare(before);
+    cache_.prepare({current_, after, before});
 }
 
 void PictureBrowser::ready(int index) {

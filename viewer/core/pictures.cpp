@@ -21,40 +21,21 @@ QImage LoadFitted(const QString& path, const QSize& box) {
 }
 
 PictureCache::PictureCache(Loader loader, const QSize& box, QObject* parent)
-    : QObject(parent), loader_(std::move(loader)), box_(box) {
-    pool_.setMaxThreadCount(2);
-}
+    : QObject(parent), box_(box),
+      loader_(
+          {2, 0},
+          [loader = std::move(loader)](const Ask& ask) { return loader(ask.index, ask.box); },
+          [this](const Ask& ask, const QImage& picture, const QString& error) {
+              done_.insert(ask.index, {picture, error});
+              emit ready(ask.index);
+          }) {}
 
-PictureCache::~PictureCache() {
-    pool_.clear();
-    pool_.waitForDone();
-}
-
-void PictureCache::prepare(int index) {
-    if (done_.contains(index) || pending_.contains(index))
-        return;
-    pending_.insert(index);
-    pool_.start([this, index, box = box_, generation = generation_] {
-        Result result;
-        try {
-            result.picture = loader_(index, box);
-        } catch (const AppError& e) {
-            result.error = e.text();
-        } catch (const std::exception& e) {
-            result.error = QString::fromLocal8Bit(e.what());
-        }
-        QMetaObject::invokeMethod(
-            this, [this, index, generation, result] { finish(index, generation, result); },
-            Qt::QueuedConnection);
-    });
-}
-
-void PictureCache::finish(int index, int generation, const Result& result) {
-    if (generation != generation_)
-        return;
-    pending_.remove(index);
-    done_.insert(index, result);
-    emit ready(index);
+void PictureCache::prepare(const std::vector<int>& indices) {
+    std::vector<Ask> wanted;
+    for (int index : indices)
+        if (!done_.contains(index))
+            wanted.push_back({index, box_});
+    loader_.request(wanted);
 }
 
 void PictureCache::keepOnly(const QSet<int>& indices) {
@@ -66,7 +47,6 @@ void PictureCache::setBox(const QSize& box) {
     if (box == box_)
         return;
     box_ = box;
-    ++generation_;
+    loader_.forget();
     done_.clear();
-    pending_.clear();
 }

@@ -1,13 +1,15 @@
 #pragma once
 
+#include "store/newestloader.h"
+
 #include <QHash>
 #include <QImage>
 #include <QObject>
 #include <QSet>
 #include <QSize>
 #include <QString>
-#include <QThreadPool>
 #include <functional>
+#include <vector>
 
 // Reads a JPEG upright (the camera's orientation mark applied) and fitted into
 // `box` with its proportions kept, never enlarged. It is decoded at the smallest
@@ -25,11 +27,10 @@ class PictureCache : public QObject {
 public:
     using Loader = std::function<QImage(int index, const QSize& box)>;
     PictureCache(Loader loader, const QSize& box, QObject* parent = nullptr);
-    // Waits for the pictures being prepared.
-    ~PictureCache() override;
 
-    // Starts preparing a picture that is neither ready nor on its way.
-    void prepare(int index);
+    // Starts preparing the pictures neither ready nor on their way, the first
+    // most urgent, ahead of any asked for before.
+    void prepare(const std::vector<int>& indices);
     bool isReady(int index) const { return done_.contains(index); }
     QImage picture(int index) const { return done_.value(index).picture; }
     QString error(int index) const { return done_.value(index).error; }
@@ -47,12 +48,14 @@ private:
         QImage picture;
         QString error;
     };
-    void finish(int index, int generation, const Result& result);
 
-    Loader loader_;
+    struct Ask {
+        int index;
+        QSize box;
+        bool operator==(const Ask&) const = default;
+    };
+
     QSize box_;
-    int generation_ = 0;
-    QThreadPool pool_;
     QHash<int, Result> done_;
-    QSet<int> pending_;
+    NewestLoader<Ask, QImage> loader_;
 };

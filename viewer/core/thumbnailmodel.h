@@ -1,14 +1,12 @@
 #pragma once
 
+#include "store/newestloader.h"
 #include "viewer/core/album.h"
 
 #include <QAbstractListModel>
 #include <QCache>
 #include <QImage>
-#include <QSet>
-#include <QThreadPool>
 #include <functional>
-#include <memory>
 
 // The strip of the album's own 80 x 60 thumbnails. A thumbnail is read only when
 // a view asks for it, so an album of any size opens at once, and on a worker of
@@ -21,8 +19,6 @@ class ThumbnailModel : public QAbstractListModel {
 public:
     using Report = std::function<void(const QString&)>;
     ThumbnailModel(const Album& album, Report report, QObject* parent = nullptr);
-    // Waits for the thumbnail being read.
-    ~ThumbnailModel() override;
 
     static constexpr QSize kSize{80, 60};
     static QImage placeholder();
@@ -35,16 +31,13 @@ public:
     int reads() const { return reads_; }
 
 private:
-    struct Queue;
     QImage thumbnail(int row) const;
-    void request(int row) const;
     void loaded(int row, const QImage& image, const QString& error);
 
     const Album& album_;
     Report report_;
     mutable QCache<int, QImage> cache_;
-    mutable QSet<int> pending_;
-    std::unique_ptr<Queue> queue_;
-    mutable QThreadPool pool_;
     int reads_ = 0;
+    // A view asks in data(), which is const.
+    mutable NewestLoader<int, QImage> loader_;
 };

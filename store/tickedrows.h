@@ -1,6 +1,6 @@
 #pragma once
 
-#include "toolkit/busy.h"
+#include "store/progress.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "toolkit/tickedrows.h"
+#include "store/tickedrows.h"
 
 #include <algorithm>
 
