@@ -23,8 +23,8 @@ QThreadPool& Workers() {
 } // namespace
 
 struct ParallelItems::State {
-    State(int count, std::function<void(int)> make)
-        : count(count), make(std::move(make)), made(size_t(count), 0), errors(size_t(count)) {}
+    State(int items, std::function<void(int)> maker)
+        : count(items), make(std::move(maker)), made(size_t(items), 0), errors(size_t(items)) {}
 
     // Makes the next item the limit lets start, on this thread; false when there
     // is none. Called with the lock held, returns with it held.
