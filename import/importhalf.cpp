@@ -4,6 +4,7 @@
 #include "import/importsave.h"
 #include "media/readproblem.h"
 #include "store/error.h"
+#include "store/parallel.h"
 #include "toolkit/busy.h"
 #include "toolkit/preview.h"
 #include "toolkit/widgets.h"
@@ -305,26 +306,49 @@ bool ImportHalf::removeCurrentEntry() {
 
 QString ImportHalf::loadPaths(const QStringList& paths,
                               const std::function<Probed(const QString&)>& probe,
-                              const std::function<QString(const AppError&)>& reason,
+                              const std::function<QString(const AppError&)>& reason, int threads,
                               BusyScope& busy) {
     int added;
     {
         QScopedValueRollback guard(syncing_, true);
         added = list_->load(paths, [&](int i) { busy.progress(i); });
     }
-    QStringList bad, damaged;
-    for (int row = list_->count() - added; row < list_->count(); ++row) {
-        const QString path = list_->entries()[row].path;
-        try {
-            const Probed probed = probe(TrimmedPath(path));
-            list_->setTaken(row, probed.taken);
-            if (!probed.damage.isEmpty()) {
-                list_->setDamage(row, probed.damage);
-                damaged << QDir::toNativeSeparators(path) + QLatin1Char('\n') + probed.damage;
+    const int first = list_->count() - added;
+    QStringList listed;
+    for (int row = first; row < list_->count(); ++row)
+        listed << list_->entries()[row].path;
+    // The files are read on workers while the window goes on painting; the list
+    // is marked afterwards, here.
+    struct Tried {
+        Probed probed;
+        QString problem;
+    };
+    std::vector<Tried> tried;
+    busy.run([&](const Progress&) {
+        tried = MakeInParallel<Tried>(added, threads, [&](int i) {
+            Tried t;
+            try {
+                t.probed = probe(TrimmedPath(listed[i]));
+            } catch (const AppError& e) {
+                t.problem = reason(e);
             }
-        } catch (const AppError& e) {
-            list_->setProblem(row, reason(e));
+            return t;
+        });
+    });
+    QStringList bad, damaged;
+    for (int i = 0; i < added; ++i) {
+        const int row = first + i;
+        const QString& path = listed[i];
+        const Tried& t = tried[size_t(i)];
+        if (!t.problem.isEmpty()) {
+            list_->setProblem(row, t.problem);
             bad << QDir::toNativeSeparators(path) + QLatin1Char('\n') + list_->problem(row);
+            continue;
+        }
+        list_->setTaken(row, t.probed.taken);
+        if (!t.probed.damage.isEmpty()) {
+            list_->setDamage(row, t.probed.damage);
+            damaged << QDir::toNativeSeparators(path) + QLatin1Char('\n') + t.probed.damage;
         }
     }
     syncView();

@@ -93,12 +93,13 @@ protected:
         QString taken;  // the day a photo was taken, or nothing
         QString damage; // why the file seems not whole, or nothing
     };
-    // Lists the chosen files and probes each new one: `probe` throws AppError for
-    // a file that cannot be used. An unusable entry is marked with the reason
-    // that `reason` gives for the error, one that seems not whole with its
+    // Lists the chosen files and probes each new one on `threads` workers (0: one
+    // per core): `probe` throws AppError for a file that cannot be used. An unusable entry is
+    // marked with the reason that `reason` gives for the error, one that seems not whole with its
     // damage. Returns one message naming every such file, or nothing.
     QString loadPaths(const QStringList& paths, const std::function<Probed(const QString&)>& probe,
-                      const std::function<QString(const AppError&)>& reason, BusyScope& busy);
+                      const std::function<QString(const AppError&)>& reason, int threads,
+                      BusyScope& busy);
     // The entries a save left, with `current` current (-1: none).
     void showLeft(const ImportOutcome& outcome, int current);
     void syncView();

@@ -74,7 +74,8 @@ void MusicImportHalf::LoadBtnClick() {
     QString failure;
     {
         BusyScope busy(context_.busy, int(paths.size()));
-        // Opening a file is how the player tells a damaged or empty one.
+        // Opening a file is how the player tells a damaged or empty one; it
+        // opens one at a time.
         MusicPlayer& player = *context_.player;
         failure = loadPaths(
             paths,
@@ -84,7 +85,7 @@ void MusicImportHalf::LoadBtnClick() {
                 const std::optional<ReadCause> damage = SniffedFileDamage(path, MediaKind::Music);
                 return Probed{{}, damage ? CauseSentence(*damage, MediaKind::Music) : QString()};
             },
-            MusicProblem, busy);
+            MusicProblem, 1, busy);
     }
     // Like the picture list after its load. Without a current entry the focus
     // would make the first one current, which a load must not do.

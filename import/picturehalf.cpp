@@ -97,7 +97,7 @@ void PictureImportHalf::LoadBtnClick() {
                                           ? CauseSentence(*listed.notWhole, MediaKind::Picture)
                                           : QString()};
                     },
-                    PictureProblem, busy);
+                    PictureProblem, 0, busy);
             },
             [&](int done, int total) { busy.progress(done * k / total); });
         const QString shown = P_ShowCurrentPicture();

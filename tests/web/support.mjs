@@ -163,12 +163,25 @@ export async function withAlbum(browser, album, options, body) {
   const seen = { requests: [], consoleErrors: [], pageErrors: [], dialogs: [], popups: 0 };
   try {
     // Every track that starts to play, in order: the audio element's URL, and
-    // the name and place in the list the page shows for it then.
+    // the name and place in the list the page shows for it then. A track that
+    // stalls on a busy machine fires 'playing' again as it goes on: only a track
+    // that ended or was loaded since it last played starts again.
     await context.addInitScript(() => {
       window.__played = [];
+      for (const done of ['ended', 'emptied', 'loadstart']) {
+        document.addEventListener(
+          done,
+          (event) => {
+            event.target.__started = null;
+          },
+          true
+        );
+      }
       document.addEventListener(
         'playing',
         (event) => {
+          if (event.target.__started === event.target.currentSrc) return;
+          event.target.__started = event.target.currentSrc;
           const shown = (id) => (document.getElementById(id) || {}).textContent;
           window.__played.push({
             src: event.target.currentSrc,
