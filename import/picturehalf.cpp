@@ -10,6 +10,7 @@
 #include "store/library.h"
 #include "toolkit/busy.h"
 #include "toolkit/preview.h"
+#include "toolkit/previewloader.h"
 #include "toolkit/prompts.h"
 #include "toolkit/widgets.h"
 
@@ -27,6 +28,9 @@ PictureImportHalf::PictureImportHalf(AppContext& context, QWidget* parent)
                                QRect(178, 163, 172, 34));
     header->setWordWrap(true);
     header->setStyleSheet(QStringLiteral("color: rgb(40, 70, 130);"));
+    loader_ = new PreviewLoader(this, PictureProblem);
+    connect(loader_, &PreviewLoader::loaded, this, &PictureImportHalf::previewLoaded);
+    connect(loader_, &PreviewLoader::failed, this, &PictureImportHalf::previewFailed);
     buildDefaults(PictureFields());
     orderTabs({upButton_, downButton_});
 
@@ -38,38 +42,59 @@ void PictureImportHalf::readChoices() {
 }
 
 void PictureImportHalf::listEmptied() {
+    loader_->cancel();
+    previewPath_.clear();
     APPnl->clearPicture();
     ATSLab->setText(QStringLiteral("请调入图片文件到列表！"));
 }
 
-QString PictureImportHalf::P_ShowCurrentPicture() {
+void PictureImportHalf::P_ShowCurrentPicture(bool tell) {
+    tellFailure_ = tell;
     APPnl->clearPicture();
+    loader_->cancel();
+    previewPath_.clear();
     const int row = list_->current();
     if (row < 0)
-        return {};
-    QString reported;
-    if (list_->problem(row).isEmpty()) {
-        try {
-            const PreviewPicture picture = LoadPicture(list_->currentPath(), APPnl->size());
-            APPnl->showPicture(picture);
-            ATSLab->setText(QStringLiteral("当前图片分辨率：%1×%2 dpi")
-                                .arg(picture.size.width())
-                                .arg(picture.size.height()));
-            return {};
-        } catch (const AppError& e) {
-            list_->setProblem(row, PictureProblem(e));
-            reported = list_->problem(row);
-        }
+        return;
+    if (!list_->problem(row).isEmpty()) {
+        showProblem(row);
+        return;
     }
+    // Until the picture comes, neither it nor the size of the one before shows.
+    ATSLab->clear();
+    previewPath_ = list_->currentPath();
+    loader_->request(previewPath_, APPnl->size());
+}
+
+void PictureImportHalf::showProblem(int row) {
     APPnl->showText(list_->problem(row).section(QLatin1Char('\n'), 0, 0));
     ATSLab->setText(QStringLiteral("当前图片分辨率：未知"));
-    return reported;
+}
+
+void PictureImportHalf::previewLoaded(const QString& path, const PreviewPicture& picture) {
+    if (path != previewPath_)
+        return;
+    APPnl->showPicture(picture);
+    ATSLab->setText(QStringLiteral("当前图片分辨率：%1×%2 dpi")
+                        .arg(picture.size.width())
+                        .arg(picture.size.height()));
+}
+
+void PictureImportHalf::previewFailed(const QString& path, const QString& reason) {
+    const int row = list_->current();
+    if (path != previewPath_ || row < 0 || list_->currentPath() != path)
+        return;
+    previewPath_.clear();
+    // Marked in the list, the picture is told once: from now on its reason
+    // shows in the preview box alone.
+    list_->setProblem(row, reason);
+    showProblem(row);
+    if (tellFailure_)
+        context_.prompts.error(list_->problem(row));
 }
 
 void PictureImportHalf::currentPicked() {
-    const QString failure = P_ShowCurrentPicture();
-    if (!failure.isEmpty())
-        context_.prompts.error(failure);
+    P_ShowCurrentPicture();
 }
 
 void PictureImportHalf::LoadBtnClick() {
@@ -100,10 +125,8 @@ void PictureImportHalf::LoadBtnClick() {
                     PictureProblem, 0, busy);
             },
             [&](int done, int total) { busy.progress(done * k / total); });
-        const QString shown = P_ShowCurrentPicture();
-        if (failure.isEmpty())
-            failure = shown;
     }
+    P_ShowCurrentPicture();
     // The busy state took the focus away; the arrow keys now walk the new entries.
     view_->setFocus();
     // Shown once the window is enabled again and the hourglass is gone: one box
@@ -146,7 +169,7 @@ void PictureImportHalf::SaveBtnClick() {
     }
     showLeft(outcome, 0);
     // The summary names the files that failed; the preview box says it again.
-    P_ShowCurrentPicture();
+    P_ShowCurrentPicture(false);
     if (!outcome.stopped.isEmpty())
         context_.prompts.error(stoppedMessage(outcome) + damagedNote(outcome));
     else

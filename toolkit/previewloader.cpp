@@ -1,11 +1,18 @@
 #include "toolkit/previewloader.h"
 
-PreviewLoader::PreviewLoader(QObject* parent)
+PreviewLoader::PreviewLoader(QObject* parent, std::function<QString(const AppError&)> reason)
     : QObject(parent),
       loader_(
           {1, 1},
-          [](const Request& r) {
-              PreviewPicture picture = LoadPicture(r.path, r.box);
+          [reason = std::move(reason)](const Request& r) {
+              PreviewPicture picture;
+              try {
+                  picture = LoadPicture(r.path, r.box);
+              } catch (const AppError& e) {
+                  if (!reason)
+                      throw;
+                  throw AppError(reason(e));
+              }
               // Smoothed to the size the box shows here, not on the window's thread.
               picture.image = picture.image.scaled(FitToBox(picture.size, r.box),
                                                    Qt::IgnoreAspectRatio, Qt::SmoothTransformation);

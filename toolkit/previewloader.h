@@ -1,11 +1,13 @@
 #pragma once
 
 #include "media/picture.h"
+#include "store/error.h"
 #include "store/newestloader.h"
 
 #include <QObject>
 #include <QSize>
 #include <QString>
+#include <functional>
 
 // Loads preview pictures off the window's thread, so that moving through a list
 // never waits for a decode. Only the newest request counts: a request made while
@@ -14,7 +16,9 @@
 class PreviewLoader : public QObject {
     Q_OBJECT
 public:
-    explicit PreviewLoader(QObject* parent);
+    // `reason` words what a failed load threw; without it the error's own text.
+    explicit PreviewLoader(QObject* parent,
+                           std::function<QString(const AppError&)> reason = nullptr);
 
     void request(const QString& path, QSize box);
     // The newest request no longer counts.

@@ -1,6 +1,7 @@
 #include "app/kestrixfrm.h"
 #include "common/audiofixtures.h"
 #include "common/jpegfixtures.h"
+#include "common/playback.h"
 #include "common/programdir.h"
 #include "common/samples.h"
 #include "common/scriptedprompts.h"
@@ -89,6 +90,13 @@ struct ImportWindow : ::testing::Test {
     QLineEdit* edit(const char* name) const { return find<QLineEdit>(name); }
     QCheckBox* check(const char* name) const { return find<QCheckBox>(name); }
     QString text(const char* label) const { return find<QLabel>(label)->text(); }
+    // The size caption once the current picture, decoded off the window's
+    // thread, is shown (or found unusable).
+    QString previewCaption() const {
+        auto* label = find<QLabel>("ATSLab");
+        EXPECT_TRUE(WaitFor([label] { return !label->text().isEmpty(); }));
+        return label->text();
+    }
     QProgressBar* gauge() const { return frm->findChild<QProgressBar*>("JDT"); }
     void trigger(const char* action) const { find<QAction>(action)->trigger(); }
     QAbstractItemModel* model(const char* list) const { return find<QListView>(list)->model(); }
@@ -168,7 +176,7 @@ TEST_F(ImportWindow, EnteringFillsTheChoiceListsAndShowsBothHalvesEmpty) {
     EXPECT_EQ(combo("AMlyCmb"), (QStringList{"中国内地", "港澳台地区", "国外"}));
     EXPECT_EQ(text("APListTSPnl"), QStringLiteral("图片文件列表(暂无)"));
     EXPECT_EQ(text("AMListTSPnl"), QStringLiteral("音乐文件列表(暂无)"));
-    EXPECT_EQ(text("ATSLab"), QStringLiteral("请调入图片文件到列表！"));
+    EXPECT_EQ(previewCaption(), QStringLiteral("请调入图片文件到列表！"));
     EXPECT_FALSE(pictureListActive());
     EXPECT_FALSE(button("AMSaveBtn")->isEnabled());
     EXPECT_FALSE(button("AMPlayBtn")->isEnabled());
@@ -195,7 +203,7 @@ TEST_F(ImportWindow, PictureListLoadsShowsMovesAndRemoves) {
                            "JPEG Image File (*.jpeg)", "Bitmaps (*.bmp)"}));
     EXPECT_EQ(entries("APLst"), (QStringList{"a.jpg+", "b.bmp+"}));
     EXPECT_EQ(text("APListTSPnl"), QStringLiteral("图片文件列表(共2个)"));
-    EXPECT_EQ(text("ATSLab"), QStringLiteral("当前图片分辨率：800×600 dpi"));
+    EXPECT_EQ(previewCaption(), QStringLiteral("当前图片分辨率：800×600 dpi"));
     EXPECT_EQ(find<QLabel>("APImg")->geometry(), QRect(0, 0, 164, 123));
     EXPECT_TRUE(pictureListActive());
     EXPECT_EQ(gauge()->maximum(), 3);
@@ -207,13 +215,14 @@ TEST_F(ImportWindow, PictureListLoadsShowsMovesAndRemoves) {
     load("APLoadBtn", {"b.bmp", "c.jpg"});
     EXPECT_EQ(entries("APLst"), (QStringList{"a.jpg-", "b.bmp+", "c.jpg+"}));
     EXPECT_EQ(current("APLst"), 2);
+    EXPECT_EQ(previewCaption(), QStringLiteral("当前图片分辨率：3000×1000 dpi"));
     EXPECT_EQ(find<QLabel>("APImg")->geometry(), QRect(0, 34, 164, 54));
 
     load("APLoadBtn", {"a.jpg"});
     EXPECT_EQ(current("APLst"), 2) << "nothing appended";
 
     find<QListView>("APLst")->setCurrentIndex(model("APLst")->index(1, 0)); // the user's move
-    EXPECT_EQ(text("ATSLab"), QStringLiteral("当前图片分辨率：600×800 dpi"));
+    EXPECT_EQ(previewCaption(), QStringLiteral("当前图片分辨率：600×800 dpi"));
     EXPECT_EQ(find<QLabel>("APImg")->geometry(), QRect(36, 0, 92, 123));
     button("APFileUpBtn")->click();
     button("APFileUpBtn")->click();
@@ -227,7 +236,7 @@ TEST_F(ImportWindow, PictureListLoadsShowsMovesAndRemoves) {
     EXPECT_EQ(entries("APLst"), (QStringList{"a.jpg-", "b.bmp+"}));
     EXPECT_EQ(current("APLst"), 1);
     EXPECT_EQ(text("APListTSPnl"), QStringLiteral("图片文件列表(共2个)"));
-    EXPECT_EQ(text("ATSLab"), QStringLiteral("当前图片分辨率：600×800 dpi"));
+    EXPECT_EQ(previewCaption(), QStringLiteral("当前图片分辨率：600×800 dpi"));
 
     trigger("APAllUnChecked");
     EXPECT_EQ(entries("APLst"), (QStringList{"a.jpg-", "b.bmp-"}));
@@ -241,7 +250,7 @@ TEST_F(ImportWindow, PictureListLoadsShowsMovesAndRemoves) {
     trigger("APDelAllFile");
     EXPECT_TRUE(entries("APLst").isEmpty());
     EXPECT_EQ(text("APListTSPnl"), QStringLiteral("图片文件列表(暂无)"));
-    EXPECT_EQ(text("ATSLab"), QStringLiteral("请调入图片文件到列表！"));
+    EXPECT_EQ(previewCaption(), QStringLiteral("请调入图片文件到列表！"));
     EXPECT_FALSE(find<QLabel>("APImg")->isVisible());
     EXPECT_EQ(edit("APmcEdt")->text(), QString());
     EXPECT_TRUE(check("APmcChk")->isChecked()) << "switches survive remove all";
@@ -269,7 +278,7 @@ TEST_F(ImportWindow, PictureSaveStoresTickedEntriesAndKeepsTheRest) {
     EXPECT_EQ(entries("APLst"), QStringList{"b.jpg-"});
     EXPECT_EQ(current("APLst"), 0);
     EXPECT_EQ(text("APListTSPnl"), QStringLiteral("图片文件列表(共1个)"));
-    EXPECT_EQ(text("ATSLab"), QStringLiteral("当前图片分辨率：40×30 dpi"));
+    EXPECT_EQ(previewCaption(), QStringLiteral("当前图片分辨率：40×30 dpi"));
     EXPECT_TRUE(pictureListActive());
     EXPECT_EQ(edit("APmcEdt")->text(), QStringLiteral(" 家庭 ")) << "defaults kept";
     EXPECT_EQ(frm->focusWidget(), find<QListView>("APLst"));
@@ -319,6 +328,7 @@ TEST_F(ImportWindow, PartlySavedPicturesNameTheFailuresAndStayListed) {
     EXPECT_TRUE(prompts.messages[0].startsWith(QStringLiteral("已保存 1 个图片")));
     EXPECT_TRUE(prompts.messages[0].contains(QStringLiteral("gone.jpg")));
     // The summary named it; the entry is marked and its reason shows in the box.
+    EXPECT_EQ(previewCaption(), QStringLiteral("当前图片分辨率：未知"));
     EXPECT_EQ(entries("APLst"), QStringList{"gone.jpg-"});
     EXPECT_TRUE(prompts.errors.isEmpty());
     EXPECT_FALSE(find<PicturePreview>("APPnl")->shownText().isEmpty());
@@ -562,7 +572,7 @@ TEST_F(ImportWindow, PictureListFollowsTheKeyboardAndKeepsItsCurrentEntryMarked)
     for (const auto& m : moves) {
         QTest::keyClick(list, m.key);
         EXPECT_EQ(current("APLst"), m.current) << m.size;
-        EXPECT_EQ(text("ATSLab"), QStringLiteral("当前图片分辨率：%1 dpi").arg(m.size));
+        EXPECT_EQ(previewCaption(), QStringLiteral("当前图片分辨率：%1 dpi").arg(m.size));
     }
     QTest::keyClick(list, Qt::Key_Space);
     EXPECT_EQ(entries("APLst"), (QStringList{"a.jpg-", "b.bmp+", "c.jpg+"}));
@@ -599,11 +609,12 @@ TEST_F(ImportWindow, PicturePreviewGoesByTheExtension) {
     for (const auto& c : cases) {
         const qsizetype errors = prompts.errors.size();
         load("APLoadBtn", {QString::fromUtf8(c.name)});
+        const QString caption = previewCaption();
         const bool shown = *c.label != '\0';
         EXPECT_EQ(find<PicturePreview>("APPnl")->showsPicture(), shown) << c.name;
         EXPECT_EQ(prompts.errors.size(), errors + (shown ? 0 : 1)) << c.name;
         if (shown)
-            EXPECT_EQ(text("ATSLab"), QString::fromUtf8(c.label)) << c.name;
+            EXPECT_EQ(caption, QString::fromUtf8(c.label)) << c.name;
         else
             EXPECT_TRUE(prompts.errors.last().contains(QStringLiteral("d.png")));
     }
@@ -716,7 +727,7 @@ TEST_F(ImportWindow, EmptyListsIgnoreKeysClicksAndMenus) {
     EXPECT_TRUE(entries("AMLst").isEmpty());
     EXPECT_EQ(text("APListTSPnl"), QStringLiteral("图片文件列表(暂无)"));
     EXPECT_EQ(text("AMListTSPnl"), QStringLiteral("音乐文件列表(暂无)"));
-    EXPECT_EQ(text("ATSLab"), QStringLiteral("请调入图片文件到列表！"));
+    EXPECT_EQ(previewCaption(), QStringLiteral("请调入图片文件到列表！"));
     EXPECT_EQ(button("AMPlayBtn")->text(), QStringLiteral("4"));
     EXPECT_TRUE(prompts.errors.isEmpty());
     EXPECT_TRUE(prompts.messages.isEmpty());
@@ -756,8 +767,9 @@ TEST_F(ImportWindow, UnusableFilesAreReportedOnceMarkedAndNeverSaved) {
     for (int row : {1, 0, 2, 1}) {
         view->setCurrentIndex(model("APLst")->index(row, 0));
         const bool usable = row == 0;
+        const QString caption = previewCaption();
         EXPECT_EQ(find<PicturePreview>("APPnl")->showsPicture(), usable) << row;
-        EXPECT_EQ(text("ATSLab").contains(QStringLiteral("未知")), !usable)
+        EXPECT_EQ(caption.contains(QStringLiteral("未知")), !usable)
             << row << " the size caption never keeps the previous picture's size";
     }
     trigger("APAllChecked");
@@ -899,6 +911,38 @@ TEST_F(ImportWindow, FilesNotWholeAreMarkedWhenListed) {
     EXPECT_TRUE(prompts.errors[1].contains(QDir::toNativeSeparators(source("cut.mp3")) +
                                            QStringLiteral("\n文件不完整")));
     EXPECT_FALSE(prompts.errors[1].contains(QStringLiteral("song.mp3")));
+}
+
+// The preview is decoded off the window's thread and only the picture the user
+// is on counts: one passed over on the way is never told, one that can no
+// longer be shown is told once, when the user stays on it, and marked.
+TEST_F(ImportWindow, PreviewTellsOnlyThePictureTheUserStaysOn) {
+    WritePictureFile(source("a.jpg"), 40, 30, "JPG");
+    WritePictureFile(source("gone.jpg"), 50, 30, "JPG", Qt::blue);
+    open();
+    load("APLoadBtn", {"a.jpg", "gone.jpg"});
+    previewCaption();
+    QFile::remove(source("gone.jpg"));
+    auto* view = find<QListView>("APLst");
+    const auto stayOn = [&](int row) {
+        view->setCurrentIndex(model("APLst")->index(row, 0));
+        return previewCaption();
+    };
+
+    view->setCurrentIndex(model("APLst")->index(1, 0));
+    EXPECT_EQ(stayOn(0), QStringLiteral("当前图片分辨率：40×30 dpi"));
+    EXPECT_TRUE(find<PicturePreview>("APPnl")->showsPicture());
+    EXPECT_TRUE(prompts.errors.isEmpty());
+    EXPECT_EQ(entries("APLst"), (QStringList{"a.jpg+", "gone.jpg+"}));
+
+    EXPECT_EQ(stayOn(1), QStringLiteral("当前图片分辨率：未知"));
+    EXPECT_EQ(prompts.errors.size(), 1);
+    EXPECT_EQ(entries("APLst"), (QStringList{"a.jpg+", "gone.jpg-"}));
+    EXPECT_FALSE(find<PicturePreview>("APPnl")->shownText().isEmpty());
+
+    EXPECT_EQ(stayOn(0), QStringLiteral("当前图片分辨率：40×30 dpi"));
+    EXPECT_EQ(stayOn(1), QStringLiteral("当前图片分辨率：未知"));
+    EXPECT_EQ(prompts.errors.size(), 1) << "told once";
 }
 
 // The heading above a list counts its entries at the moment a message shows.
