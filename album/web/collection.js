@@ -17,15 +17,6 @@
   var chosen = {};
   var matches = [];
 
-  function twoDigits(n) {
-    return (n < 10 ? '0' : '') + n;
-  }
-
-  function clock(seconds) {
-    seconds = Math.floor(seconds || 0);
-    return twoDigits(Math.floor(seconds / 60)) + ':' + twoDigits(seconds % 60);
-  }
-
   function showMusic() {
     var music = page.music;
     var track = page.currentTrack();
@@ -107,7 +98,7 @@
   }
 
   function closePanel() {
-    byId('ondemand-panel').hidden = true;
+    if (!byId('ondemand-panel').hidden) page.closeDialog();
   }
 
   function setUpOnDemand() {
@@ -120,13 +111,12 @@
       showCounts();
     });
     byId('ondemand').addEventListener('click', function () {
-      byId('ondemand-panel').hidden = false;
+      page.openDialog(byId('ondemand-panel'), byId('ondemand'), byId('by-type'));
     });
     byId('ondemand-close').addEventListener('click', closePanel);
     byId('play-chosen').addEventListener('click', function () {
       var list = chosenTracks();
       if (list.length === 0) return;
-      byId('start').hidden = true;
       page.playTracks(list);
       closePanel();
     });
@@ -136,24 +126,18 @@
       if (page.music.list.length !== album.tracks.length) page.playTracks(page.allTracks());
       closePanel();
     });
-    // While the sheet is open, Escape closes it and no other key acts.
-    page.takeKeys(function (action) {
-      if (byId('ondemand-panel').hidden) return false;
-      if (action === 'leave') closePanel();
-      return true;
-    });
     search();
   }
 
+  // The button says what it does next, as the viewer's does.
   function showSlideshow(running) {
-    byId('auto').setAttribute('aria-pressed', String(running));
+    var button = byId('auto');
+    button.textContent = running ? '停止自动' : '进入自动';
+    page.setClass(button, 'running', running);
   }
 
   page.music.listeners.push(showMusic);
   page.pictures.slideshowListeners.push(showSlideshow);
-  byId('player').addEventListener('timeupdate', function () {
-    byId('track-time').textContent = clock(byId('player').currentTime);
-  });
   byId('music-prev').addEventListener('click', function () { page.stepMusic(-1); });
   byId('repeat-one').addEventListener('click', function () { toggleRepeat('one'); });
   byId('repeat-all').addEventListener('click', function () { toggleRepeat('all'); });

@@ -21,27 +21,22 @@
       }
     }
     byId('description').textContent = description;
-    byId('caption').textContent = page.shown(picture.title) + '　' + (index + 1) + ' / ' + page.pictures.count;
+    byId('info-open').disabled = false;
     markThumb(index);
   }
 
   function markThumb(index) {
+    var strip = byId('strip');
     for (var i = 0; i < thumbs.length; i++) {
       if (thumbs[i].className === 'thumb current') thumbs[i].className = 'thumb';
     }
     var thumb = thumbs[index];
     if (!thumb) return;
     thumb.className = 'thumb current';
-    var strip = byId('strip');
+    // The strip is one stop of the Tab key, at the picture shown, unless the
+    // keyboard is moving along it.
+    if (!strip.contains(document.activeElement)) page.setRovingStop(strip, index);
     strip.scrollLeft = thumb.offsetLeft - (strip.clientWidth - thumb.offsetWidth) / 2;
-  }
-
-  function thumbFailed(event) {
-    var image = event.target;
-    var button = image.parentNode;
-    button.removeChild(image);
-    button.appendChild(document.createTextNode(button.getAttribute('data-number')));
-    page.reportMissing(image.getAttribute('src'));
   }
 
   // The strip is made after the first picture has been drawn, and its images
@@ -50,17 +45,7 @@
     var strip = byId('strip');
     var fragment = document.createDocumentFragment();
     for (var i = 0; i < album.pictures.length; i++) {
-      var button = document.createElement('button');
-      button.type = 'button';
-      button.className = 'thumb';
-      button.setAttribute('data-number', String(i + 1));
-      button.title = page.shown(album.pictures[i].title);
-      var image = document.createElement('img');
-      image.alt = '';
-      image.setAttribute('loading', 'lazy');
-      image.addEventListener('error', thumbFailed);
-      image.setAttribute('src', 'Data/' + album.pictures[i].thumb);
-      button.appendChild(image);
+      var button = page.makeTile(i, 'thumb');
       fragment.appendChild(button);
       thumbs.push(button);
     }
@@ -73,6 +58,7 @@
       while (target && target !== strip && target.className.indexOf('thumb') < 0) target = target.parentNode;
       if (target && target !== strip) page.showPicture(Number(target.getAttribute('data-number')) - 1);
     });
+    page.roving(strip);
     markThumb(page.pictures.current);
   }
 
@@ -94,44 +80,13 @@
     pause.textContent = music.stopped || music.paused ? '播放音乐' : '暂停音乐';
   }
 
-  /* Full screen shows the picture alone with its title and position. */
-  function setUpFullScreen() {
-    var frame = byId('frame');
-    var button = byId('fullscreen');
-    var enter = frame.requestFullscreen || frame.webkitRequestFullscreen;
-    var leave = document.exitFullscreen || document.webkitExitFullscreen;
-    if (!enter) {
-      button.hidden = true;
-      return;
-    }
-    function current() {
-      return document.fullscreenElement || document.webkitFullscreenElement || null;
-    }
-    function toggle() {
-      var done = current() ? leave.call(document) : enter.call(frame);
-      if (done && done.catch) done.catch(function () {});
-    }
-    button.addEventListener('click', toggle);
-    page.takeKeys(function (action) {
-      if (action === 'fullscreen') toggle();
-      else if (action === 'leave' && current()) toggle();
-      else return false;
-      return true;
-    });
-    function changed() {
-      document.body.className = current() ? 'standard full' : 'standard';
-    }
-    document.addEventListener('fullscreenchange', changed);
-    document.addEventListener('webkitfullscreenchange', changed);
-  }
-
   page.pictures.listeners.push(showTexts);
   page.pictures.slideshowListeners.push(showSlideshow);
   page.music.listeners.push(showMusic);
   byId('slideshow').addEventListener('click', function () {
     page.setSlideshow(!page.pictures.running);
   });
-  setUpFullScreen();
+  byId('info-open').disabled = true;
   showSlideshow(false);
   page.init();
   // A thousand thumbnails take the page's thread for a while: they wait for the

@@ -139,8 +139,8 @@ void WebAlbum::write(const QString& albumFolder) const {
     MakeFolder(web);
     const QString page = standard ? QStringLiteral("standard") : QStringLiteral("collection");
     WriteFileWhole(web + QStringLiteral("album.js"), script(), Durability::Cached);
-    for (const QString& name :
-         {QStringLiteral("album.css"), QStringLiteral("page.js"), page + QStringLiteral(".js")})
+    for (const QString& name : {QStringLiteral("album.css"), QStringLiteral("page.js"),
+                                QStringLiteral("touch.js"), page + QStringLiteral(".js")})
         WriteFileWhole(web + name, PageFile(name), Durability::Cached);
     WriteFileWhole(albumFolder + QStringLiteral("/index.html"), PageHtml(page), Durability::Cached);
 }

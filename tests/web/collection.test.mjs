@@ -66,28 +66,42 @@ describe('music collection', () => {
       assert.equal((await waitForPicture(page, 3, COUNT)).loaded, true);
 
       await page.click('#auto');
-      assert.equal(await page.getAttribute('#auto', 'aria-pressed'), 'true');
+      assert.equal(await text(page, '#auto'), '停止自动');
       await page.clock.runFor(4999);
       await waitForPicture(page, 3, COUNT);
       await page.clock.runFor(1);
       assert.equal((await waitForPicture(page, 1, COUNT)).loaded, true);
       await page.keyboard.press(' ');
-      assert.equal(await page.getAttribute('#auto', 'aria-pressed'), 'false');
+      assert.equal(await text(page, '#auto'), '进入自动');
       await page.clock.runFor(20000);
       await waitForPicture(page, 1, COUNT);
     });
   });
 
-  test('while the on-demand sheet is open the keys leave the pictures alone, and Escape closes it', async () => {
+  test('the on-demand sheet takes the focus, keeps it inside, takes every key, and Escape gives it back', async () => {
     await withAlbum(browser, album, {}, async ({ page }) => {
       await waitForPicture(page, 1, COUNT);
-      await page.click('#ondemand');
-      for (const key of ['ArrowRight', 'End', ' ']) await page.keyboard.press(key);
+      await page.focus('#ondemand');
+      await page.keyboard.press('Enter');
+      const focus = () =>
+        page.evaluate(() => ({
+          id: document.activeElement.id || document.activeElement.tagName,
+          inside: document.getElementById('ondemand-panel').contains(document.activeElement),
+        }));
+      assert.deepEqual(await focus(), { id: 'by-type', inside: true });
+      assert.equal(await page.getAttribute('#ondemand-panel', 'aria-modal'), 'true');
+      // Round the sheet and past its end both ways: the focus never leaves it.
+      for (const key of [...Array(12).fill('Tab'), 'Shift+Tab', 'Shift+Tab']) {
+        await page.keyboard.press(key);
+        assert.equal((await focus()).inside, true, `after ${key}`);
+      }
+      await page.focus('#ondemand-close');
+      for (const key of ['ArrowRight', 'End']) await page.keyboard.press(key);
       assert.equal((await waitForPicture(page, 1, COUNT)).position, `1 / ${COUNT}`);
-      assert.equal(await page.getAttribute('#auto', 'aria-pressed'), 'false');
-      await page.focus('#by-type');
+      assert.equal(await text(page, '#auto'), '进入自动');
       await page.keyboard.press('Escape');
       assert.equal(await page.locator('#ondemand-panel').isVisible(), false);
+      assert.equal((await focus()).id, 'ondemand');
       await page.keyboard.press('Backspace');
       await waitForPicture(page, COUNT, COUNT);
     });
@@ -102,7 +116,7 @@ describe('music collection', () => {
 
       await page.click('#start');
       await waitForPlaying(session, 'Data/m1.wav');
-      assert.equal(await page.getAttribute('#auto', 'aria-pressed'), 'true');
+      assert.equal(await text(page, '#auto'), '停止自动');
       assert.deepEqual(await waitForPlayed(session, 7, 30000), {
         files: [
           'Data/m1.wav',

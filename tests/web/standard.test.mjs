@@ -99,9 +99,9 @@ describe('standard album', () => {
       }
 
       await page.keyboard.press('F11');
-      await until(page, 'full screen', () => document.body.className === 'standard full');
+      await until(page, 'full screen', () => document.body.classList.contains('full'));
       await page.keyboard.press('F11');
-      await until(page, 'the window again', () => document.body.className === 'standard');
+      await until(page, 'the window again', () => !document.body.classList.contains('full'));
     });
   });
 
@@ -207,9 +207,9 @@ describe('standard album', () => {
           strangers: [...document.querySelectorAll('body *')]
             .filter((element) => ['B', 'I', 'SVG', 'svg'].includes(element.tagName))
             .map((element) => element.outerHTML),
-          images: [...document.images].filter((image) => image.id !== 'photo' && !image.closest('.thumb')).length,
+          images: [...document.images].filter((image) => !image.closest('#slides, .thumb')).length,
         })),
-        { scripts: ['Web/album.js', 'Web/page.js', 'Web/standard.js'], strangers: [], images: 0 }
+        { scripts: ['Web/album.js', 'Web/page.js', 'Web/touch.js', 'Web/standard.js'], strangers: [], images: 0 }
       );
     });
   });

@@ -141,7 +141,7 @@ export async function waitForPicture(page, n, count) {
       const settled =
         (photo.complete && photo.naturalWidth > 0 && !photo.hidden) ||
         !document.getElementById('photo-missing').hidden;
-      return position === `${n} / ${count}` && photo.getAttribute('src') === `Data/p${n}.jpg` && settled;
+      return position === `${n} / ${count}` && photo.getAttribute('data-number') === String(n) && settled;
     },
     { n, count }
   ).catch(async (error) => {
