@@ -252,4 +252,118 @@ describe('standard album', () => {
       assert.deepEqual(await coveredButtons(page, 'button'), []);
     });
   });
+
+  test('each picture has its own link: the address follows the picture, and a reload or a link opens on it', async () => {
+    await withAlbum(browser, album, { hash: '#4' }, async ({ page }) => {
+      await waitForPicture(page, 4, COUNT);
+      assert.equal(await page.title(), `${album.name} - 我的像册`);
+      await page.keyboard.press('End');
+      await waitForPicture(page, 5, COUNT);
+      assert.equal(new URL(page.url()).hash, '#5');
+      await page.reload();
+      await waitForPicture(page, 5, COUNT);
+      await page.goto(page.url().replace(/#5$/, '#2'));
+      await waitForPicture(page, 2, COUNT);
+      // A number that names no picture opens on the first.
+      await page.goto(page.url().replace(/#2$/, '#99'));
+      await page.reload();
+      await waitForPicture(page, 1, COUNT);
+    });
+  });
+
+  test('the keyboard alone: Space and Enter press buttons, the strip is one Tab stop, the overview holds the focus', async () => {
+    await withAlbum(browser, album, {}, async ({ page }) => {
+      await waitForPicture(page, 1, COUNT);
+      await until(page, 'the strip', () => document.querySelectorAll('#strip .thumb').length === 5);
+      const focused = () =>
+        page.evaluate(() => {
+          const element = document.activeElement;
+          if (element.id) return element.id;
+          for (const kind of ['thumb', 'tile']) if (element.classList.contains(kind)) return `${kind} ${element.dataset.number}`;
+          return element.tagName;
+        });
+
+      // From the page's top to the previous button: one thumbnail on the way.
+      const stops = [];
+      for (let i = 0; i < 10 && (stops.at(-1) ?? '') !== 'prev'; i++) {
+        await page.keyboard.press('Tab');
+        stops.push(await focused());
+      }
+      assert.deepEqual(stops.filter((stop) => stop.startsWith('thumb')), ['thumb 1'], stops.join(', '));
+      assert.equal(stops.at(-1), 'prev');
+
+      await page.focus('#next');
+      await page.keyboard.press(' ');
+      await waitForPicture(page, 2, COUNT);
+      await page.keyboard.press('Enter');
+      await waitForPicture(page, 3, COUNT);
+      assert.equal(await page.evaluate(() => AlbumPage.pictures.running), false);
+
+      // Along the strip with the arrows; Enter shows the picture there.
+      await page.focus('#strip .thumb[tabindex="0"]');
+      assert.equal(await focused(), 'thumb 3');
+      await page.keyboard.press('ArrowRight');
+      await page.keyboard.press('ArrowRight');
+      assert.equal(await focused(), 'thumb 5');
+      assert.equal((await waitForPicture(page, 3, COUNT)).position, `3 / ${COUNT}`);
+      await page.keyboard.press('Enter');
+      await waitForPicture(page, 5, COUNT);
+
+      // The overview opens on the picture shown and keeps the focus inside.
+      await page.focus('#overview-open');
+      await page.keyboard.press('Enter');
+      assert.equal(await page.getAttribute('#overview', 'aria-modal'), 'true');
+      assert.equal(await focused(), 'tile 5');
+      const inside = () => page.evaluate(() => document.getElementById('overview').contains(document.activeElement));
+      for (const key of ['Tab', 'Tab', 'Tab', 'Shift+Tab']) {
+        await page.keyboard.press(key);
+        assert.equal(await inside(), true, `after ${key}`);
+      }
+      await page.focus('#grid .tile[data-number="5"]');
+      await page.keyboard.press('Home');
+      await page.keyboard.press('ArrowRight');
+      await page.keyboard.press('Enter');
+      await waitForPicture(page, 2, COUNT);
+      assert.equal(await page.locator('#overview').isVisible(), false);
+      assert.equal(await focused(), 'overview-open');
+
+      await page.keyboard.press('Enter');
+      assert.equal(await inside(), true);
+      await page.keyboard.press('Escape');
+      assert.equal(await page.locator('#overview').isVisible(), false);
+      assert.equal(await focused(), 'overview-open');
+      assert.equal((await waitForPicture(page, 2, COUNT)).position, `2 / ${COUNT}`);
+    });
+  });
+
+  test('the start button goes once the person moves on, or once the music plays', async () => {
+    await withAlbum(browser, album, {}, async ({ page }) => {
+      await waitForPicture(page, 1, COUNT);
+      assert.equal(await page.locator('#start').isVisible(), true);
+      await page.keyboard.press('ArrowRight');
+      await waitForPicture(page, 2, COUNT);
+      assert.equal(await page.locator('#start').isVisible(), false);
+    });
+    await withAlbum(browser, album, {}, async (session) => {
+      await waitForPicture(session.page, 1, COUNT);
+      await session.page.click('#music-pause');
+      await waitForPlaying(session, 'Data/m1.wav');
+      assert.equal(await session.page.locator('#start').isVisible(), false);
+    });
+  });
+
+  test('the music shows where the track is and how long it is, and the bar moves in it', async () => {
+    await withAlbum(browser, album, {}, async (session) => {
+      const { page } = session;
+      await waitForPicture(page, 1, COUNT);
+      assert.equal(await page.locator('#seek').isDisabled(), true);
+      await page.click('#start');
+      await waitForPlaying(session, 'Data/m1.wav');
+      await until(page, 'the length', () => /^00:0\d \/ 00:01$/.test(document.getElementById('track-time').textContent));
+      await page.click('#music-pause');
+      await page.locator('#seek').fill('800');
+      const time = await page.evaluate(() => document.getElementById('player').currentTime);
+      assert.ok(time > 1.1 && time < 1.3, `the player at ${time} s after the bar was moved to 80 %`);
+    });
+  });
 });

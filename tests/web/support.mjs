@@ -159,7 +159,12 @@ const FILE_NOT_FOUND = 'Failed to load resource: net::ERR_FILE_NOT_FOUND';
 // errors are Chromium's own lines for those missing files; no script error, no
 // dialog, no new window, and no flag set by a hostile text's handler.
 export async function withAlbum(browser, album, options, body) {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 720 } });
+  const context = await browser.newContext({
+    viewport: options.viewport ?? { width: 1280, height: 720 },
+    hasTouch: !!options.touch,
+    isMobile: !!options.touch,
+    javaScriptEnabled: options.javaScript ?? true,
+  });
   const seen = { requests: [], consoleErrors: [], pageErrors: [], dialogs: [], popups: 0 };
   try {
     // Every track that starts to play, in order: the audio element's URL, and
@@ -208,7 +213,7 @@ export async function withAlbum(browser, album, options, body) {
       if (other !== page) seen.popups++;
     });
     if (options.clock) await page.clock.install({ time: CLOCK_START });
-    await page.goto(folderUrl(album) + 'index.html');
+    await page.goto(folderUrl(album) + 'index.html' + (options.hash ?? ''));
     const session = { page, album, seen };
     await body(session);
     await checkQuiet(session);
