@@ -164,7 +164,11 @@ var AlbumPage = (function () {
   function placeCaption() {
     var caption = byId('caption');
     var bar = byId('bar') || byId('side');
-    var lift = immersive() && hasClass(body, 'controls') && bar ? bar.offsetHeight : 0;
+    // Only controls across the whole foot of the screen lift it; a panel at the
+    // side leaves it where it is.
+    var lift = immersive() && hasClass(body, 'controls') && bar && bar.offsetWidth >= window.innerWidth - 1
+      ? bar.offsetHeight
+      : 0;
     caption.style.bottom = lift ? lift + 'px' : '';
   }
 

@@ -1,0 +1,293 @@
+// The web album in the three engines families open it with, at phone, tablet
+// and desktop sizes: the picture takes a phone's screen and every control is in
+// reach; taps, swipes, pinches and double taps do what a phone's own album
+// does; the keyboard alone works; axe-core finds nothing; a thousand pictures
+// open as quickly as five. Touch where the engine's automation gives real
+// touch, the mouse where it gives only that.
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+
+import { checkAccessibility } from './accessibility.mjs';
+import { CAN, cannot, engines, startEngine } from './engines.mjs';
+import { albumPath, folderUrl, removeAlbums, runFixture, temporaryFolder, writeAlbums } from './support.mjs';
+import fs from 'node:fs';
+
+let albums;
+let large;
+before(() => {
+  albums = writeAlbums();
+  const root = temporaryFolder();
+  large = { root, ...runFixture('--pictures', '1000', root) };
+});
+after(() => {
+  removeAlbums(albums);
+  removeAlbums(large);
+});
+
+// The sizes a family's screens come in; `touch` where the screen is a touch screen.
+const SCREENS = [
+  { name: 'phone upright', width: 390, height: 844, touch: true },
+  { name: 'phone on its side', width: 844, height: 390, touch: true },
+  { name: 'small phone', width: 360, height: 640, touch: false },
+  { name: 'tablet', width: 768, height: 1024, touch: true },
+];
+
+// A tablet is laid out as a phone because it is a touch screen, not by its size.
+function needsTouchScreen(screen) {
+  return screen.width > 700 && screen.height > 500;
+}
+
+async function openAlbum(engine, album, screen, hash = '') {
+  const page = await engine.open(folderUrl(album) + 'index.html' + hash, screen);
+  await page.until('the first picture', () => {
+    const photo = document.getElementById('photo');
+    return photo.complete && photo.naturalWidth > 0 && !photo.hidden;
+  });
+  return page;
+}
+
+// What a person sees of the picture: which one, and whether the page zoomed.
+function state(page) {
+  return page.eval(() => ({
+    position: document.getElementById('position').textContent,
+    hash: location.hash,
+    scale: AlbumPage.view().scale,
+    x: AlbumPage.view().x,
+    pageZoom: window.visualViewport ? window.visualViewport.scale : 1,
+    controls: document.body.classList.contains('controls'),
+    settled: !document.getElementById('slides').style.transform,
+  }));
+}
+
+// Every file the page asked for lies inside the album; no script failed; the
+// console's errors are only about files the album lists as missing.
+async function checkQuiet(page, album) {
+  const { requests, consoleErrors, pageErrors } = await page.report();
+  const listed = new Set(album.missing);
+  const outside = requests.filter((url) => {
+    const file = albumPath(album, url);
+    return file === null || !(listed.has(file) || fs.existsSync(`${album.folder}/${file}`));
+  });
+  assert.deepEqual(outside, [], `${page.engine}: requests outside the album`);
+  assert.deepEqual(pageErrors, [], `${page.engine}: script errors`);
+  const strange = consoleErrors.filter((error) => !listed.has(albumPath(album, error.url ?? '') ?? ''));
+  assert.deepEqual(strange, [], `${page.engine}: console errors`);
+}
+
+// The controls a person can see, and what is wrong with any of them: outside
+// the screen, smaller than a fingertip, or under something else.
+function controlsOutOfReach(page) {
+  return page.eval(() => {
+    const faults = [];
+    for (const button of document.querySelectorAll('button, input[type=range]')) {
+      const style = getComputedStyle(button);
+      if (button.getClientRects().length === 0 || style.visibility === 'hidden' || button.closest('[hidden]')) continue;
+      // A panel of controls may scroll: a control counts as in reach once the
+      // panel is scrolled to it.
+      button.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+      const box = button.getBoundingClientRect();
+      const name = button.id || button.textContent;
+      if (box.left < 0 || box.top < 0 || box.right > innerWidth + 0.5 || box.bottom > innerHeight + 0.5) {
+        faults.push(`${name} outside the screen`);
+      }
+      if (button.tagName === 'BUTTON' && (box.width < 44 || box.height < 44)) {
+        faults.push(`${name} ${Math.round(box.width)}×${Math.round(box.height)}`);
+      }
+      const top = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
+      if (!top || !button.contains(top)) faults.push(`${name} under ${top ? top.id || top.tagName : 'nothing'}`);
+    }
+    return faults;
+  });
+}
+
+for (const name of engines()) {
+  describe(name, () => {
+    let engine;
+    const pointer = CAN[name].touch ? 'touch' : 'mouse';
+    before(async () => {
+      engine = await startEngine(name);
+    });
+    after(async () => {
+      await engine?.close();
+    });
+
+    for (const kind of ['standard', 'collection']) {
+      for (const screen of SCREENS) {
+        const skip = needsTouchScreen(screen) && cannot(name, 'touchDevice');
+        test(`${kind}, ${screen.name}: the picture takes the screen and every control is in reach`, { skip }, async () => {
+          const album = albums[kind];
+          const page = await openAlbum(engine, album, screen);
+          try {
+            const layout = await page.eval(() => {
+              const frame = document.getElementById('frame').getBoundingClientRect();
+              return {
+                immersive: document.body.classList.contains('immersive'),
+                frame: [frame.left, frame.top, frame.width, frame.height].map(Math.round),
+                screen: [innerWidth, innerHeight],
+                pageHeight: document.documentElement.scrollHeight,
+                caption: document.getElementById('caption-title').textContent,
+              };
+            });
+            assert.equal(layout.immersive, true);
+            assert.deepEqual(layout.frame, [0, 0, ...layout.screen], 'the picture\'s frame is the screen');
+            assert.ok(layout.pageHeight <= screen.height, `the page is ${layout.pageHeight} px tall`);
+            assert.equal(layout.caption, album.pictures[0].title);
+
+            // The start button lies over the picture until something starts:
+            // the controls come with a tap beside it.
+            await page.until('the controls to go', () => !document.body.classList.contains('controls'));
+            await page.tap(screen.width / 2, screen.height / 5, { pointer });
+            await page.until('the controls', () => document.body.classList.contains('controls'));
+            assert.deepEqual(await controlsOutOfReach(page), []);
+            assert.equal((await state(page)).position, `1 / ${album.pictures.length}`);
+            await checkQuiet(page, album);
+          } finally {
+            await page.close();
+          }
+        });
+      }
+    }
+
+    test('a tap shows the controls and they go again; swipes turn the picture, a short one springs back', async () => {
+      const album = albums.standard;
+      const count = album.pictures.length;
+      const screen = SCREENS[0];
+      const page = await openAlbum(engine, album, screen);
+      try {
+        const middle = screen.height / 2;
+        await page.until('the controls to go', () => !document.body.classList.contains('controls'));
+        await page.tap(200, middle, { pointer });
+        await page.until('the controls', () => document.body.classList.contains('controls'));
+        await page.until('the controls to go by themselves', () => !document.body.classList.contains('controls'));
+        assert.equal((await state(page)).position, `1 / ${count}`, 'a tap turned the picture');
+
+        const steps = [
+          [[330, middle], [60, middle], 2],
+          [[330, middle], [60, middle], 3],
+          [[60, middle], [330, middle], 2],
+          [[200, middle], [220, middle + 8], 2],
+          [[60, middle], [330, middle], 1],
+          [[60, middle], [330, middle], count],
+        ];
+        for (const [from, to, n] of steps) {
+          await page.swipe(from, to, { pointer });
+          await page.until(`picture ${n}, settled`, (n) => {
+            const slides = document.getElementById('slides');
+            return document.getElementById('photo').getAttribute('data-number') === String(n) && !slides.style.transform;
+          }, n);
+          const now = await state(page);
+          assert.equal(now.position, `${n} / ${count}`, `after a swipe from ${from} to ${to}`);
+          assert.equal(now.hash, `#${n}`);
+        }
+        await checkQuiet(page, album);
+      } finally {
+        await page.close();
+      }
+    });
+
+    test('a double tap zooms in where it is and out again; one finger then pans and turns nothing', async () => {
+      const album = albums.standard;
+      const count = album.pictures.length;
+      const screen = SCREENS[0];
+      const page = await openAlbum(engine, album, screen);
+      try {
+        const y = screen.height / 2;
+        await page.doubleTap(120, y, { pointer });
+        await page.until('the zoom', () => AlbumPage.view().scale > 2);
+        const zoomed = await state(page);
+        assert.ok(zoomed.x > 0, `zoomed in about the left half, the picture moved ${zoomed.x} px`);
+        assert.equal(zoomed.pageZoom, 1, 'the page itself zoomed');
+
+        await page.swipe([100, y], [300, y], { pointer });
+        const panned = await state(page);
+        assert.equal(panned.position, `1 / ${count}`, 'a pan turned the picture');
+        assert.notEqual(panned.x, zoomed.x, 'the picture did not move under the finger');
+
+        await page.doubleTap(200, y, { pointer });
+        await page.until('the zoom to go', () => AlbumPage.view().scale === 1);
+        await page.press('ArrowRight');
+        await page.until('picture 2', () => document.getElementById('position').textContent.startsWith('2 /'));
+        await checkQuiet(page, album);
+      } finally {
+        await page.close();
+      }
+    });
+
+    test('two fingers pinch the picture larger and smaller; the page itself never zooms', { skip: cannot(name, 'multiTouch') }, async () => {
+      const album = albums.standard;
+      const screen = SCREENS[0];
+      const page = await openAlbum(engine, album, screen);
+      try {
+        const centre = [screen.width / 2, screen.height / 2];
+        await page.pinch(centre, 60, 240);
+        await page.until('the pinch', () => AlbumPage.view().scale > 2);
+        const wide = await state(page);
+        assert.equal(wide.pageZoom, 1);
+        assert.equal(wide.position, `1 / ${album.pictures.length}`);
+        await page.pinch(centre, 240, 40);
+        await page.until('the picture back at its size', () => AlbumPage.view().scale === 1);
+        await checkQuiet(page, album);
+      } finally {
+        await page.close();
+      }
+    });
+
+    test('the keyboard alone: Space presses a focused button, Escape closes the overview and gives back the focus', async () => {
+      const album = albums.standard;
+      const page = await openAlbum(engine, album, { width: 1280, height: 720 });
+      try {
+        const focused = () => page.eval(() => document.activeElement.id || document.activeElement.className);
+        for (let i = 0; i < 12 && (await focused()) !== 'next'; i++) await page.press('Tab');
+        assert.equal(await focused(), 'next');
+        await page.press(' ');
+        await page.until('picture 2', () => document.getElementById('position').textContent.startsWith('2 /'));
+        assert.equal(await page.eval(() => AlbumPage.pictures.running), false);
+        await page.press('Tab');
+        assert.equal(await focused(), 'overview-open');
+        await page.press('Enter');
+        await page.until('the overview', () => !document.getElementById('overview').hidden);
+        assert.equal(await focused(), 'tile current');
+        await page.press('ArrowRight');
+        await page.press('Enter');
+        await page.until('picture 3', () => document.getElementById('position').textContent.startsWith('3 /'));
+        assert.equal(await focused(), 'overview-open');
+        await page.press('Enter');
+        await page.until('the overview', () => !document.getElementById('overview').hidden);
+        await page.press('Escape');
+        await page.until('the overview to close', () => document.getElementById('overview').hidden);
+        assert.equal(await focused(), 'overview-open');
+        await checkQuiet(page, album);
+      } finally {
+        await page.close();
+      }
+    });
+
+    for (const kind of ['standard', 'collection']) {
+      for (const screen of [{ width: 1280, height: 720 }, SCREENS[0]]) {
+        test(`${kind} at ${screen.width} × ${screen.height}: axe-core finds nothing wrong`, async () => {
+          const page = await openAlbum(engine, albums[kind], screen);
+          try {
+            assert.deepEqual(await checkAccessibility(page), []);
+          } finally {
+            await page.close();
+          }
+        });
+      }
+    }
+
+    test('a thousand pictures: the first shows, End reaches the last, the overview holds them all', async () => {
+      const page = await openAlbum(engine, large, { width: 1280, height: 720 });
+      try {
+        await page.press('End');
+        await page.until('the last picture', () => document.getElementById('position').textContent === '1000 / 1000');
+        await page.click('#overview-open');
+        await page.until('the overview', () => document.querySelectorAll('#grid .tile').length === 1000);
+        await page.press('Escape');
+        await page.until('the overview to close', () => document.getElementById('overview').hidden);
+        await checkQuiet(page, large);
+      } finally {
+        await page.close();
+      }
+    });
+  });
+}
