@@ -129,8 +129,10 @@ var AlbumPage = (function () {
     }
     resetView(false);
     placeCaption();
+    // Full screen shows its controls at once; a page that opens on a phone
+    // shows the picture alone, with its start button.
     if (changed) {
-      if (on) showControls();
+      if (on && fullScreenElement()) showControls();
       for (var i = 0; i < layoutListeners.length; i++) layoutListeners[i](on);
     }
   }

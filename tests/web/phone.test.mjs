@@ -135,7 +135,7 @@ for (const name of engines()) {
 
             // The start button lies over the picture until something starts:
             // the controls come with a tap beside it.
-            await page.until('the controls to go', () => !document.body.classList.contains('controls'));
+            assert.equal((await state(page)).controls, false);
             await page.tap(screen.width / 2, screen.height / 5, { pointer });
             await page.until('the controls', () => document.body.classList.contains('controls'));
             assert.deepEqual(await controlsOutOfReach(page), []);
@@ -154,8 +154,8 @@ for (const name of engines()) {
       const screen = SCREENS[0];
       const page = await openAlbum(engine, album, screen);
       try {
-        const middle = screen.height / 2;
-        await page.until('the controls to go', () => !document.body.classList.contains('controls'));
+        // On the picture, below the start button at its centre.
+        const middle = Math.round(screen.height * 0.62);
         await page.tap(200, middle, { pointer });
         await page.until('the controls', () => document.body.classList.contains('controls'));
         await page.until('the controls to go by themselves', () => !document.body.classList.contains('controls'));
@@ -191,7 +191,8 @@ for (const name of engines()) {
       const screen = SCREENS[0];
       const page = await openAlbum(engine, album, screen);
       try {
-        const y = screen.height / 2;
+        // On the picture, below the start button at its centre.
+        const y = Math.round(screen.height * 0.62);
         await page.doubleTap(120, y, { pointer });
         await page.until('the zoom', () => AlbumPage.view().scale > 2);
         const zoomed = await state(page);
