@@ -129,7 +129,22 @@ function stopProcess(child, signal = 'SIGTERM') {
   return gone.finally(() => clearTimeout(timer));
 }
 
+// Folders made for a browser (a profile, a GTK style), removed on exit too.
+const folders = new Set();
+
+function temporaryFolder(prefix) {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), prefix));
+  folders.add(folder);
+  return folder;
+}
+
+function removeFolder(folder) {
+  fs.rmSync(folder, { recursive: true, force: true });
+  folders.delete(folder);
+}
+
 function killAllNow() {
+  for (const folder of folders) fs.rmSync(folder, { recursive: true, force: true });
   for (const child of running) {
     try {
       process.kill(-child.pid, 'SIGKILL');
@@ -670,7 +685,7 @@ class Bidi {
 
 async function startFirefox() {
   const WebSocket = await loadWebSocket();
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'zelvora-firefox-'));
+  const profile = temporaryFolder('zelvora-firefox-');
   // Touch events on whatever the machine has, sound into nothing where there
   // is no sound card, no first-run pages.
   fs.writeFileSync(
@@ -692,7 +707,7 @@ async function startFirefox() {
   );
   const cleanUp = async () => {
     await stopProcess(firefox);
-    fs.rmSync(profile, { recursive: true, force: true });
+    removeFolder(profile);
   };
   let bidi;
   try {
@@ -867,7 +882,7 @@ async function startXvfb() {
 // our own shrinks it to a sliver so the window can be as narrow as a phone.
 // The page itself is not styled by GTK.
 function gtkConfig() {
-  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'zelvora-gtk-'));
+  const folder = temporaryFolder('zelvora-gtk-');
   fs.mkdirSync(path.join(folder, 'gtk-3.0'));
   fs.writeFileSync(
     path.join(folder, 'gtk-3.0', 'gtk.css'),
@@ -886,7 +901,7 @@ async function startWebKit() {
   try {
     xvfb = await startXvfb();
   } catch (error) {
-    fs.rmSync(config, { recursive: true, force: true });
+    removeFolder(config);
     throw error;
   }
   const env = { ...process.env, DISPLAY: xvfb.display, XDG_CONFIG_HOME: config, NO_AT_BRIDGE: '1' };
@@ -911,7 +926,7 @@ async function startWebKit() {
     async close() {
       for (const page of pages) await page.close();
       await stopProcess(xvfb.xvfb);
-      fs.rmSync(config, { recursive: true, force: true });
+      removeFolder(config);
     },
   };
 }
