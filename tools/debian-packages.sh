@@ -29,6 +29,12 @@ packages=(
   strace
   desktop-file-utils
   chromium
+  # The browser tests' other engines: Firefox, and WebKit's driver with its
+  # MiniBrowser on a virtual X server, drawn by Mesa's software renderer.
+  firefox-esr
+  webkit2gtk-driver
+  xvfb
+  libgl1-mesa-dri
 )
 # The web album's browser tests run under Node; a newer Node from elsewhere will do.
 command -v node >/dev/null || packages+=(nodejs)

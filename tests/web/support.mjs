@@ -10,20 +10,28 @@ import path from 'node:path';
 import { after, before } from 'node:test';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 
+import { PAGE_WATCH } from './engines.mjs';
+
 const here = path.dirname(fileURLToPath(import.meta.url));
 
-async function loadChromium() {
+// ZELVORA_BROWSER chooses the engine: chromium (the default) or firefox.
+export const browserName = process.env.ZELVORA_BROWSER || 'chromium';
+
+async function loadBrowserType() {
+  let playwright;
   try {
-    return (await import('playwright-core')).chromium;
+    playwright = await import('playwright-core');
   } catch (error) {
     throw new Error(
       `playwright-core cannot be loaded from ${path.join(here, 'node_modules')}: ` +
         `run "npm ci" in tests/web first (tools/zelvora.sh test does). ${error.message}`
     );
   }
+  if (!['chromium', 'firefox'].includes(browserName)) throw new Error(`ZELVORA_BROWSER=${browserName}: chromium or firefox`);
+  return playwright[browserName];
 }
 
-const chromium = await loadChromium();
+const browserType = await loadBrowserType();
 
 function fixtureProgram() {
   const program = process.env.ZELVORA_WEB_FIXTURE;
@@ -70,10 +78,20 @@ export function useAlbum(kind, use) {
 }
 
 export function launchBrowser() {
+  if (browserName === 'firefox') {
+    // Debian's Firefox, over WebDriver BiDi, with a temporary profile.
+    return browserType.launch({
+      executablePath: process.env.ZELVORA_FIREFOX || '/usr/bin/firefox-esr',
+      channel: 'moz-firefox',
+      headless: true,
+      // Machines without a sound card still play the tracks, into nothing.
+      firefoxUserPrefs: { 'media.cubeb.force_mock_context': true },
+    });
+  }
   // Without userDataDir Playwright gives the browser a temporary profile of its
   // own and removes it on close. CI runs as root, where Chromium's sandbox
   // cannot start; there is no GPU either.
-  return chromium.launch({
+  return browserType.launch({
     executablePath: process.env.ZELVORA_CHROMIUM || '/usr/bin/chromium',
     headless: true,
     args: ['--no-sandbox', '--disable-gpu'],
@@ -197,6 +215,9 @@ export async function withAlbum(browser, album, options, body) {
         true
       );
     });
+    // Firefox tells no requests for file:// pages nor their missing files: the
+    // page's own elements are watched instead (see engines.mjs).
+    if (browserName === 'firefox') await context.addInitScript(PAGE_WATCH);
     const page = await context.newPage();
     page.on('request', (request) => seen.requests.push(request.url()));
     page.on('console', (message) => {
@@ -231,6 +252,14 @@ export async function stopClock(page) {
 }
 
 async function checkQuiet({ page, album, seen }) {
+  if (browserName === 'firefox') {
+    const watched = await page.evaluate(() => {
+      const own = window.__engineSeen.collect();
+      return { urls: own.urls, failed: own.console.filter((line) => line.text === 'failed to load') };
+    });
+    seen.requests.push(...watched.urls);
+    seen.consoleErrors.push(...watched.failed.map((line) => ({ text: FILE_NOT_FOUND, url: line.url })));
+  }
   const listedMissing = new Set(album.missing);
   const outside = seen.requests.filter((url) => {
     const file = albumPath(album, url);
