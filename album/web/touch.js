@@ -96,7 +96,10 @@ var AlbumTouch = (function () {
         pinchFrom = spread(twoPoints());
         on.pinchStart();
       }
-      event.preventDefault();
+      // A mouse would start selecting or dragging the image. A finger needs
+      // nothing more (touch-action: none), and Firefox sends no second finger's
+      // pointerdown after the first one's was cancelled.
+      if (event.pointerType === 'mouse') event.preventDefault();
     });
 
     element.addEventListener('pointermove', function (event) {

@@ -5,15 +5,18 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { launchBrowser, removeAlbums, withAlbum, writeAlbums } from './support.mjs';
+import { browserName, launchBrowser, removeAlbums, withAlbum, writeAlbums } from './support.mjs';
 
 let albums;
 let browser;
+let scriptless; // Firefox turns scripts off for the whole browser only
 before(async () => {
   albums = writeAlbums();
   browser = await launchBrowser();
+  scriptless = browserName === 'firefox' ? await launchBrowser({ scripts: false }) : browser;
 });
 after(async () => {
+  if (scriptless !== browser) await scriptless?.close();
   await browser?.close();
   removeAlbums(albums);
 });
@@ -21,7 +24,7 @@ after(async () => {
 describe('a page that cannot show the album says why', () => {
   for (const kind of ['standard', 'collection']) {
     test(`${kind}: with JavaScript off, the words say what to do and nothing dead is shown`, async () => {
-      await withAlbum(browser, albums[kind], { javaScript: false }, async ({ page }) => {
+      await withAlbum(scriptless, albums[kind], { javaScript: false }, async ({ page }) => {
         const said = page.locator('noscript p, p.noscript');
         assert.equal(await said.isVisible(), true);
         assert.match(await said.textContent(), /允许 JavaScript/);

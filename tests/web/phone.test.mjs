@@ -161,13 +161,14 @@ for (const name of engines()) {
         await page.until('the controls to go by themselves', () => !document.body.classList.contains('controls'));
         assert.equal((await state(page)).position, `1 / ${count}`, 'a tap turned the picture');
 
+        const at = (x, dy = 0) => ({ x, y: middle + dy });
         const steps = [
-          [[330, middle], [60, middle], 2],
-          [[330, middle], [60, middle], 3],
-          [[60, middle], [330, middle], 2],
-          [[200, middle], [220, middle + 8], 2],
-          [[60, middle], [330, middle], 1],
-          [[60, middle], [330, middle], count],
+          [at(330), at(60), 2],
+          [at(330), at(60), 3],
+          [at(60), at(330), 2],
+          [at(200), at(220, 8), 2],
+          [at(60), at(330), 1],
+          [at(60), at(330), count],
         ];
         for (const [from, to, n] of steps) {
           await page.swipe(from, to, { pointer });
@@ -176,7 +177,7 @@ for (const name of engines()) {
             return document.getElementById('photo').getAttribute('data-number') === String(n) && !slides.style.transform;
           }, n);
           const now = await state(page);
-          assert.equal(now.position, `${n} / ${count}`, `after a swipe from ${from} to ${to}`);
+          assert.equal(now.position, `${n} / ${count}`, `after a swipe from ${from.x} to ${to.x}`);
           assert.equal(now.hash, `#${n}`);
         }
         await checkQuiet(page, album);
@@ -199,7 +200,7 @@ for (const name of engines()) {
         assert.ok(zoomed.x > 0, `zoomed in about the left half, the picture moved ${zoomed.x} px`);
         assert.equal(zoomed.pageZoom, 1, 'the page itself zoomed');
 
-        await page.swipe([100, y], [300, y], { pointer });
+        await page.swipe({ x: 100, y }, { x: 300, y }, { pointer });
         const panned = await state(page);
         assert.equal(panned.position, `1 / ${count}`, 'a pan turned the picture');
         assert.notEqual(panned.x, zoomed.x, 'the picture did not move under the finger');
@@ -219,7 +220,7 @@ for (const name of engines()) {
       const screen = SCREENS[0];
       const page = await openAlbum(engine, album, screen);
       try {
-        const centre = [screen.width / 2, screen.height / 2];
+        const centre = { x: screen.width / 2, y: Math.round(screen.height * 0.62) };
         await page.pinch(centre, 60, 240);
         await page.until('the pinch', () => AlbumPage.view().scale > 2);
         const wide = await state(page);

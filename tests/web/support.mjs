@@ -77,7 +77,9 @@ export function useAlbum(kind, use) {
   });
 }
 
-export function launchBrowser() {
+// `scripts: false` starts a browser that runs no page script at all, for
+// Firefox, whose contexts cannot be told so one by one.
+export function launchBrowser({ scripts = true } = {}) {
   if (browserName === 'firefox') {
     // Debian's Firefox, over WebDriver BiDi, with a temporary profile.
     return browserType.launch({
@@ -85,7 +87,7 @@ export function launchBrowser() {
       channel: 'moz-firefox',
       headless: true,
       // Machines without a sound card still play the tracks, into nothing.
-      firefoxUserPrefs: { 'media.cubeb.force_mock_context': true },
+      firefoxUserPrefs: { 'media.cubeb.force_mock_context': true, 'javascript.enabled': scripts },
     });
   }
   // Without userDataDir Playwright gives the browser a temporary profile of its
