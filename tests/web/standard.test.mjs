@@ -98,9 +98,20 @@ describe('standard album', () => {
         assert.equal(await page.evaluate(() => AlbumPage.pictures.running), running, `slideshow after ${key}`);
       }
 
+      // Full screen is the phone's layout, its controls shown on a mouse move
+      // and one of them the way out.
       await page.keyboard.press('F11');
       await until(page, 'full screen', () => document.body.classList.contains('full'));
+      await page.evaluate(() => document.body.classList.remove('controls'));
+      await page.mouse.move(300, 300);
+      await page.mouse.move(320, 310);
+      await until(page, 'the controls', () => document.body.classList.contains('controls'));
+      assert.equal(await text(page, '#fullscreen'), '退出全屏');
+      await page.click('#fullscreen');
+      await until(page, 'the window again', () => !document.body.classList.contains('full'));
       await page.keyboard.press('F11');
+      await until(page, 'full screen', () => document.body.classList.contains('full'));
+      await page.keyboard.press('Escape');
       await until(page, 'the window again', () => !document.body.classList.contains('full'));
     });
   });
