@@ -22,6 +22,7 @@
 #include <vector>
 
 #include <jpeglib.h>
+#include <sys/resource.h>
 
 // Generating a standard album of camera-sized photos (one 4000 x 3000 JPEG of
 // about 4 MB stored `photos` times, with thumbnails and every other one
@@ -44,6 +45,16 @@ namespace {
 
 void flushCache() {
     QProcess::execute(QStringLiteral("sync"), {});
+}
+
+// The CPU time of this process's threads so far, in seconds.
+double ProcessSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) {
+        return double(t.tv_sec) + double(t.tv_usec) / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 double median(std::vector<double> v) {
@@ -99,21 +110,20 @@ struct Compression {
     }
 };
 
-// The floor of one photo's web copies: its rows decoded at the writer's scale
+// The floor of one photo's web copies: its rows, streamed from the file through
+// libjpeg's own source and decoded at the writer's scale,
 // go straight into the screen copy's encoder, cut to its size, and the tile's
 // corner into the tile's.
 void FloorCopies(const QString& source, const WebSizes& sizes, const QString& screenTarget,
                  const QString& tileTarget) {
-    QFile file(source);
-    if (!file.open(QIODevice::ReadOnly))
+    FILE* file = std::fopen(QFile::encodeName(source).constData(), "rb");
+    if (!file)
         std::abort();
-    const QByteArray bytes = file.readAll();
     jpeg_decompress_struct cinfo{};
     jpeg_error_mgr err{};
     cinfo.err = jpeg_std_error(&err);
     jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(bytes.constData()),
-                 static_cast<unsigned long>(bytes.size()));
+    jpeg_stdio_src(&cinfo, file);
     jpeg_read_header(&cinfo, TRUE);
     cinfo.scale_num = unsigned(sizes.scale);
     cinfo.scale_denom = 8;
@@ -133,6 +143,7 @@ void FloorCopies(const QString& source, const WebSizes& sizes, const QString& sc
     }
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
+    std::fclose(file);
     screen.write(screenTarget);
     Compression small(sizes.tile);
     for (int y = 0; y < sizes.tile.height(); ++y)
@@ -192,7 +203,7 @@ int main(int argc, char** argv) {
         SizesFor(ReadPictureSize(library.storedPicturePath(pictures[0].fileId.text())));
     enum Run { Album, Floor, Copy };
     const char* const names[] = {"album", "floor", "cp -r"};
-    std::vector<double> times[3], toFloor, toCopy;
+    std::vector<double> times[3], cpuTimes[3], toFloor, toFloorCpu, toCopy;
     for (int round = 0; round <= rounds; ++round) {
         for (int which = 0; which < 3; ++which) {
             const Run run = Run((which + round) % 3);
@@ -201,6 +212,7 @@ int main(int argc, char** argv) {
             flushCache();
             QElapsedTimer clock;
             clock.start();
+            const double cpuBefore = ProcessSeconds();
             if (run == Album) {
                 writer.write();
             } else if (run == Floor) {
@@ -224,14 +236,18 @@ int main(int argc, char** argv) {
                                    program.filePath(QStringLiteral("data1")), target});
             }
             const double seconds = double(clock.nsecsElapsed()) / 1e9;
-            std::printf("%s %d  %-6s %.3f s\n", round == 0 ? "warm-up" : "round  ", round,
-                        names[run], seconds);
+            const double cpu = ProcessSeconds() - cpuBefore;
+            std::printf("%s %d  %-6s %.3f s (CPU of this process %.3f s)\n",
+                        round == 0 ? "warm-up" : "round  ", round, names[run], seconds, cpu);
             std::fflush(stdout);
-            if (round > 0)
+            if (round > 0) {
                 times[run].push_back(seconds);
+                cpuTimes[run].push_back(cpu);
+            }
         }
         if (round > 0) {
             toFloor.push_back(times[Album].back() / times[Floor].back());
+            toFloorCpu.push_back(cpuTimes[Album].back() / cpuTimes[Floor].back());
             toCopy.push_back(times[Album].back() / times[Copy].back());
         }
     }
@@ -248,6 +264,7 @@ int main(int argc, char** argv) {
                     *std::min_element(times[run].begin(), times[run].end()));
     const double ratio = median(toFloor);
     std::printf("album / floor per round: median %.2f (goal <= 1.20)\n", ratio);
+    std::printf("album / floor in CPU time per round: median %.2f\n", median(toFloorCpu));
     std::printf("album / cp -r per round: median %.2f\n", median(toCopy));
     return ratio <= 1.2 ? 0 : 1;
 }

@@ -114,7 +114,8 @@ void AreaShrinker::addRow(const uchar* rgb) {
 // source pixels: a loop of a fixed length for them.
 template <int Taps> void AreaShrinker::across(const uint16_t* sums, uchar* out) const {
     const Share* share = fixed_.data();
-    for (int x = 0; x < result_.width(); ++x, share += Taps, out += 3) {
+    const Share* const end = share + fixed_.size();
+    for (; share < end; share += Taps, out += 3) {
         uint32_t r = kHalf, g = kHalf, b = kHalf;
         for (int t = 0; t < Taps; ++t) {
             const uint16_t* p = sums + share[t].index;
