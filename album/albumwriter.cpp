@@ -1,7 +1,9 @@
 #include "album/albumwriter.h"
 
 #include "album/web/webalbum.h"
+#include "media/jpegcodec.h"
 #include "media/midirender.h"
+#include "media/picture.h"
 #include "store/albumrecords.h"
 #include "store/catalogfields.h"
 #include "store/description.h"
@@ -106,6 +108,35 @@ void RenderAll(const QString& data, std::vector<Rendering>& renderings) {
                  {}});
 }
 
+// The web album's copies: a phone loads a picture of its screen's size, not the
+// camera's, and thumbnails twice the viewers' for its sharper screen. At
+// quality 85 a 2048-pixel copy of a 4 MB camera photo takes about 350 KB and
+// shows no loss at that size.
+constexpr QSize kScreenBox(2048, 2048);
+constexpr QSize kTileBox(160, 120);
+constexpr int kWebQuality = 85;
+
+// Writes "Web/p<n>.jpg" and "Web/s<n>.jpg" from one decode of the stored
+// picture. One that cannot be read gets none: the page shows the copy in
+// "Data" instead, so this is no gap.
+ScreenCopy MakeScreenCopy(const Library& library, const QByteArray& id, const QString& album,
+                          int n) {
+    ScreenCopy copy;
+    try {
+        JpegReader reader(library.storedPicturePath(id));
+        copy.picture = UprightSize(reader);
+        const ScreenPictures made = MakeScreenPictures(reader, kScreenBox, kTileBox);
+        const QString screen = album + numbered("/Web/p", n, ".jpg");
+        WriteFileWhole(screen, EncodeJpeg(made.screen, screen, kWebQuality), Durability::Cached);
+        copy.screen = made.screen.size();
+        const QString tile = album + numbered("/Web/s", n, ".jpg");
+        WriteFileWhole(tile, EncodeJpeg(made.tile, tile, kWebQuality), Durability::Cached);
+        copy.tile = true;
+    } catch (const AppError&) {
+    }
+    return copy;
+}
+
 } // namespace
 
 QByteArray AlbumMusicName(int n, const QByteArray& libraryName) {
@@ -118,8 +149,15 @@ QByteArray AlbumMusicName(int n, const QByteArray& libraryName) {
     return IsPlainFileName(withExtension) ? withExtension : plain;
 }
 
+int AlbumWriter::chosenPictures() const {
+    const QByteArray chosen = TrimText(order_.album);
+    return int(
+        std::count_if(order_.pictures.begin(), order_.pictures.end(),
+                      [&](const TPicInfoRec& r) { return TrimText(r.mc.text()) == chosen; }));
+}
+
 int AlbumWriter::maximum() const {
-    return int(2 * order_.pictures.size() + 2 * order_.music.size());
+    return int(2 * order_.pictures.size() + 2 * order_.music.size()) + chosenPictures();
 }
 
 AlbumResult AlbumWriter::write(const Progress& progress) const {
@@ -140,6 +178,7 @@ AlbumResult AlbumWriter::write(const Progress& progress) const {
     const QString& album = result.folder;
     makeFolder(album);
     makeFolder(album + QStringLiteral("/Data"));
+    makeFolder(album + QStringLiteral("/Web"));
 
     const QByteArray chosen = TrimText(order_.album);
     std::vector<const TPicInfoRec*> pictures;
@@ -159,45 +198,63 @@ AlbumResult AlbumWriter::write(const Progress& progress) const {
 
     AlbumCopier copier(album, result.gaps);
     const bool standard = order_.type == AlbumType::Standard;
-    WebAlbum web(order_.type);
+    WebAlbum web(order_.type, FromGbk(chosen));
     QByteArray index;
     index.reserve(
         qsizetype(pictures.size() * (standard ? sizeof(TAlbumPicRec) : sizeof(TAlbumPicLiteRec))));
+    // The web copies are made on every core while this thread copies the
+    // pictures' files in order and writes their index.
+    std::vector<ScreenCopy> copies(pictures.size());
     int n = 0;
-    for (const TPicInfoRec* r : pictures) {
-        ++n;
-        const QByteArray id = r->fileId.text();
-        copier.copy([&] { return library_.storedPicturePath(id); }, numbered("Data/p", n, ".jpg"));
-        const QByteArray no = QByteArray::number(n);
-        if (standard) {
-            copier.copy([&] { return library_.thumbnailPath(id); }, numbered("Data/s", n, ".jpg"));
-            std::optional<QString> description;
-            if (r->hasSm != 0) {
-                copier.copy([&] { return library_.descriptionPath(id); },
-                            numbered("Data/w", n, ""));
-                description = DescriptionText(album + QLatin1Char('/') + numbered("Data/w", n, ""));
-            }
-            web.addPicture(*r, n, description);
-            TAlbumPicRec rec;
-            copyTexts(PictureFields(), *r, rec);
-            rec.hasSm = r->hasSm;
-            rec.no.set(no);
-            appendRecord(index, rec);
-        } else {
-            web.addPicture(*r, n, std::nullopt);
-            TAlbumPicLiteRec rec;
-            rec.tm.set(r->tm.text());
-            rec.no.set(no);
-            appendRecord(index, rec);
-        }
-        gauge.at(p + m + n);
-    }
+    RunParallel({int(pictures.size()),
+                 0,
+                 0,
+                 [&](int i) {
+                     copies[size_t(i)] =
+                         MakeScreenCopy(library_, pictures[size_t(i)]->fileId.text(), album, i + 1);
+                 },
+                 [&](int i) {
+                     const TPicInfoRec* r = pictures[size_t(i)];
+                     n = i + 1;
+                     const QByteArray id = r->fileId.text();
+                     copier.copy([&] { return library_.storedPicturePath(id); },
+                                 numbered("Data/p", n, ".jpg"));
+                     const QByteArray no = QByteArray::number(n);
+                     const ScreenCopy& copy = copies[size_t(i)];
+                     if (standard) {
+                         copier.copy([&] { return library_.thumbnailPath(id); },
+                                     numbered("Data/s", n, ".jpg"));
+                         std::optional<QString> description;
+                         if (r->hasSm != 0) {
+                             copier.copy([&] { return library_.descriptionPath(id); },
+                                         numbered("Data/w", n, ""));
+                             description = DescriptionText(album + QLatin1Char('/') +
+                                                           numbered("Data/w", n, ""));
+                         }
+                         web.addPicture(*r, n, description, copy);
+                         TAlbumPicRec rec;
+                         copyTexts(PictureFields(), *r, rec);
+                         rec.hasSm = r->hasSm;
+                         rec.no.set(no);
+                         appendRecord(index, rec);
+                     } else {
+                         web.addPicture(*r, n, std::nullopt, copy);
+                         TAlbumPicLiteRec rec;
+                         rec.tm.set(r->tm.text());
+                         rec.no.set(no);
+                         appendRecord(index, rec);
+                     }
+                     // Its copies in "Data" and in "Web": two steps.
+                     gauge.at(p + m + 2 * n);
+                     return true;
+                 },
+                 {}});
     // The album's files can be made again, so the index is left to the cache
     // like the copies; a short write is still an error.
     WriteFileWhole(album + QStringLiteral("/pic"), index, Durability::Cached);
-    gauge.done(p + m + n);
+    gauge.done(p + m + 2 * n);
 
-    const int picturesDone = p + m + n;
+    const int picturesDone = p + m + 2 * n;
     index.clear();
     n = 0;
     std::vector<QString> files;

@@ -35,9 +35,12 @@ struct AlbumResult {
 };
 
 // Writes an album folder: "MyAlbum" or the first free "MyAlbum(n)" in the output
-// folder, holding "See.exe", "pic", "music" when music is chosen, and "Data" with
-// the numbered copies. A copy that fails leaves a gap and the album is written
-// all the same; a folder or index file that cannot be written throws AppError.
+// folder, holding "See.exe", "pic", "music" when music is chosen, "Data" with
+// the numbered copies, and the web album: "index.html" and "Web", with a copy of
+// each picture for a screen ("Web/p<n>.jpg", its long side at most 2048 pixels)
+// and a 160 x 120 thumbnail ("Web/s<n>.jpg"). A copy that fails leaves a gap and
+// the album is written all the same; a folder or index file that cannot be
+// written throws AppError.
 class AlbumWriter {
 public:
     using Progress = std::function<void(int)>;
@@ -45,11 +48,14 @@ public:
     AlbumWriter(const Library& library, const AlbumOrder& order)
         : library_(library), order_(order) {}
 
-    // The gauge's maximum: two steps per catalogue record.
+    // The gauge's maximum: two steps per catalogue record and one more per
+    // picture of the album, for its web copies.
     int maximum() const;
     AlbumResult write(const Progress& progress = {}) const;
 
 private:
+    int chosenPictures() const;
+
     const Library& library_;
     const AlbumOrder& order_;
 };

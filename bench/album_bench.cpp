@@ -1,8 +1,12 @@
 #include "album/albumwriter.h"
 #include "benchsupport.h"
 #include "common/jpegfixtures.h"
+#include "media/jpegcodec.h"
+#include "media/picture.h"
 #include "store/library.h"
+#include "store/parallel.h"
 #include "store/records.h"
+#include "store/safefile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,16 +18,26 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
-// Generating a standard album of 1 000 camera-sized photos (one 4000 x 3000
-// JPEG of about 4 MB stored 1 000 times, with thumbnails and every other one
-// described) and 20 music files of 4 MB against `cp -r` of the same library
-// files. Both write into the same file system; dirty pages are flushed before
-// each run, a first round warms the file system up uncounted, and the runs
-// alternate. The disk is shared and its speed drifts, so each round's two runs
+#include <jpeglib.h>
+#include <sys/resource.h>
+
+// Generating a standard album of camera-sized photos (one 4000 x 3000 JPEG of
+// about 4 MB stored `photos` times, with thumbnails and every other one
+// described) and 20 music files of 4 MB, against two others in the same round:
+//
+// - the floor of its web copies: each stored photo decoded once at the DCT
+//   scale the writer decodes it at and as many pixels as the screen copy and the
+//   tile hold encoded, with libjpeg-turbo alone, on every core the same way; no
+//   resampling, no copies in Data. Goal: the album costs at most 1.2 times this.
+// - `cp -r` of the same library files.
+//
+// Everything writes into the same file system; dirty pages are flushed before
+// each run, a first round warms up uncounted, and the order of the three turns
+// each round. The machine is shared and its speed drifts, so each round's runs
 // are compared with each other and the median of those ratios is the figure.
-// Goal: the album costs at most 1.2 times the plain copy.
 //
 //   album_bench [photos] [rounds]
 
@@ -33,9 +47,108 @@ void flushCache() {
     QProcess::execute(QStringLiteral("sync"), {});
 }
 
+// The CPU time of this process's threads so far, in seconds.
+double ProcessSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) {
+        return double(t.tv_sec) + double(t.tv_usec) / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
+}
+
+// What the writer makes of a photo of that size: the sizes it decodes at, and
+// of its screen copy and tile.
+struct WebSizes {
+    int scale;
+    QSize screen;
+    QSize tile;
+};
+
+WebSizes SizesFor(QSize photo) {
+    const QSize screen = ShrinkToBox(photo, QSize(2048, 2048));
+    const ThumbnailPlace place = PlaceThumbnail(photo.width(), photo.height(), QSize(160, 120));
+    const int w = photo.width(), h = photo.height();
+    return {qMax(CoveringScale(w, h, screen.width(), screen.height()),
+                 CoveringScale(w, h, place.width, place.height)),
+            screen, QSize(160, 120)};
+}
+
+struct Compression {
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr err{};
+    unsigned char* out = nullptr;
+    unsigned long length = 0;
+
+    explicit Compression(QSize size) {
+        cinfo.err = jpeg_std_error(&err);
+        jpeg_create_compress(&cinfo);
+        jpeg_mem_dest(&cinfo, &out, &length);
+        cinfo.image_width = JDIMENSION(size.width());
+        cinfo.image_height = JDIMENSION(size.height());
+        cinfo.input_components = 3;
+        cinfo.in_color_space = JCS_RGB;
+        jpeg_set_defaults(&cinfo);
+        jpeg_set_quality(&cinfo, 85, TRUE);
+        cinfo.dct_method = JDCT_FLOAT;
+        jpeg_start_compress(&cinfo, TRUE);
+    }
+    ~Compression() {
+        jpeg_destroy_compress(&cinfo);
+        std::free(out);
+    }
+    void row(uchar* rgb) { jpeg_write_scanlines(&cinfo, &rgb, 1); }
+    void write(const QString& path) {
+        jpeg_finish_compress(&cinfo);
+        WriteFileWhole(path, QByteArray(reinterpret_cast<const char*>(out), qsizetype(length)),
+                       Durability::Cached);
+    }
+};
+
+// The floor of one photo's web copies: its rows, streamed from the file through
+// libjpeg's own source and decoded at the writer's scale,
+// go straight into the screen copy's encoder, cut to its size, and the tile's
+// corner into the tile's.
+void FloorCopies(const QString& source, const WebSizes& sizes, const QString& screenTarget,
+                 const QString& tileTarget) {
+    FILE* file = std::fopen(QFile::encodeName(source).constData(), "rb");
+    if (!file)
+        std::abort();
+    jpeg_decompress_struct cinfo{};
+    jpeg_error_mgr err{};
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_decompress(&cinfo);
+    jpeg_stdio_src(&cinfo, file);
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.scale_num = unsigned(sizes.scale);
+    cinfo.scale_denom = 8;
+    cinfo.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&cinfo);
+    std::vector<uchar> row(size_t(cinfo.output_width) * 3);
+    QImage tile(sizes.tile, QImage::Format_RGB888);
+    Compression screen(sizes.screen);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        const int y = int(cinfo.output_scanline);
+        JSAMPROW into = row.data();
+        jpeg_read_scanlines(&cinfo, &into, 1);
+        if (y < sizes.screen.height())
+            screen.row(row.data());
+        if (y < sizes.tile.height())
+            std::copy_n(row.data(), sizes.tile.width() * 3, tile.scanLine(y));
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    std::fclose(file);
+    screen.write(screenTarget);
+    Compression small(sizes.tile);
+    for (int y = 0; y < sizes.tile.height(); ++y)
+        small.row(tile.scanLine(y));
+    small.write(tileTarget);
 }
 
 } // namespace
@@ -43,7 +156,7 @@ double median(std::vector<double> v) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const int photos = argc > 1 ? std::atoi(argv[1]) : 1000;
-    const int rounds = argc > 2 ? std::atoi(argv[2]) : 7;
+    const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
     constexpr int kSongs = 20;
 
     QTemporaryDir program;
@@ -86,18 +199,36 @@ int main(int argc, char** argv) {
     QTemporaryDir out;
     const AlbumOrder order{pictures, music, ticked, "album", AlbumType::Standard, out.path()};
     const AlbumWriter writer(library, order);
-    std::vector<double> albumTimes, copyTimes, ratios;
+    const WebSizes sizes =
+        SizesFor(ReadPictureSize(library.storedPicturePath(pictures[0].fileId.text())));
+    enum Run { Album, Floor, Copy };
+    const char* const names[] = {"album", "floor", "cp -r"};
+    std::vector<double> times[3], cpuTimes[3], toFloor, toFloorCpu, toCopy;
     for (int round = 0; round <= rounds; ++round) {
-        for (int which = 0; which < 2; ++which) {
-            const bool albumFirst = round % 2 == 0;
-            const bool album = (which == 0) == albumFirst;
+        for (int which = 0; which < 3; ++which) {
+            const Run run = Run((which + round) % 3);
             const QString target = out.filePath(QStringLiteral("MyAlbum"));
             QDir(target).removeRecursively();
             flushCache();
             QElapsedTimer clock;
             clock.start();
-            if (album) {
+            const double cpuBefore = ProcessSeconds();
+            if (run == Album) {
                 writer.write();
+            } else if (run == Floor) {
+                QDir().mkpath(target);
+                RunParallel({photos,
+                             0,
+                             0,
+                             [&](int i) {
+                                 const QByteArray id = pictures[size_t(i)].fileId.text();
+                                 const QString n = QString::number(i + 1);
+                                 FloorCopies(library.storedPicturePath(id), sizes,
+                                             target + "/p" + n + ".jpg",
+                                             target + "/s" + n + ".jpg");
+                             },
+                             {},
+                             {}});
             } else {
                 QDir().mkpath(target);
                 QProcess::execute(QStringLiteral("cp"),
@@ -105,25 +236,35 @@ int main(int argc, char** argv) {
                                    program.filePath(QStringLiteral("data1")), target});
             }
             const double seconds = double(clock.nsecsElapsed()) / 1e9;
-            std::printf("%s %d  %-6s %.3f s\n", round == 0 ? "warm-up" : "round  ", round,
-                        album ? "album" : "cp -r", seconds);
+            const double cpu = ProcessSeconds() - cpuBefore;
+            std::printf("%s %d  %-6s %.3f s (CPU of this process %.3f s)\n",
+                        round == 0 ? "warm-up" : "round  ", round, names[run], seconds, cpu);
             std::fflush(stdout);
-            if (round > 0)
-                (album ? albumTimes : copyTimes).push_back(seconds);
+            if (round > 0) {
+                times[run].push_back(seconds);
+                cpuTimes[run].push_back(cpu);
+            }
         }
-        if (round > 0)
-            ratios.push_back(albumTimes.back() / copyTimes.back());
+        if (round > 0) {
+            toFloor.push_back(times[Album].back() / times[Floor].back());
+            toFloorCpu.push_back(cpuTimes[Album].back() / cpuTimes[Floor].back());
+            toCopy.push_back(times[Album].back() / times[Copy].back());
+        }
     }
     QDir(out.filePath(QStringLiteral("MyAlbum"))).removeRecursively();
-    const double ratio = median(ratios);
     const double bytes = double(photos) * double(photoBytes.size() + thumbnail.size()) +
                          double(photos / 2 + photos % 2) * description.size() +
                          double(kSongs) * song.size();
-    std::printf("%d photos of %.1f MB, %d songs of 4 MB: %.2f GB\n", photos,
-                photoBytes.size() / 1048576.0, kSongs, bytes / 1e9);
-    std::printf("album: median %.3f s, best %.3f s; cp -r: median %.3f s, best %.3f s\n",
-                median(albumTimes), *std::min_element(albumTimes.begin(), albumTimes.end()),
-                median(copyTimes), *std::min_element(copyTimes.begin(), copyTimes.end()));
-    std::printf("album / cp -r per round: median %.2f (goal <= 1.20)\n", ratio);
+    std::printf("%d photos of %.1f MB (web copies %dx%d decoded at %d/8), %d songs of 4 MB: "
+                "%.2f GB\n",
+                photos, photoBytes.size() / 1048576.0, sizes.screen.width(), sizes.screen.height(),
+                sizes.scale, kSongs, bytes / 1e9);
+    for (const Run run : {Album, Floor, Copy})
+        std::printf("%-6s median %.3f s, best %.3f s\n", names[run], median(times[run]),
+                    *std::min_element(times[run].begin(), times[run].end()));
+    const double ratio = median(toFloor);
+    std::printf("album / floor per round: median %.2f (goal <= 1.20)\n", ratio);
+    std::printf("album / floor in CPU time per round: median %.2f\n", median(toFloorCpu));
+    std::printf("album / cp -r per round: median %.2f\n", median(toCopy));
     return ratio <= 1.2 ? 0 : 1;
 }

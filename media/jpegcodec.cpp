@@ -509,6 +509,10 @@ std::optional<ReadCause> JpegReader::notWhole() const {
     return ReadCause::CutShort;
 }
 
+const QString& JpegReader::name() const {
+    return d_->name;
+}
+
 int JpegReader::width() const {
     return int(d_->cinfo.image_width);
 }
@@ -679,7 +683,7 @@ struct Encoder {
     }
 
     // False after a libjpeg error; err.message tells which.
-    bool compress(const QImage& image) {
+    bool compress(const QImage& image, int quality) {
         InstallErrorManager(err);
         cinfo.err = &err.pub;
         if (setjmp(err.jump))
@@ -691,7 +695,7 @@ struct Encoder {
         cinfo.input_components = 3;
         cinfo.in_color_space = JCS_RGB;
         jpeg_set_defaults(&cinfo);
-        jpeg_set_quality(&cinfo, 90, TRUE);
+        jpeg_set_quality(&cinfo, quality, TRUE);
         cinfo.dct_method = JDCT_FLOAT;
         jpeg_start_compress(&cinfo, TRUE);
         while (cinfo.next_scanline < cinfo.image_height) {
@@ -706,14 +710,14 @@ struct Encoder {
 
 } // namespace
 
-QByteArray EncodeJpeg(const QImage& rgb888, const QString& name) {
+QByteArray EncodeJpeg(const QImage& rgb888, const QString& name, int quality) {
     const QImage image = rgb888.format() == QImage::Format_RGB888
                              ? rgb888
                              : rgb888.convertToFormat(QImage::Format_RGB888);
     if (image.isNull())
         WriteFailure(name, QStringLiteral("图片为空"));
     Encoder encoder;
-    if (!encoder.compress(image))
+    if (!encoder.compress(image, quality))
         WriteFailure(name, QString::fromLocal8Bit(encoder.err.message));
     return QByteArray(reinterpret_cast<const char*>(encoder.out), qsizetype(encoder.outSize));
 }

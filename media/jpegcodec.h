@@ -32,6 +32,8 @@ public:
     JpegReader(const JpegReader&) = delete;
     JpegReader& operator=(const JpegReader&) = delete;
 
+    // The file's path, or the name given with the bytes.
+    const QString& name() const;
     // The picture's own size, as its header declares it.
     int width() const;
     int height() const;
@@ -96,6 +98,7 @@ QImage DecodeJpeg(JpegReader& reader, const QString& name);
 // minWidth x minHeight (8 when none smaller is).
 int CoveringScale(int w, int h, int minWidth, int minHeight);
 
-// A baseline colour JPEG of an RGB888 image: quality 90, float DCT, every other
-// parameter libjpeg's default. `name` names the target in error messages.
-QByteArray EncodeJpeg(const QImage& rgb888, const QString& name);
+// A baseline colour JPEG of an RGB888 image: quality 90 unless told, float DCT,
+// every other parameter libjpeg's default. `name` names the target in error
+// messages.
+QByteArray EncodeJpeg(const QImage& rgb888, const QString& name, int quality = 90);

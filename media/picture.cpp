@@ -3,6 +3,7 @@
 #include "media/jpegcodec.h"
 #include "media/phonepicture.h"
 #include "media/readproblem.h"
+#include "media/shrink.h"
 #include "store/error.h"
 #include "store/library.h"
 #include "store/safefile.h"
@@ -91,8 +92,8 @@ void WriteJpeg(const QImage& image, const QString& target) {
     WriteFileWhole(target, EncodeJpeg(image, target), Durability::Cached);
 }
 
-QImage PlaceOnBlack(const QImage& scaled, const ThumbnailPlace& place) {
-    QImage thumb(80, 60, QImage::Format_RGB888);
+QImage PlaceOnBlack(const QImage& scaled, const ThumbnailPlace& place, QSize box = QSize(80, 60)) {
+    QImage thumb(box, QImage::Format_RGB888);
     thumb.fill(Qt::black);
     for (int y = 0; y < place.height; ++y)
         std::memcpy(thumb.scanLine(place.y + y) + place.x * 3, scaled.constScanLine(y),
@@ -102,12 +103,6 @@ QImage PlaceOnBlack(const QImage& scaled, const ThumbnailPlace& place) {
 
 bool Turned(int orientation) {
     return orientation >= 5 && orientation <= 8;
-}
-
-// The size the picture is shown at.
-QSize UprightSize(const JpegReader& reader) {
-    const QSize stored(reader.width(), reader.height());
-    return Turned(reader.orientation()) ? stored.transposed() : stored;
 }
 
 // Samples the picture to a x b as it is shown, turning only the small result.
@@ -125,6 +120,11 @@ QImage ThumbnailOf(JpegReader& reader) {
 }
 
 } // namespace
+
+QSize UprightSize(const JpegReader& reader) {
+    const QSize stored(reader.width(), reader.height());
+    return Turned(reader.orientation()) ? stored.transposed() : stored;
+}
 
 QImage Upright(const QImage& image, int orientation) {
     const QTransform quarter = QTransform().rotate(90);
@@ -236,16 +236,16 @@ QSize ShrinkToBox(const QSize& size, const QSize& box) {
     return FitToBox(size, box).expandedTo(QSize(1, 1));
 }
 
-ThumbnailPlace PlaceThumbnail(int w, int h) {
-    int a = 80;
-    int b = 60;
-    if (3 * qint64(w) < 4 * qint64(h))
-        a = int(qint64(w) * 60 / h);
+ThumbnailPlace PlaceThumbnail(int w, int h, QSize box) {
+    int a = box.width();
+    int b = box.height();
+    if (qint64(b) * w < qint64(a) * h)
+        a = int(qint64(w) * b / h);
     else
-        b = int(qint64(h) * 80 / w);
+        b = int(qint64(h) * a / w);
     a = qMax(a, 1);
     b = qMax(b, 1);
-    return {a, b, (80 - a) / 2, (60 - b) / 2};
+    return {a, b, (box.width() - a) / 2, (box.height() - b) / 2};
 }
 
 QImage ScaleNearest(const QImage& rgb888, int a, int b) {
@@ -294,6 +294,47 @@ QImage ThumbnailImageOfFile(const QString& path) {
 QImage ThumbnailFromPicture(const QImage& rgb888) {
     const ThumbnailPlace place = PlaceThumbnail(rgb888.width(), rgb888.height());
     return PlaceOnBlack(ScaleNearest(rgb888, place.width, place.height), place);
+}
+
+ScreenPictures MakeScreenPictures(JpegReader& reader, QSize screenBox, QSize tileBox) {
+    const QSize upright = UprightSize(reader);
+    const QSize screen = ShrinkToBox(upright, screenBox);
+    const ThumbnailPlace place = PlaceThumbnail(upright.width(), upright.height(), tileBox);
+    const QSize tile(place.width, place.height);
+    // The scale is chosen as shown and applied as stored.
+    const int orientation = reader.orientation();
+    const auto stored = [&](QSize size) {
+        return Turned(orientation) ? size.transposed() : size;
+    };
+    const QSize screenStored = stored(screen);
+    const QSize tileStored = stored(tile);
+    const int w = reader.width();
+    const int h = reader.height();
+    reader.setScale(qMax(CoveringScale(w, h, screenStored.width(), screenStored.height()),
+                         CoveringScale(w, h, tileStored.width(), tileStored.height())));
+    const QSize decoded(reader.outputWidth(), reader.outputHeight());
+    QImage shown;
+    if (decoded == screenStored) {
+        shown = DecodeJpeg(reader, reader.name());
+    } else {
+        // The rows are shrunk as they are decoded.
+        AreaShrinker shrinker(decoded, screenStored);
+        std::vector<uchar> row(size_t(decoded.width()) * 3);
+        reader.start();
+        for (int y = 0; y < decoded.height(); ++y) {
+            reader.readRow(row.data());
+            shrinker.addRow(row.data());
+        }
+        reader.abort();
+        shown = shrinker.result();
+    }
+    shown = Upright(shown, orientation).convertToFormat(QImage::Format_RGB888);
+    // A picture smaller than the tile grows to meet it, like a library thumbnail.
+    const QImage small = tile.width() <= screen.width() && tile.height() <= screen.height()
+                             ? ShrinkByArea(shown, tile)
+                             : shown.scaled(tile, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                   .convertToFormat(QImage::Format_RGB888);
+    return {std::move(shown), PlaceOnBlack(small, place, tileBox)};
 }
 
 PictureData MakeThumbnail(const QString& source, const QString& target) {

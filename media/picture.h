@@ -106,14 +106,16 @@ QSize ReadPictureSize(const QString& path);
 class JpegReader;
 
 // Thumbnail geometry: the picture is scaled to width x height and placed at
-// (x, y) on a black 80 x 60 image.
+// (x, y) on a black image of the box's size, 80 x 60 for the library's
+// thumbnails. A picture wider than the box's proportion meets its width, any
+// other its height; either grows to meet it.
 struct ThumbnailPlace {
     int width;
     int height;
     int x;
     int y;
 };
-ThumbnailPlace PlaceThumbnail(int w, int h);
+ThumbnailPlace PlaceThumbnail(int w, int h, QSize box = QSize(80, 60));
 
 // Nearest-neighbour scaling to a x b: result pixel (x, y) is source pixel
 // (x*w/a, y*h/b). ScaleNearest works on a decoded RGB888 image; SampleJpeg
@@ -126,3 +128,18 @@ QImage ThumbnailImage(const QByteArray& jpegBytes, const QString& name = QString
 QImage ThumbnailImageOfFile(const QString& path);
 // The same thumbnail built from a fully decoded picture.
 QImage ThumbnailFromPicture(const QImage& rgb888);
+
+// The size of a JPEG as it is shown: turned by its orientation mark.
+QSize UprightSize(const JpegReader& reader);
+
+// A picture made small for a screen, and its thumbnail, from one decode: the
+// reader (not yet started) decodes at the smallest of libjpeg's scales that
+// covers both. `screen` is the picture upright, fitted into `screenBox` but
+// never enlarged; `tile` is a thumbnail of `tileBox`'s size, placed there as
+// PlaceThumbnail places it. Both are resampled smoothly, as RGB888. Throws
+// AppError where the picture cannot be decoded.
+struct ScreenPictures {
+    QImage screen;
+    QImage tile;
+};
+ScreenPictures MakeScreenPictures(JpegReader& reader, QSize screenBox, QSize tileBox);

@@ -86,9 +86,22 @@ bool IsMidiName(const QString& name) {
 }
 
 void WebAlbum::addPicture(const TPicInfoRec& record, int n,
-                          const std::optional<QString>& description) {
+                          const std::optional<QString>& description, const ScreenCopy& copy) {
     const QString number = QString::number(n);
-    QJsonObject picture{{QStringLiteral("photo"), QStringLiteral("p%1.jpg").arg(number)}};
+    const bool screen = !copy.screen.isEmpty();
+    const auto madeAs = [&](bool made, const char* prefix) {
+        return made ? QJsonValue(QLatin1String(prefix) + number + QLatin1String(".jpg"))
+                    : QJsonValue();
+    };
+    QJsonObject picture{
+        {QStringLiteral("photo"), QStringLiteral("p%1.jpg").arg(number)},
+        {QStringLiteral("screen"), madeAs(screen, "Web/p")},
+        {QStringLiteral("tile"), madeAs(copy.tile, "Web/s")},
+        {QStringLiteral("width"), copy.picture.isEmpty() ? 0 : copy.picture.width()},
+        {QStringLiteral("height"), copy.picture.isEmpty() ? 0 : copy.picture.height()},
+        {QStringLiteral("screenWidth"), screen ? copy.screen.width() : 0},
+        {QStringLiteral("screenHeight"), screen ? copy.screen.height() : 0},
+    };
     InsertTexts(picture, ShownPictureFields(type_), record);
     if (type_ == AlbumType::Standard) {
         picture.insert(QStringLiteral("thumb"), QStringLiteral("s%1.jpg").arg(number));
@@ -116,6 +129,7 @@ QByteArray WebAlbum::script() const {
     const QJsonObject album{
         {QStringLiteral("kind"),
          type_ == AlbumType::Standard ? QStringLiteral("standard") : QStringLiteral("collection")},
+        {QStringLiteral("name"), name_},
         {QStringLiteral("fields"),
          QJsonObject{{QStringLiteral("pictures"), FieldList(WithKeys(PictureFields()))},
                      {QStringLiteral("tracks"), FieldList(WithKeys(MusicFields()))}}},

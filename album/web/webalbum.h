@@ -4,6 +4,7 @@
 #include "store/records.h"
 
 #include <QJsonArray>
+#include <QSize>
 #include <QString>
 #include <optional>
 
@@ -11,13 +12,23 @@
 // "index.html" at the album's root and its styles, scripts and texts in "Web".
 // Browsers refuse to read local files from a page's script, so the album's texts
 // go into "Web/album.js" as data; the pictures and music are the files in "Data".
+// What the album writer made of a picture for the page alone: its copies in
+// "Web", made from the stored picture.
+struct ScreenCopy {
+    QSize picture;     // the stored picture's upright size; empty when unknown
+    QSize screen;      // the size of "Web/p<n>.jpg"; empty when it was not made
+    bool tile = false; // whether "Web/s<n>.jpg" was made
+};
+
 class WebAlbum {
 public:
-    explicit WebAlbum(AlbumType type) : type_(type) {}
+    // `name` is the album's own name, shown by the page.
+    WebAlbum(AlbumType type, QString name) : type_(type), name_(std::move(name)) {}
 
     // Picture n as its index record lists it. `description` is the text of
     // "Data/w<n>", or nothing when the record has one that could not be read.
-    void addPicture(const TPicInfoRec& record, int n, const std::optional<QString>& description);
+    void addPicture(const TPicInfoRec& record, int n, const std::optional<QString>& description,
+                    const ScreenCopy& copy);
     // A track as the music index lists it: `file` is its name in "Data", and
     // `playable` the file a browser plays for it (itself, or a rendering of a
     // MIDI file), empty when there is none.
@@ -34,6 +45,7 @@ public:
 
 private:
     AlbumType type_;
+    QString name_;
     QJsonArray pictures_;
     QJsonArray tracks_;
     QJsonArray missing_;

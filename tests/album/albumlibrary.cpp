@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QRegularExpression>
 
 AlbumLibrary::AlbumLibrary() {
     QDir().mkpath(dir.file("PicLib"));
@@ -65,6 +66,15 @@ QStringList FilesUnder(const QString& folder) {
 
 QStringList WithWebAlbum(QStringList files, AlbumType type, const QString& prefix) {
     const QString page = type == AlbumType::Standard ? "standard" : "collection";
+    // Every picture in "Data" is a readable one: it has its web copies.
+    const QRegularExpression picture("^" + QRegularExpression::escape(prefix) +
+                                     "Data/p(\\d+)\\.jpg$");
+    for (const QString& file : QStringList(files)) {
+        const QRegularExpressionMatch match = picture.match(file);
+        if (match.hasMatch())
+            files << prefix + "Web/p" + match.captured(1) + ".jpg"
+                  << prefix + "Web/s" + match.captured(1) + ".jpg";
+    }
     for (const QString& file :
          {QStringLiteral("index.html"), QStringLiteral("Web/album.css"),
           QStringLiteral("Web/album.js"), QStringLiteral("Web/page.js"), "Web/" + page + ".js"})

@@ -37,6 +37,7 @@ public:
 
 // Every file under a folder, as paths relative to it with '/' separators, sorted.
 QStringList FilesUnder(const QString& folder);
-// The files of an album: those given, and the web album's page beside them, under
-// `prefix` (e.g. "MyAlbum/"), sorted.
+// The files of an album: those given, and the web album's page beside them, with
+// the web copies of every picture given in "Data", under `prefix` (e.g.
+// "MyAlbum/"), sorted.
 QStringList WithWebAlbum(QStringList files, AlbumType type, const QString& prefix = {});

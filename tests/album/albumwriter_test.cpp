@@ -2,7 +2,10 @@
 
 #include "album/albumwriter.h"
 #include "common/audiofixtures.h"
+#include "common/jpegfixtures.h"
 #include "common/programdir.h"
+#include "media/jpegcodec.h"
+#include "media/picture.h"
 #include "store/catalogfields.h"
 #include "store/error.h"
 
@@ -196,6 +199,141 @@ TEST(AlbumWriter, WebAlbumCarriesTheTextsAsDataThatCannotEndItsScript) {
     EXPECT_EQ(track["play"].toString(), "m1.WAV");
 }
 
+// Each picture's web copies: the screen copy upright and no larger than 2048
+// pixels either way, never enlarged, baseline and without an orientation mark;
+// the 160 x 120 tile placed by the thumbnails' rule at twice their size; and
+// album.js telling both with their sizes. Data keeps the library's bytes.
+TEST(AlbumWriter, WebCopiesAreUprightScreenSizedAndTheirTilesPlacedAsThumbnails) {
+    struct Case {
+        const char* name;
+        QByteArray stored;
+        QSize upright; // as shown
+        QSize screen;
+        const char* quarters; // the colours of the screen copy's quarters
+    };
+    const Case cases[] = {
+        {"landscape larger than a screen",
+         QuartersJpeg(2600, 1200),
+         {2600, 1200},
+         {2048, 945},
+         "RGBY"},
+        {"portrait larger than a screen",
+         QuartersJpeg(1000, 2300),
+         {1000, 2300},
+         {890, 2048},
+         "RGBY"},
+        {"small one keeps its size", QuartersJpeg(300, 200), {300, 200}, {300, 200}, "RGBY"},
+        {"turned a quarter by its mark",
+         WithOrientation(QuartersJpeg(2600, 1200), 6),
+         {1200, 2600},
+         {945, 2048},
+         "BRYG"},
+        {"mirrored by its mark",
+         WithOrientation(QuartersJpeg(600, 400), 2),
+         {600, 400},
+         {600, 400},
+         "GRYB"},
+        {"smaller than the tile", QuartersJpeg(100, 60), {100, 60}, {100, 60}, "RGBY"},
+    };
+    AlbumLibrary lib;
+    for (const Case& c : cases) {
+        const QByteArray id = "C" + QByteArray::number(lib.pictures.size());
+        lib.addPic({id.constData(), "外婆家", c.name}, false);
+        WriteBytes(lib.picLib("p" + id + ".jpg"), c.stored);
+    }
+    QTemporaryDir out;
+    const std::vector<char> ticked;
+    const AlbumOrder order{lib.pictures,    lib.music,           ticked,
+                           Gbk(" 外婆家 "), AlbumType::Standard, out.path()};
+    const Library library = lib.library();
+    const AlbumResult result = AlbumWriter(library, order).write();
+    const QJsonObject album = WebAlbumTexts(result.folder);
+    EXPECT_EQ(album["name"].toString(), QStringLiteral("外婆家"));
+    const QJsonArray pictures = album["pictures"].toArray();
+    ASSERT_EQ(pictures.size(), std::size(cases));
+
+    for (int n = 1; n <= int(std::size(cases)); ++n) {
+        const Case& c = cases[n - 1];
+        SCOPED_TRACE(c.name);
+        const QString screenFile = result.folder + QStringLiteral("/Web/p%1.jpg").arg(n);
+        const QString tileFile = result.folder + QStringLiteral("/Web/s%1.jpg").arg(n);
+        EXPECT_EQ(ReadAll(result.folder + QStringLiteral("/Data/p%1.jpg").arg(n)), c.stored);
+        const QByteArray screenBytes = ReadAll(screenFile);
+        EXPECT_FALSE(HasMultipleScans(screenBytes));
+        EXPECT_EQ(JpegReader(screenFile).orientation(), 1);
+        const QImage screen = DecodeJpeg(screenFile);
+        EXPECT_EQ(screen.size(), c.screen);
+        EXPECT_EQ(Quarters(screen), c.quarters);
+
+        const QImage tile = DecodeJpeg(tileFile);
+        ASSERT_EQ(tile.size(), QSize(160, 120));
+        const ThumbnailPlace place =
+            PlaceThumbnail(c.upright.width(), c.upright.height(), QSize(160, 120));
+        const ThumbnailPlace today = PlaceThumbnail(c.upright.width(), c.upright.height());
+        EXPECT_LE(std::abs(place.width - 2 * today.width), 1);
+        EXPECT_LE(std::abs(place.height - 2 * today.height), 1);
+        const QRect placed(place.x, place.y, place.width, place.height);
+        EXPECT_EQ(Quarters(tile.copy(placed)), c.quarters);
+        // The middle of each margin is black.
+        for (const QPoint& margin : {QPoint(place.x / 2, 60), QPoint(159 - place.x / 2, 60),
+                                     QPoint(80, place.y / 2), QPoint(80, 119 - place.y / 2)})
+            if (!placed.contains(margin)) {
+                EXPECT_LT(qGray(tile.pixel(margin)), 24) << margin.x() << "," << margin.y();
+            }
+
+        const QJsonObject picture = pictures[n - 1].toObject();
+        EXPECT_EQ(picture["photo"].toString(), QStringLiteral("p%1.jpg").arg(n));
+        EXPECT_EQ(picture["screen"].toString(), QStringLiteral("Web/p%1.jpg").arg(n));
+        EXPECT_EQ(picture["tile"].toString(), QStringLiteral("Web/s%1.jpg").arg(n));
+        EXPECT_EQ(QSize(picture["width"].toInt(), picture["height"].toInt()), c.upright);
+        EXPECT_EQ(QSize(picture["screenWidth"].toInt(), picture["screenHeight"].toInt()), c.screen);
+    }
+}
+
+// A stored picture that cannot be decoded, or is missing, gets no web copies
+// and no gap for them; the album around it is written as ever.
+TEST(AlbumWriter, PictureThatCannotBeDecodedHasNoWebCopies) {
+    for (const AlbumType type : {AlbumType::Standard, AlbumType::MusicCollection}) {
+        Generation g;
+        g.type = type;
+        WriteAll(g.lib.picLib("p1A2B03.jpg"), "not a picture at all");
+        QFile::remove(g.lib.picLib("p1A2B04.jpg"));
+        const AlbumResult result = g.write();
+
+        QStringList gaps;
+        for (const AlbumGap& gap : result.gaps)
+            gaps << gap.file;
+        EXPECT_EQ(gaps, QStringList{"Data/p3.jpg"});
+        EXPECT_EQ(ReadAll(g.made("Data/p2.jpg")), "not a picture at all");
+        EXPECT_EQ(ReadAll(g.made("pic")).size(),
+                  3 * qsizetype(type == AlbumType::Standard ? sizeof(TAlbumPicRec)
+                                                            : sizeof(TAlbumPicLiteRec)));
+        const QStringList files = FilesUnder(result.folder);
+        EXPECT_TRUE(files.contains("Web/p1.jpg") && files.contains("Web/s1.jpg"));
+        for (const char* absent : {"Web/p2.jpg", "Web/s2.jpg", "Web/p3.jpg", "Web/s3.jpg"})
+            EXPECT_FALSE(files.contains(absent)) << absent;
+
+        const QJsonObject album = WebAlbumTexts(result.folder);
+        EXPECT_EQ(album["name"].toString(), QStringLiteral("家庭"));
+        const QJsonArray pictures = album["pictures"].toArray();
+        ASSERT_EQ(pictures.size(), 3);
+        const QJsonObject first = pictures[0].toObject();
+        EXPECT_EQ(first["screen"].toString(), "Web/p1.jpg");
+        EXPECT_EQ(first["tile"].toString(), "Web/s1.jpg");
+        EXPECT_EQ(first["width"].toInt(), 320);
+        EXPECT_EQ(first["screenHeight"].toInt(), 240);
+        for (const int i : {1, 2}) {
+            const QJsonObject picture = pictures[i].toObject();
+            EXPECT_EQ(picture["photo"].toString(), QStringLiteral("p%1.jpg").arg(i + 1));
+            for (const char* key : {"screen", "tile"})
+                EXPECT_TRUE(picture[key].isNull()) << key;
+            for (const char* key : {"width", "height", "screenWidth", "screenHeight"})
+                EXPECT_EQ(picture[key], QJsonValue(0)) << key;
+        }
+        EXPECT_EQ(album["missing"].toArray(), QJsonArray{"Data/p3.jpg"});
+    }
+}
+
 // Both pages share one head: the character set first, then the policy that
 // lets the page load nothing but the album's own files, before the title.
 TEST(AlbumWriter, WebPagesOpenWithTheSharedHeadAndItsSecurityPolicy) {
@@ -357,7 +495,8 @@ TEST(AlbumWriter, FolderNameIsTheFirstFreeOne) {
             QDir(g.out.path()).mkdir(folder);
         const QString folder = g.out.path() + (c.trailingSeparator ? "/" : "");
         EXPECT_EQ(g.write(folder).folder, g.out.path() + '/' + c.expected) << c.name;
-        EXPECT_EQ(FilesUnder(g.out.path() + '/' + c.expected).size(), 18) << c.name;
+        // 13 files of the viewers', 5 of the page's and 2 web copies per picture.
+        EXPECT_EQ(FilesUnder(g.out.path() + '/' + c.expected).size(), 13 + 5 + 2 * 3) << c.name;
     }
 }
 
@@ -462,7 +601,7 @@ TEST(AlbumWriter, FolderOrIndexThatCannotBeWrittenStopsWithTheError) {
          [](Generation& g) {
              return Target{g.out.path(), g.out.path() + "/MyAlbum/pic"};
          },
-         4 + 6 + 1},
+         4 + 6 + 2},
     };
     for (const Case& c : cases) {
         Generation g;
@@ -488,15 +627,18 @@ TEST(AlbumWriter, ProgressClimbsToTheMaximum) {
     const Library library = g.lib.library();
     const AlbumOrder order{g.lib.pictures, g.lib.music, g.ticked, g.album, g.type, g.out.path()};
     const AlbumWriter writer(library, order);
-    EXPECT_EQ(writer.maximum(), 2 * 4 + 2 * 6);
+    // Two steps per catalogue record, and one per picture of the album for its
+    // web copies.
+    EXPECT_EQ(writer.maximum(), 2 * 4 + 2 * 6 + 3);
     std::vector<int> seen;
     writer.write([&](int p) { seen.push_back(p); });
     ASSERT_FALSE(seen.empty());
     EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
     EXPECT_EQ(seen.back(), writer.maximum());
-    // Selection walks both catalogues, then each picture and music item moves on.
-    EXPECT_NE(std::find(seen.begin(), seen.end(), 4 + 6 + 3), seen.end());
-    EXPECT_NE(std::find(seen.begin(), seen.end(), 4 + 6 + 3 + 2), seen.end());
+    // Selection walks both catalogues, then each picture (its copies in Data
+    // and in Web) and each music item moves on.
+    for (const int step : {4 + 6 + 2, 4 + 6 + 2 * 3, 4 + 6 + 2 * 3 + 2})
+        EXPECT_NE(std::find(seen.begin(), seen.end(), step), seen.end()) << step;
 }
 
 } // namespace

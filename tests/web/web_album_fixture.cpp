@@ -9,9 +9,11 @@
 #include "album/albumwriter.h"
 #include "common/audiofixtures.h"
 #include "store/error.h"
+#include "store/textfield.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -53,10 +55,17 @@ struct Song {
     bool present = true;
 };
 
-QJsonObject Describe(const Picture& p, int n) {
+// A file the album writer made in the album folder, or null.
+QJsonValue Written(const QString& folder, const QString& file) {
+    return QFileInfo::exists(folder + '/' + file) ? QJsonValue(file) : QJsonValue();
+}
+
+QJsonObject Describe(const Picture& p, int n, const QString& folder) {
     return QJsonObject{
         {"photo", QStringLiteral("Data/p%1.jpg").arg(n)},
         {"thumb", QStringLiteral("Data/s%1.jpg").arg(n)},
+        {"screen", Written(folder, QStringLiteral("Web/p%1.jpg").arg(n))},
+        {"tile", Written(folder, QStringLiteral("Web/s%1.jpg").arg(n))},
         {"title", Text(p.shownTitle ? p.shownTitle : p.pic.title)},
         {"date", Text(p.pic.date)},
         {"place", Text(p.pic.place)},
@@ -107,7 +116,7 @@ QJsonObject WriteAlbum(const std::vector<Picture>& pictures, const std::vector<S
 
     QJsonArray pictureList;
     for (size_t i = 0; i < pictures.size(); ++i)
-        pictureList.append(Describe(pictures[i], int(i + 1)));
+        pictureList.append(Describe(pictures[i], int(i + 1), result.folder));
     QJsonArray trackList;
     for (size_t i = 0; i < songs.size(); ++i)
         trackList.append(Describe(
@@ -117,6 +126,7 @@ QJsonObject WriteAlbum(const std::vector<Picture>& pictures, const std::vector<S
         gaps.append(gap.file);
     return QJsonObject{
         {"folder", QDir(result.folder).absolutePath()},
+        {"name", FromGbk(TrimText(albumName))},
         {"pictures", pictureList},
         {"tracks", trackList},
         {"missing", gaps},
