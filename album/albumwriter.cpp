@@ -118,21 +118,31 @@ constexpr int kWebQuality = 85;
 
 // Writes "Web/p<n>.jpg" and "Web/s<n>.jpg" from one decode of the stored
 // picture. One that cannot be read gets none: the page shows the copy in
-// "Data" instead, so this is no gap.
-ScreenCopy MakeScreenCopy(const Library& library, const QByteArray& id, const QString& album,
-                          int n) {
+// "Data" instead, so this is no gap. A copy that was made but cannot be
+// written (a full disk) is a gap, named in the closing message; the page still
+// falls back to "Data".
+ScreenCopy MakeScreenCopy(const Library& library, const QByteArray& id, const QString& album, int n,
+                          std::optional<AlbumGap>& gap) {
     ScreenCopy copy;
+    ScreenPictures made;
     try {
         JpegReader reader(library.storedPicturePath(id));
         copy.picture = UprightSize(reader);
-        const ScreenPictures made = MakeScreenPictures(reader, kScreenBox, kTileBox);
-        const QString screen = album + numbered("/Web/p", n, ".jpg");
+        made = MakeScreenPictures(reader, kScreenBox, kTileBox);
+    } catch (const AppError&) {
+        return copy;
+    }
+    QString file = numbered("Web/p", n, ".jpg");
+    try {
+        const QString screen = album + QLatin1Char('/') + file;
         WriteFileWhole(screen, EncodeJpeg(made.screen, screen, kWebQuality), Durability::Cached);
         copy.screen = made.screen.size();
-        const QString tile = album + numbered("/Web/s", n, ".jpg");
+        file = numbered("Web/s", n, ".jpg");
+        const QString tile = album + QLatin1Char('/') + file;
         WriteFileWhole(tile, EncodeJpeg(made.tile, tile, kWebQuality), Durability::Cached);
         copy.tile = true;
-    } catch (const AppError&) {
+    } catch (const AppError& e) {
+        gap = AlbumGap{file, e.text()};
     }
     return copy;
 }
@@ -205,13 +215,15 @@ AlbumResult AlbumWriter::write(const Progress& progress) const {
     // The web copies are made on every core while this thread copies the
     // pictures' files in order and writes their index.
     std::vector<ScreenCopy> copies(pictures.size());
+    std::vector<std::optional<AlbumGap>> webGaps(pictures.size());
     int n = 0;
     RunParallel({int(pictures.size()),
                  0,
                  0,
                  [&](int i) {
                      copies[size_t(i)] =
-                         MakeScreenCopy(library_, pictures[size_t(i)]->fileId.text(), album, i + 1);
+                         MakeScreenCopy(library_, pictures[size_t(i)]->fileId.text(), album, i + 1,
+                                        webGaps[size_t(i)]);
                  },
                  [&](int i) {
                      const TPicInfoRec* r = pictures[size_t(i)];
@@ -221,6 +233,8 @@ AlbumResult AlbumWriter::write(const Progress& progress) const {
                                  numbered("Data/p", n, ".jpg"));
                      const QByteArray no = QByteArray::number(n);
                      const ScreenCopy& copy = copies[size_t(i)];
+                     if (webGaps[size_t(i)])
+                         result.gaps.push_back(*webGaps[size_t(i)]);
                      if (standard) {
                          copier.copy([&] { return library_.thumbnailPath(id); },
                                      numbered("Data/s", n, ".jpg"));

@@ -75,9 +75,9 @@ QStringList WithWebAlbum(QStringList files, AlbumType type, const QString& prefi
             files << prefix + "Web/p" + match.captured(1) + ".jpg"
                   << prefix + "Web/s" + match.captured(1) + ".jpg";
     }
-    for (const QString& file :
-         {QStringLiteral("index.html"), QStringLiteral("Web/album.css"),
-          QStringLiteral("Web/album.js"), QStringLiteral("Web/page.js"), "Web/" + page + ".js"})
+    for (const QString& file : {QStringLiteral("index.html"), QStringLiteral("Web/album.css"),
+                                QStringLiteral("Web/album.js"), QStringLiteral("Web/page.js"),
+                                QStringLiteral("Web/touch.js"), "Web/" + page + ".js"})
         files << prefix + file;
     files.sort();
     return files;

@@ -2,6 +2,7 @@
 
 #include "album/albumwriter.h"
 #include "common/audiofixtures.h"
+#include "common/fulldisk.h"
 #include "common/jpegfixtures.h"
 #include "common/programdir.h"
 #include "media/jpegcodec.h"
@@ -334,6 +335,47 @@ TEST(AlbumWriter, PictureThatCannotBeDecodedHasNoWebCopies) {
     }
 }
 
+// A copy for the web page that the disk refuses is named in the closing
+// message; the album is written all the same and the page shows the picture
+// in "Data" instead.
+TEST(AlbumWriter, WebCopyTheDiskRefusesIsAGap) {
+    Generation g;
+    // Coarse originals whose screen copies, at the web album's quality, are
+    // larger than any other file of the album.
+    JpegFixture coarse;
+    coarse.width = 1600;
+    coarse.height = 1200;
+    coarse.quality = 10;
+    coarse.noise = 40;
+    const QByteArray stored = MakeJpeg(coarse);
+    const QDir library(g.lib.picLib(""));
+    for (const QString& name : library.entryList({"p*.jpg"}, QDir::Files))
+        ASSERT_TRUE(WriteBytes(library.filePath(name), stored));
+
+    AlbumResult result;
+    {
+        FileSizeLimit limit(stored.size() + 4096);
+        result = g.write();
+    }
+    QStringList gaps;
+    for (const AlbumGap& gap : result.gaps) {
+        gaps << gap.file;
+        EXPECT_FALSE(gap.reason.isEmpty()) << gap.file.toStdString();
+    }
+    EXPECT_EQ(gaps, (QStringList{"Web/p1.jpg", "Web/p2.jpg", "Web/p3.jpg"}));
+    EXPECT_EQ(ReadAll(g.made("Data/p2.jpg")), stored);
+    const QStringList files = FilesUnder(result.folder);
+    for (const char* absent : {"Web/p1.jpg", "Web/s1.jpg", "Web/p3.jpg"})
+        EXPECT_FALSE(files.contains(absent)) << absent;
+    const QJsonArray pictures = WebAlbumTexts(result.folder)["pictures"].toArray();
+    ASSERT_EQ(pictures.size(), 3);
+    for (const QJsonValue& picture : pictures) {
+        EXPECT_TRUE(picture.toObject()["screen"].isNull());
+        EXPECT_EQ(picture.toObject()["screenWidth"], QJsonValue(0));
+    }
+    EXPECT_EQ(WebAlbumTexts(result.folder)["missing"].toArray(), QJsonArray());
+}
+
 // Both pages share one head: the character set first, then the policy that
 // lets the page load nothing but the album's own files, before the title.
 TEST(AlbumWriter, WebPagesOpenWithTheSharedHeadAndItsSecurityPolicy) {
@@ -495,8 +537,8 @@ TEST(AlbumWriter, FolderNameIsTheFirstFreeOne) {
             QDir(g.out.path()).mkdir(folder);
         const QString folder = g.out.path() + (c.trailingSeparator ? "/" : "");
         EXPECT_EQ(g.write(folder).folder, g.out.path() + '/' + c.expected) << c.name;
-        // 13 files of the viewers', 5 of the page's and 2 web copies per picture.
-        EXPECT_EQ(FilesUnder(g.out.path() + '/' + c.expected).size(), 13 + 5 + 2 * 3) << c.name;
+        // 13 files of the viewers', 6 of the page's and 2 web copies per picture.
+        EXPECT_EQ(FilesUnder(g.out.path() + '/' + c.expected).size(), 13 + 6 + 2 * 3) << c.name;
     }
 }
 
