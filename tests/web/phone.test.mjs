@@ -14,14 +14,18 @@ import fs from 'node:fs';
 
 let albums;
 let large;
+let photos;
 before(() => {
   albums = writeAlbums();
   const root = temporaryFolder();
   large = { root, ...runFixture('--pictures', '1000', root) };
+  const photoRoot = temporaryFolder();
+  photos = { root: photoRoot, ...runFixture('--pictures', '2', '--photo', '4000x3000', photoRoot) };
 });
 after(() => {
   removeAlbums(albums);
   removeAlbums(large);
+  removeAlbums(photos);
 });
 
 // The sizes a family's screens come in; `touch` where the screen is a touch screen.
@@ -210,6 +214,33 @@ for (const name of engines()) {
         await page.press('ArrowRight');
         await page.until('picture 2', () => document.getElementById('position').textContent.startsWith('2 /'));
         await checkQuiet(page, album);
+      } finally {
+        await page.close();
+      }
+    });
+
+    test('a picture shows from its copy sized for screens, and from the original once zoomed in past it', async () => {
+      const page = await openAlbum(engine, photos, { width: 1600, height: 1000 });
+      try {
+        const shownFrom = () =>
+          page.eval(() => {
+            const photo = document.getElementById('photo');
+            return { src: photo.getAttribute('src'), width: photo.complete ? photo.naturalWidth : 0 };
+          });
+        assert.deepEqual(await shownFrom(), { src: 'Web/p1.jpg', width: 2048 });
+        const point = await page.eval(() => {
+          const frame = document.getElementById('frame').getBoundingClientRect();
+          return { x: frame.left + frame.width / 2, y: frame.top + frame.height * 0.75 };
+        });
+        await page.doubleTap(point.x, point.y, { pointer: 'mouse' });
+        await page.until('the original', () => {
+          const photo = document.getElementById('photo');
+          return photo.getAttribute('src') === 'Data/p1.jpg' && photo.complete && photo.naturalWidth === 4000;
+        });
+        await page.press('ArrowRight');
+        await page.until('the next picture', () => document.getElementById('photo').getAttribute('data-number') === '2');
+        assert.equal((await shownFrom()).src, 'Web/p2.jpg');
+        await checkQuiet(page, photos);
       } finally {
         await page.close();
       }

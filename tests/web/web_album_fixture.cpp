@@ -4,10 +4,14 @@
 //
 //   web_album_fixture OUT             a standard album in OUT/standard and a music
 //                                     collection in OUT/collection
-//   web_album_fixture --pictures N OUT  a standard album of N plain pictures in OUT
+//   web_album_fixture --pictures N [--photo WxH] OUT
+//                                     a standard album of N plain pictures in OUT,
+//                                     each a camera-like photo of W x H pixels
+//                                     when --photo is given
 #include "album/albumlibrary.h"
 #include "album/albumwriter.h"
 #include "common/audiofixtures.h"
+#include "common/jpegfixtures.h"
 #include "store/error.h"
 #include "store/textfield.h"
 
@@ -87,12 +91,19 @@ QJsonObject Describe(const Song& s, const QString& file) {
 
 // Writes one album of the library's pictures in `album` and all its songs.
 QJsonObject WriteAlbum(const std::vector<Picture>& pictures, const std::vector<Song>& songs,
-                       AlbumType type, const QString& folder) {
+                       AlbumType type, const QString& folder, QSize photo = {}) {
     AlbumLibrary lib;
+    // Every picture the same photo: its content does not matter, its size does.
+    const QByteArray photoBytes =
+        photo.isEmpty() ? QByteArray()
+                        : MakeJpeg({.width = photo.width(), .height = photo.height()});
     for (const Picture& p : pictures) {
         lib.addPic(p.pic, p.present);
         if (!p.titleBytes.isEmpty())
             lib.pictures.back().tm.set(p.titleBytes);
+        if (p.present && !photoBytes.isEmpty())
+            WriteBytes(lib.picLib(QStringLiteral("p%1.jpg").arg(QLatin1String(p.pic.id))),
+                       photoBytes);
     }
     for (const Song& s : songs) {
         lib.addSong(s.song, false);
@@ -173,14 +184,24 @@ QJsonObject CollectionAlbum(const QString& folder) {
     return WriteAlbum(pictures, songs, AlbumType::MusicCollection, folder);
 }
 
-QJsonObject PlainAlbum(int count, const QString& folder) {
+QJsonObject PlainAlbum(int count, const QString& folder, QSize photo) {
     std::vector<QByteArray> ids;
     std::vector<Picture> pictures;
     for (int i = 0; i < count; ++i)
         ids.push_back(QByteArray::number(900000 + i));
     for (const QByteArray& id : ids)
         pictures.push_back({{id.constData(), "家庭", "照片", "生活", "家里", "2010年01月01日"}});
-    return WriteAlbum(pictures, {}, AlbumType::Standard, folder);
+    return WriteAlbum(pictures, {}, AlbumType::Standard, folder, photo);
+}
+
+// "4000x3000" as a size; empty when it is not one.
+QSize SizeOf(const char* text) {
+    const QList<QByteArray> parts = QByteArray(text).split('x');
+    bool wide = false;
+    bool high = false;
+    const QSize size =
+        parts.size() == 2 ? QSize(parts[0].toInt(&wide), parts[1].toInt(&high)) : QSize();
+    return wide && high && size.width() > 0 && size.height() > 0 ? size : QSize();
 }
 
 std::optional<int> Count(const char* text) {
@@ -202,9 +223,12 @@ int main(int argc, char** argv) {
                 {"collection", CollectionAlbum(out + "/collection")},
             };
         } else if (argc == 4 && QByteArray(argv[1]) == "--pictures" && Count(argv[2])) {
-            written = PlainAlbum(*Count(argv[2]), QString::fromLocal8Bit(argv[3]));
+            written = PlainAlbum(*Count(argv[2]), QString::fromLocal8Bit(argv[3]), {});
+        } else if (argc == 6 && QByteArray(argv[1]) == "--pictures" && Count(argv[2]) &&
+                   QByteArray(argv[3]) == "--photo" && !SizeOf(argv[4]).isEmpty()) {
+            written = PlainAlbum(*Count(argv[2]), QString::fromLocal8Bit(argv[5]), SizeOf(argv[4]));
         } else {
-            std::fprintf(stderr, "usage: %s OUT | --pictures N OUT\n", argv[0]);
+            std::fprintf(stderr, "usage: %s OUT | --pictures N [--photo WxH] OUT\n", argv[0]);
             return 2;
         }
         std::fputs(QJsonDocument(written).toJson(QJsonDocument::Compact).constData(), stdout);
