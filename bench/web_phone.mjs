@@ -4,7 +4,8 @@
 //   2. the renderer's memory after 100 steps through camera-sized photos against
 //      its memory once the first picture shows (goal: ≤ 1.3), for this page and,
 //      beside it, the page as it was at OLD_PAGE (the commit before pictures
-//      sized for screens);
+//      sized for screens); and the same once Chromium is told that memory runs
+//      short, when it drops its cache of pictures no longer shown;
 //   3. the bytes the page reads until the first picture shows and the page is
 //      idle, this page against the page at OLD_PAGE (goal: ≤ 1/4).
 // Each pair is measured in alternating order, round by round, and the median of
@@ -138,7 +139,14 @@ const memoryGrowth = (browser, address) =>
       );
     }
     await page.waitForTimeout(1000);
-    return { first, after: await rendererMemory(browser) };
+    const after = await rendererMemory(browser);
+    // What of it is the browser's cache of pictures no longer shown: Chromium
+    // lets it go when the system runs short of memory.
+    const cdp = await page.context().newCDPSession(page);
+    await cdp.send('HeapProfiler.collectGarbage');
+    await cdp.send('Memory.simulatePressureNotification', { level: 'critical' });
+    await page.waitForTimeout(1500);
+    return { first, after, pressed: await rendererMemory(browser) };
   });
 
 function median(values) {
@@ -201,18 +209,27 @@ try {
     mb,
     (a, b) => a / b
   );
+  const growthRounds = [];
   const growth = await pair(
     `renderer memory, first picture → after ${STEPS} steps: this page, the old page`,
     Math.min(rounds, 3),
-    (folder) => memoryGrowth(browser, url(folder)),
+    async (folder) => {
+      const m = await memoryGrowth(browser, url(folder));
+      if (folder === photos) growthRounds.push(m);
+      return m;
+    },
     photos,
     old,
-    (m) => `${mb(m.first)} → ${mb(m.after)} (×${(m.after / m.first).toFixed(2)})`,
+    (m) =>
+      `${mb(m.first)} → ${mb(m.after)} (×${(m.after / m.first).toFixed(2)}), ` +
+      `short of memory ${mb(m.pressed)} (×${(m.pressed / m.first).toFixed(2)})`,
     (a) => a.after / a.first
   );
+  const kept = median(growthRounds.map((m) => m.pressed / m.first));
   console.log(`\nfirst picture, 1000 against 10 pictures: median ratio ${first.toFixed(2)} (goal ≤ 1.2)`);
   console.log(`bytes for the first picture, against the old page: median ratio ${bytes.toFixed(3)} (goal ≤ 0.25)`);
   console.log(`renderer memory after ${STEPS} steps against the first picture: median ×${growth.toFixed(2)} (goal ≤ 1.3)`);
+  console.log(`  the same once Chromium is told memory runs short: median ×${kept.toFixed(2)}`);
   console.log(`load: ${os.loadavg().map((l) => l.toFixed(2)).join(' ')}`);
 } finally {
   await browser.close();

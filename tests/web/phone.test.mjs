@@ -165,6 +165,19 @@ for (const name of engines()) {
         await page.until('the controls to go by themselves', () => !document.body.classList.contains('controls'));
         assert.equal((await state(page)).position, `1 / ${count}`, 'a tap turned the picture');
 
+        // A tap on the caption band opens the texts; a tap on the picture closes them.
+        const band = await page.centre('#caption');
+        await page.tap(band.x, band.y, { pointer });
+        await page.until('the texts', () => document.body.classList.contains('info-open'));
+        const sheet = await page.eval(() => {
+          const box = document.getElementById('description').getBoundingClientRect();
+          return { text: document.getElementById('description').textContent, bottom: box.bottom, top: box.top };
+        });
+        assert.equal(sheet.text, album.pictures[0].description);
+        assert.ok(sheet.top >= 0 && sheet.bottom <= screen.height, `the description at ${sheet.top}–${sheet.bottom}`);
+        await page.tap(200, 120, { pointer });
+        await page.until('the texts to close', () => !document.body.classList.contains('info-open'));
+
         const at = (x, dy = 0) => ({ x, y: middle + dy });
         const steps = [
           [at(330), at(60), 2],
