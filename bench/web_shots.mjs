@@ -75,8 +75,8 @@ try {
     await shoot(`${index(album)}#2`, upright, phone(390, 844));
     await shoot(`${index(album)}#2`, onItsSide, phone(844, 390), tapForControls);
     execFileSync('convert', [
-      upright, onItsSide, '-background', 'white', '-gravity', 'center',
-      '-splice', '40x0', '+append', '-resize', '50%', path.join(docs, name),
+      upright, onItsSide, '-background', 'white', '-gravity', 'west', '-splice', '40x0',
+      '-gravity', 'center', '+append', '-resize', '50%', path.join(docs, name),
     ]);
   }
   console.log(`written into ${docs}`);
