@@ -8,7 +8,7 @@ var AlbumTouch = (function () {
 
   var TAP_MOVE = 10; // px a finger may wander in a tap
   var TAP_TIME = 500; // ms a tap may last
-  var DOUBLE_TIME = 300; // ms between the taps of a double tap
+  var DOUBLE_TIME = 350; // ms between a finger's taps of a double tap
   var DOUBLE_DISTANCE = 40; // px between them
 
   function now() {
@@ -28,6 +28,7 @@ var AlbumTouch = (function () {
     var pinchFrom = 0;
     var lastTap = null; // x, y, time of a tap that may become a double tap
     var tapTimer = null;
+    var lastPointer = 'mouse';
 
     function local(event) {
       var box = element.getBoundingClientRect();
@@ -56,7 +57,12 @@ var AlbumTouch = (function () {
       gesture = count > 0 ? 'done' : null;
     }
 
-    function tapped(point) {
+    // A mouse's double click is the browser's own, timed as the system has it.
+    function tapped(point, event) {
+      if (event.pointerType === 'mouse') {
+        on.tap(point.x, point.y);
+        return;
+      }
       var time = now();
       if (lastTap && time - lastTap.time < DOUBLE_TIME &&
           Math.abs(point.x - lastTap.x) < DOUBLE_DISTANCE && Math.abs(point.y - lastTap.y) < DOUBLE_DISTANCE) {
@@ -74,6 +80,7 @@ var AlbumTouch = (function () {
     }
 
     element.addEventListener('pointerdown', function (event) {
+      lastPointer = event.pointerType;
       if (event.pointerType === 'mouse' && event.button !== 0) return;
       if (ignore(event.target)) return;
       var point = local(event);
@@ -131,7 +138,7 @@ var AlbumTouch = (function () {
       count--;
       if (gesture === 'press' && count === 0) {
         gesture = null;
-        if (!cancelled && now() - start.time < TAP_TIME) tapped(point);
+        if (!cancelled && now() - start.time < TAP_TIME) tapped(point, event);
       } else if (gesture === 'drag' || gesture === 'pinch') {
         endGesture();
       } else if (count === 0) {
@@ -144,6 +151,13 @@ var AlbumTouch = (function () {
     });
     element.addEventListener('pointercancel', function (event) {
       release(event, true);
+    });
+    element.addEventListener('dblclick', function (event) {
+      // A finger's double tap, which some browsers also send as a double
+      // click, has been seen above already.
+      if (lastPointer !== 'mouse' || ignore(event.target)) return;
+      var point = local(event);
+      on.doubleTap(point.x, point.y);
     });
     // A browser that turns a long press into a menu would take the finger away.
     element.addEventListener('contextmenu', function (event) {

@@ -613,10 +613,20 @@ class ChromiumPage extends Page {
       const finger = frame.fingers[0];
       if (finger) {
         await this.page.mouse.move(finger.x, finger.y);
-        if (!pressed) await this.page.mouse.down();
+        if (!pressed) {
+          // Playwright tells the browser each press's click count itself: a
+          // second press soon after at the same place is a double click, as
+          // the system would count it.
+          const last = this.lastPress;
+          const again = last && Date.now() - last.time < 500 && Math.hypot(finger.x - last.x, finger.y - last.y) < 4;
+          const clickCount = again ? last.clickCount + 1 : 1;
+          this.lastPress = { x: finger.x, y: finger.y, time: Date.now(), clickCount };
+          await this.page.mouse.down({ clickCount });
+          this.pressCount = clickCount;
+        }
         pressed = true;
       } else if (pressed) {
-        await this.page.mouse.up();
+        await this.page.mouse.up({ clickCount: this.pressCount });
         pressed = false;
       }
     }

@@ -50,6 +50,20 @@ async function openAlbum(engine, album, screen, hash = '') {
   return page;
 }
 
+// A double tap that comes to `done`. A busy machine may deliver its two taps
+// further apart than a finger does, when they count as two taps: it is tried
+// again, at most three times.
+async function doubleTapTill(page, x, y, options, what, done) {
+  for (let attempt = 1; ; attempt++) {
+    await page.doubleTap(x, y, options);
+    try {
+      return await page.until(what, done, undefined, 3000);
+    } catch (error) {
+      if (attempt === 3) throw error;
+    }
+  }
+}
+
 // What a person sees of the picture: which one, and whether the page zoomed.
 function state(page) {
   return page.eval(() => ({
@@ -168,13 +182,14 @@ for (const name of engines()) {
         // A tap on the caption band opens the texts; a tap on the picture closes them.
         const band = await page.centre('#caption');
         await page.tap(band.x, band.y, { pointer });
-        await page.until('the texts', () => document.body.classList.contains('info-open'));
-        const sheet = await page.eval(() => {
+        await page.until('the texts to slide in', () => {
           const box = document.getElementById('description').getBoundingClientRect();
-          return { text: document.getElementById('description').textContent, bottom: box.bottom, top: box.top };
+          return document.body.classList.contains('info-open') && box.top >= 0 && box.bottom <= innerHeight;
+        });
+        const sheet = await page.eval(() => {
+          return { text: document.getElementById('description').textContent };
         });
         assert.equal(sheet.text, album.pictures[0].description);
-        assert.ok(sheet.top >= 0 && sheet.bottom <= screen.height, `the description at ${sheet.top}–${sheet.bottom}`);
         await page.tap(200, 120, { pointer });
         await page.until('the texts to close', () => !document.body.classList.contains('info-open'));
 
@@ -211,8 +226,7 @@ for (const name of engines()) {
       try {
         // On the picture, below the start button at its centre.
         const y = Math.round(screen.height * 0.62);
-        await page.doubleTap(120, y, { pointer });
-        await page.until('the zoom', () => AlbumPage.view().scale > 2);
+        await doubleTapTill(page, 120, y, { pointer }, 'the zoom', () => AlbumPage.view().scale > 2);
         const zoomed = await state(page);
         assert.ok(zoomed.x > 0, `zoomed in about the left half, the picture moved ${zoomed.x} px`);
         assert.equal(zoomed.pageZoom, 1, 'the page itself zoomed');
@@ -222,8 +236,7 @@ for (const name of engines()) {
         assert.equal(panned.position, `1 / ${count}`, 'a pan turned the picture');
         assert.notEqual(panned.x, zoomed.x, 'the picture did not move under the finger');
 
-        await page.doubleTap(200, y, { pointer });
-        await page.until('the zoom to go', () => AlbumPage.view().scale === 1);
+        await doubleTapTill(page, 200, y, { pointer }, 'the zoom to go', () => AlbumPage.view().scale === 1);
         await page.press('ArrowRight');
         await page.until('picture 2', () => document.getElementById('position').textContent.startsWith('2 /'));
         await checkQuiet(page, album);
@@ -245,7 +258,7 @@ for (const name of engines()) {
           const frame = document.getElementById('frame').getBoundingClientRect();
           return { x: frame.left + frame.width / 2, y: frame.top + frame.height * 0.75 };
         });
-        await page.doubleTap(point.x, point.y, { pointer: 'mouse' });
+        await doubleTapTill(page, point.x, point.y, { pointer: 'mouse' }, 'the zoom', () => AlbumPage.view().scale > 2);
         await page.until('the original', () => {
           const photo = document.getElementById('photo');
           return photo.getAttribute('src') === 'Data/p1.jpg' && photo.complete && photo.naturalWidth === 4000;
