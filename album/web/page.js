@@ -944,14 +944,13 @@ var AlbumPage = (function () {
     else if (byId('player').paused) toggleMusic();
   }
 
+  // The album's own name heads the page and its tab; an album without one
+  // keeps the page's own words.
   function showName() {
     var name = album.name || '';
-    var heading = byId('album-name');
-    if (name) {
-      document.title = name + ' - ' + document.title;
-      heading.textContent = name;
-    }
-    heading.hidden = !heading.textContent;
+    if (!name) return;
+    document.title = name + ' - ' + document.title;
+    byId('album-name').textContent = name;
   }
 
   function init() {

@@ -91,6 +91,20 @@ export class UnsupportedInput extends Error {}
 
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
+// A page opened at `url` and kept in `pages` until it closes; one that fails
+// to open is closed again.
+async function started(pages, page, url) {
+  try {
+    await page.start(url);
+  } catch (error) {
+    await page.close();
+    throw error;
+  }
+  pages.add(page);
+  page.closed = () => pages.delete(page);
+  return page;
+}
+
 export async function startEngine(name) {
   if (name === 'chromium') return startChromium();
   if (name === 'firefox') return startFirefox();
@@ -740,17 +754,8 @@ async function startFirefox() {
     name: 'firefox',
     can: CAN.firefox,
     bidi,
-    async open(url, { width = 1280, height = 720 } = {}) {
-      const page = new FirefoxPage(bidi, { width, height });
-      try {
-        await page.start(url);
-      } catch (error) {
-        await page.close();
-        throw error;
-      }
-      pages.add(page);
-      page.closed = () => pages.delete(page);
-      return page;
+    open(url, { width = 1280, height = 720 } = {}) {
+      return started(pages, new FirefoxPage(bidi, { width, height }), url);
     },
     async close() {
       for (const page of pages) await page.close();
@@ -921,17 +926,8 @@ async function startWebKit() {
     can: CAN.webkit,
     display: xvfb.display,
     // The driver takes one session at a time: each page has a driver of its own.
-    async open(url, { width = 1280, height = 720 } = {}) {
-      const page = new WebKitPage(env, { width, height });
-      try {
-        await page.start(url);
-      } catch (error) {
-        await page.close();
-        throw error;
-      }
-      pages.add(page);
-      page.closed = () => pages.delete(page);
-      return page;
+    open(url, { width = 1280, height = 720 } = {}) {
+      return started(pages, new WebKitPage(env, { width, height }), url);
     },
     async close() {
       for (const page of pages) await page.close();
