@@ -11,7 +11,7 @@
 // Each pair is measured in alternating order, round by round, and the median of
 // the per-round ratios is given.
 //
-//   node bench/web_phone.mjs [rounds]
+//   node bench/web_phone.mjs [rounds] [first|bytes|memory]
 //
 // Needs the built fixture program (ZELVORA_WEB_FIXTURE, default
 // build/tests/web_album_fixture), the browser tests' Node package (npm ci in
@@ -121,8 +121,18 @@ async function rendererMemory(browser) {
 }
 
 // Memory once the first picture shows, and after STEPS pictures more, each
-// shown (loaded and drawn) before the next step.
-const memoryGrowth = (browser, address) =>
+// shown (loaded and drawn) before the next step. Each in a browser of its own:
+// one told that memory runs short stays sparing afterwards.
+async function memoryGrowth(address) {
+  const own = await launch();
+  try {
+    return await memoryIn(own, address);
+  } finally {
+    await own.close();
+  }
+}
+
+const memoryIn = (browser, address) =>
   onPhone(browser, address, async (page) => {
     await page.waitForTimeout(1000);
     const first = await rendererMemory(browser);
@@ -176,22 +186,29 @@ async function pair(label, count, measure, a, b, show, ratioOf) {
   return median(ratios);
 }
 
+function launch() {
+  return chromium.launch({
+    executablePath: process.env.ZELVORA_CHROMIUM || '/usr/bin/chromium',
+    headless: true,
+    args: ['--no-sandbox', '--disable-gpu'],
+  });
+}
+
+// `node bench/web_phone.mjs [rounds] [first|bytes|memory]` measures one figure alone.
+const only = process.argv[3];
+const wanted = (figure) => !only || only === figure;
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'zelvora-web-phone-'));
-const browser = await chromium.launch({
-  executablePath: process.env.ZELVORA_CHROMIUM || '/usr/bin/chromium',
-  headless: true,
-  args: ['--no-sandbox', '--disable-gpu'],
-});
+const browser = await launch();
 try {
-  const small = writeAlbum(path.join(work, 'small'), 10, '1600x1200');
-  const large = writeAlbum(path.join(work, 'large'), 1000, '1600x1200');
+  const small = wanted('first') && writeAlbum(path.join(work, 'small'), 10, '1600x1200');
+  const large = wanted('first') && writeAlbum(path.join(work, 'large'), 1000, '1600x1200');
   const photos = writeAlbum(path.join(work, 'photos'), STEPS + 1, '4000x3000');
   const old = withOldPage(photos);
-  for (const address of [small, large]) await firstPicture(browser, url(address));
+  if (wanted('first')) for (const address of [small, large]) await firstPicture(browser, url(address));
   const ms = (value) => `${value.toFixed(1)} ms`;
   const mb = (value) => `${(value / 1048576).toFixed(1)} MB`;
 
-  const first = await pair(
+  const first = wanted('first') && await pair(
     'first picture: 10 pictures, 1000 pictures',
     rounds,
     (folder) => firstPicture(browser, url(folder)),
@@ -200,7 +217,7 @@ try {
     ms,
     (a, b) => b / a
   );
-  const bytes = await pair(
+  const bytes = wanted('bytes') && await pair(
     'bytes read for the first picture: this page, the old page',
     rounds,
     (folder) => firstBytes(browser, url(folder)),
@@ -210,11 +227,11 @@ try {
     (a, b) => a / b
   );
   const growthRounds = [];
-  const growth = await pair(
+  const growth = wanted('memory') && await pair(
     `renderer memory, first picture → after ${STEPS} steps: this page, the old page`,
     Math.min(rounds, 3),
     async (folder) => {
-      const m = await memoryGrowth(browser, url(folder));
+      const m = await memoryGrowth(url(folder));
       if (folder === photos) growthRounds.push(m);
       return m;
     },
@@ -225,11 +242,11 @@ try {
       `short of memory ${mb(m.pressed)} (×${(m.pressed / m.first).toFixed(2)})`,
     (a) => a.after / a.first
   );
-  const kept = median(growthRounds.map((m) => m.pressed / m.first));
-  console.log(`\nfirst picture, 1000 against 10 pictures: median ratio ${first.toFixed(2)} (goal ≤ 1.2)`);
-  console.log(`bytes for the first picture, against the old page: median ratio ${bytes.toFixed(3)} (goal ≤ 0.25)`);
-  console.log(`renderer memory after ${STEPS} steps against the first picture: median ×${growth.toFixed(2)} (goal ≤ 1.3)`);
-  console.log(`  the same once Chromium is told memory runs short: median ×${kept.toFixed(2)}`);
+  const kept = growth && median(growthRounds.map((m) => m.pressed / m.first));
+  if (first) console.log(`\nfirst picture, 1000 against 10 pictures: median ratio ${first.toFixed(2)} (goal ≤ 1.2)`);
+  if (bytes) console.log(`bytes for the first picture, against the old page: median ratio ${bytes.toFixed(3)} (goal ≤ 0.25)`);
+  if (growth) console.log(`renderer memory after ${STEPS} steps against the first picture: median ×${growth.toFixed(2)} (goal ≤ 1.3)`);
+  if (growth) console.log(`  the same once Chromium is told memory runs short: median ×${kept.toFixed(2)}`);
   console.log(`load: ${os.loadavg().map((l) => l.toFixed(2)).join(' ')}`);
 } finally {
   await browser.close();
