@@ -700,13 +700,6 @@ var AlbumPage = (function () {
     }
   };
 
-  // The album's own page takes actions before the pictures do: each taker
-  // returns true for an action it has taken.
-  var keyTakers = [];
-  function takeKeys(taker) {
-    keyTakers.push(taker);
-  }
-
   function onKey(event) {
     if (immersive() && event.key === 'Tab') showControls();
     if (keepTabInside(event)) return;
@@ -725,12 +718,6 @@ var AlbumPage = (function () {
       event.preventDefault();
       if (action === 'leave') closeDialog();
       return;
-    }
-    for (var i = 0; i < keyTakers.length; i++) {
-      if (keyTakers[i](action)) {
-        event.preventDefault();
-        return;
-      }
     }
     if (!pictureActions[action]) return;
     if (action !== 'leave' && pictures.count === 0) return;
@@ -1075,7 +1062,6 @@ var AlbumPage = (function () {
     allTracks: allTracks,
     stepMusic: stepMusic,
     toggleMusic: toggleMusic,
-    takeKeys: takeKeys,
     placeToTry: placeToTry,
     view: function () { return { scale: view.scale, x: view.x, y: view.y }; },
     init: init
