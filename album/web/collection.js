@@ -133,7 +133,7 @@
   function showSlideshow(running) {
     var button = byId('auto');
     button.textContent = running ? '停止自动' : '进入自动';
-    page.setClass(button, 'running', running);
+    button.classList.toggle('running', running);
   }
 
   page.music.listeners.push(showMusic);

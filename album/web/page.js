@@ -15,7 +15,7 @@ var AlbumPage = (function () {
   var SLIDE_GAP = 16; // px between two pictures side by side in a swipe
 
   // The page runs: the layout that waits for it may show.
-  document.documentElement.className = document.documentElement.className.replace(/\bno-script\b/, '');
+  document.documentElement.classList.remove('no-script');
 
   var lacking = !window.ALBUM;
   var album = window.ALBUM || { name: '', fields: { pictures: [], tracks: [] }, pictures: [], tracks: [], missing: [] };
@@ -23,19 +23,6 @@ var AlbumPage = (function () {
 
   function byId(id) {
     return document.getElementById(id);
-  }
-
-  function setClass(element, name, on) {
-    var names = element.className ? element.className.split(/\s+/) : [];
-    var at = names.indexOf(name);
-    if (on && at < 0) names.push(name);
-    else if (!on && at >= 0) names.splice(at, 1);
-    else return;
-    element.className = names.join(' ');
-  }
-
-  function hasClass(element, name) {
-    return (' ' + element.className + ' ').indexOf(' ' + name + ' ') >= 0;
   }
 
   function clamp(value, low, high) {
@@ -108,10 +95,9 @@ var AlbumPage = (function () {
      and they go again by themselves. */
   var phoneQuery = window.matchMedia ? window.matchMedia('(pointer: coarse), (max-width: 700px), (max-height: 500px)') : null;
   var controlsTimer = null;
-  var layoutListeners = [];
 
   function immersive() {
-    return hasClass(body, 'immersive');
+    return body.classList.contains('immersive');
   }
 
   function fullScreenElement() {
@@ -121,20 +107,17 @@ var AlbumPage = (function () {
   function updateLayout() {
     var on = !!((phoneQuery && phoneQuery.matches) || fullScreenElement());
     var changed = on !== immersive();
-    setClass(body, 'immersive', on);
-    setClass(body, 'full', !!fullScreenElement());
+    body.classList.toggle('immersive', on);
+    body.classList.toggle('full', !!fullScreenElement());
     if (!on) {
-      setClass(body, 'controls', false);
-      setClass(body, 'info-open', false);
+      body.classList.remove('controls');
+      body.classList.remove('info-open');
     }
     resetView(false);
     placeCaption();
     // Full screen shows its controls at once; a page that opens on a phone
     // shows the picture alone, with its start button.
-    if (changed) {
-      if (on && fullScreenElement()) showControls();
-      for (var i = 0; i < layoutListeners.length; i++) layoutListeners[i](on);
-    }
+    if (changed && on && fullScreenElement()) showControls();
   }
 
   function controlsHaveFocus() {
@@ -145,7 +128,7 @@ var AlbumPage = (function () {
 
   function showControls() {
     if (!immersive()) return;
-    setClass(body, 'controls', true);
+    body.classList.add('controls');
     placeCaption();
     clearTimeout(controlsTimer);
     controlsTimer = setTimeout(hideControls, CONTROLS_MS);
@@ -158,7 +141,7 @@ var AlbumPage = (function () {
       controlsTimer = setTimeout(hideControls, CONTROLS_MS);
       return;
     }
-    setClass(body, 'controls', false);
+    body.classList.remove('controls');
     placeCaption();
   }
 
@@ -168,7 +151,7 @@ var AlbumPage = (function () {
     var bar = byId('bar') || byId('side');
     // Only controls across the whole foot of the screen lift it; a panel at the
     // side leaves it where it is.
-    var lift = immersive() && hasClass(body, 'controls') && bar && bar.offsetWidth >= window.innerWidth - 1
+    var lift = immersive() && body.classList.contains('controls') && bar && bar.offsetWidth >= window.innerWidth - 1
       ? bar.offsetHeight
       : 0;
     caption.style.bottom = lift ? lift + 'px' : '';
@@ -446,11 +429,11 @@ var AlbumPage = (function () {
 
   function applyView(animated) {
     var photo = byId('photo');
-    setClass(photo, 'settling', !!animated);
+    photo.classList.toggle('settling', !!animated);
     photo.style.transform = zoomed() || view.x || view.y
       ? 'translate(' + view.x + 'px, ' + view.y + 'px) scale(' + view.scale + ')'
       : '';
-    setClass(body, 'zoomed', zoomed());
+    body.classList.toggle('zoomed', zoomed());
     if (zoomed() && pictures.current >= 0 && byId('photo-missing').hidden) {
       var sharp = sourceFor(pictures.current, view.scale);
       if (photo.getAttribute('src') !== sharp && sharp === picturePath(pictures.current)) photo.setAttribute('src', sharp);
@@ -478,7 +461,7 @@ var AlbumPage = (function () {
      and settles on the next one, or back, with a short slide. */
   function moveSlides(dx, animated) {
     var slides = byId('slides');
-    setClass(slides, 'settling', !!animated);
+    slides.classList.toggle('settling', !!animated);
     slides.style.transform = dx ? 'translateX(' + dx + 'px)' : '';
   }
 
@@ -512,8 +495,8 @@ var AlbumPage = (function () {
     window.AlbumTouch.watch(frame, {
       tap: function () {
         if (!immersive()) return;
-        if (hasClass(body, 'info-open')) setInfoOpen(false);
-        else if (hasClass(body, 'controls')) hideControls();
+        if (body.classList.contains('info-open')) setInfoOpen(false);
+        else if (body.classList.contains('controls')) hideControls();
         else showControls();
       },
       doubleTap: function (x, y) {
@@ -578,7 +561,7 @@ var AlbumPage = (function () {
   /* The texts of the picture in a sheet over it, on phones. */
   function setInfoOpen(open) {
     if (!immersive()) return;
-    setClass(body, 'info-open', open);
+    body.classList.toggle('info-open', open);
     if (open) {
       hideControls();
       var close = byId('info-close');
@@ -664,7 +647,7 @@ var AlbumPage = (function () {
     if (pictures.count === 0) return;
     buildGrid();
     var tiles = byId('grid').children;
-    for (var i = 0; i < tiles.length; i++) setClass(tiles[i], 'current', i === pictures.current);
+    for (var i = 0; i < tiles.length; i++) tiles[i].classList.toggle('current', i === pictures.current);
     setRovingStop(byId('grid'), pictures.current);
     openDialog(byId('overview'), byId('overview-open'), tiles[pictures.current]);
     tiles[pictures.current].scrollIntoView({ block: 'center' });
@@ -692,7 +675,7 @@ var AlbumPage = (function () {
     fullscreen: function () { toggleFullScreen(); },
     // Escape leaves the innermost thing open: the description, the zoom, full screen.
     leave: function () {
-      if (hasClass(body, 'info-open')) setInfoOpen(false);
+      if (body.classList.contains('info-open')) setInfoOpen(false);
       else if (zoomed()) resetView(true);
       else if (fullScreenElement()) toggleFullScreen();
       else return false;
@@ -971,7 +954,7 @@ var AlbumPage = (function () {
     byId('music-next').addEventListener('click', function () { stepMusic(1); });
     byId('overview-open').addEventListener('click', openOverview);
     byId('overview-close').addEventListener('click', closeDialog);
-    byId('caption').addEventListener('click', function () { setInfoOpen(!hasClass(body, 'info-open')); });
+    byId('caption').addEventListener('click', function () { setInfoOpen(!body.classList.contains('info-open')); });
     if (byId('info-open')) byId('info-open').addEventListener('click', function () { setInfoOpen(true); });
     if (byId('info-close')) byId('info-close').addEventListener('click', function () { setInfoOpen(false); });
     // Clicking a dialog's dark surround closes it.
@@ -1041,7 +1024,6 @@ var AlbumPage = (function () {
   return {
     album: album,
     byId: byId,
-    setClass: setClass,
     shown: shown,
     trackName: trackName,
     musicAtRest: musicAtRest,
@@ -1049,13 +1031,11 @@ var AlbumPage = (function () {
     pictures: pictures,
     showPicture: showPicture,
     setSlideshow: setSlideshow,
-    tileSource: tileSource,
     makeTile: makeTile,
     roving: roving,
     setRovingStop: setRovingStop,
     openDialog: openDialog,
     closeDialog: closeDialog,
-    layoutListeners: layoutListeners,
     music: music,
     currentTrack: currentTrack,
     playTracks: playTracks,

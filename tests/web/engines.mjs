@@ -497,6 +497,21 @@ class Page {
     return this.gesture(pinchFrames(center, fromDistance, toDistance, { steps, ms }), 'touch');
   }
 
+  // Input through W3C actions, as the WebDriver engines take it; `perform`
+  // sends a list of action sources. Chromium's page has its own.
+  mouseClick(x, y) {
+    return this.gesture(tapFrames(x, y), 'mouse');
+  }
+
+  keys(key) {
+    return this.perform(keyActions(key));
+  }
+
+  gesture(frames, pointer) {
+    this.checkPointer(pointer);
+    return this.perform(pointerActions(frames, pointer));
+  }
+
   checkPointer(pointer) {
     if (pointer !== 'touch' && pointer !== 'mouse') throw new Error(`no pointer "${pointer}"`);
     if (pointer === 'touch' && !this.can.touch) throw new UnsupportedInput(cannot(this.engine, 'touch'));
@@ -829,19 +844,6 @@ class FirefoxPage extends Page {
     await this.bidi.send('input.releaseActions', { context: this.context });
   }
 
-  mouseClick(x, y) {
-    return this.gesture(tapFrames(x, y), 'mouse');
-  }
-
-  keys(key) {
-    return this.perform(keyActions(key));
-  }
-
-  gesture(frames, pointer) {
-    this.checkPointer(pointer);
-    return this.perform(pointerActions(frames, pointer));
-  }
-
   async screenshotData() {
     const { data } = await this.bidi.send('browsingContext.captureScreenshot', { context: this.context });
     return Buffer.from(data, 'base64');
@@ -1036,19 +1038,6 @@ class WebKitPage extends Page {
   async perform(actions) {
     await this.call('POST', '/actions', { actions });
     await this.call('DELETE', '/actions');
-  }
-
-  mouseClick(x, y) {
-    return this.gesture(tapFrames(x, y), 'mouse');
-  }
-
-  keys(key) {
-    return this.perform(keyActions(key));
-  }
-
-  gesture(frames, pointer) {
-    this.checkPointer(pointer);
-    return this.perform(pointerActions(frames, pointer));
   }
 
   async screenshotData() {

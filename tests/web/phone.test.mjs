@@ -41,13 +41,19 @@ function needsTouchScreen(screen) {
   return screen.width > 700 && screen.height > 500;
 }
 
-async function openAlbum(engine, album, screen, hash = '') {
-  const page = await engine.open(folderUrl(album) + 'index.html' + hash, screen);
-  await page.until('the first picture', () => {
-    const photo = document.getElementById('photo');
-    return photo.complete && photo.naturalWidth > 0 && !photo.hidden;
-  });
-  return page;
+// Opens the album's page at `screen`, waits for its first picture and runs
+// `body` with the page, which is closed after, also when `body` fails.
+async function onPage(engine, album, screen, body) {
+  const page = await engine.open(folderUrl(album) + 'index.html', screen);
+  try {
+    await page.until('the first picture', () => {
+      const photo = document.getElementById('photo');
+      return photo.complete && photo.naturalWidth > 0 && !photo.hidden;
+    });
+    await body(page);
+  } finally {
+    await page.close();
+  }
 }
 
 // A double tap that comes to `done`. A busy machine may deliver its two taps
@@ -134,8 +140,7 @@ for (const name of engines()) {
         const skip = needsTouchScreen(screen) && cannot(name, 'touchDevice');
         test(`${kind}, ${screen.name}: the picture takes the screen and every control is in reach`, { skip }, async () => {
           const album = albums[kind];
-          const page = await openAlbum(engine, album, screen);
-          try {
+          await onPage(engine, album, screen, async (page) => {
             const layout = await page.eval(() => {
               const frame = document.getElementById('frame').getBoundingClientRect();
               return {
@@ -159,9 +164,7 @@ for (const name of engines()) {
             assert.deepEqual(await controlsOutOfReach(page), []);
             assert.equal((await state(page)).position, `1 / ${album.pictures.length}`);
             await checkQuiet(page, album);
-          } finally {
-            await page.close();
-          }
+          });
         });
       }
     }
@@ -170,8 +173,7 @@ for (const name of engines()) {
       const album = albums.standard;
       const count = album.pictures.length;
       const screen = SCREENS[0];
-      const page = await openAlbum(engine, album, screen);
-      try {
+      await onPage(engine, album, screen, async (page) => {
         // On the picture, below the start button at its centre.
         const middle = Math.round(screen.height * 0.62);
         await page.tap(200, middle, { pointer });
@@ -213,17 +215,14 @@ for (const name of engines()) {
           assert.equal(now.hash, `#${n}`);
         }
         await checkQuiet(page, album);
-      } finally {
-        await page.close();
-      }
+      });
     });
 
     test('a double tap zooms in where it is and out again; one finger then pans and turns nothing', async () => {
       const album = albums.standard;
       const count = album.pictures.length;
       const screen = SCREENS[0];
-      const page = await openAlbum(engine, album, screen);
-      try {
+      await onPage(engine, album, screen, async (page) => {
         // On the picture, below the start button at its centre.
         const y = Math.round(screen.height * 0.62);
         await doubleTapTill(page, 120, y, { pointer }, 'the zoom', () => AlbumPage.view().scale > 2);
@@ -240,14 +239,11 @@ for (const name of engines()) {
         await page.press('ArrowRight');
         await page.until('picture 2', () => document.getElementById('position').textContent.startsWith('2 /'));
         await checkQuiet(page, album);
-      } finally {
-        await page.close();
-      }
+      });
     });
 
     test('a picture shows from its copy sized for screens, and from the original once zoomed in past it', async () => {
-      const page = await openAlbum(engine, photos, { width: 1600, height: 1000 });
-      try {
+      await onPage(engine, photos, { width: 1600, height: 1000 }, async (page) => {
         const shownFrom = () =>
           page.eval(() => {
             const photo = document.getElementById('photo');
@@ -267,16 +263,13 @@ for (const name of engines()) {
         await page.until('the next picture', () => document.getElementById('photo').getAttribute('data-number') === '2');
         assert.equal((await shownFrom()).src, 'Web/p2.jpg');
         await checkQuiet(page, photos);
-      } finally {
-        await page.close();
-      }
+      });
     });
 
     test('two fingers pinch the picture larger and smaller; the page itself never zooms', { skip: cannot(name, 'multiTouch') }, async () => {
       const album = albums.standard;
       const screen = SCREENS[0];
-      const page = await openAlbum(engine, album, screen);
-      try {
+      await onPage(engine, album, screen, async (page) => {
         const centre = { x: screen.width / 2, y: Math.round(screen.height * 0.62) };
         await page.pinch(centre, 60, 240);
         await page.until('the pinch', () => AlbumPage.view().scale > 2);
@@ -286,15 +279,12 @@ for (const name of engines()) {
         await page.pinch(centre, 240, 40);
         await page.until('the picture back at its size', () => AlbumPage.view().scale === 1);
         await checkQuiet(page, album);
-      } finally {
-        await page.close();
-      }
+      });
     });
 
     test('the keyboard alone: Space presses a focused button, Escape closes the overview and gives back the focus', async () => {
       const album = albums.standard;
-      const page = await openAlbum(engine, album, { width: 1280, height: 720 });
-      try {
+      await onPage(engine, album, { width: 1280, height: 720 }, async (page) => {
         const focused = () => page.eval(() => document.activeElement.id || document.activeElement.className);
         for (let i = 0; i < 12 && (await focused()) !== 'next'; i++) await page.press('Tab');
         assert.equal(await focused(), 'next');
@@ -316,27 +306,21 @@ for (const name of engines()) {
         await page.until('the overview to close', () => document.getElementById('overview').hidden);
         assert.equal(await focused(), 'overview-open');
         await checkQuiet(page, album);
-      } finally {
-        await page.close();
-      }
+      });
     });
 
     for (const kind of ['standard', 'collection']) {
       for (const screen of [{ width: 1280, height: 720 }, SCREENS[0]]) {
         test(`${kind} at ${screen.width} × ${screen.height}: axe-core finds nothing wrong`, async () => {
-          const page = await openAlbum(engine, albums[kind], screen);
-          try {
+          await onPage(engine, albums[kind], screen, async (page) => {
             assert.deepEqual(await checkAccessibility(page), []);
-          } finally {
-            await page.close();
-          }
+          });
         });
       }
     }
 
     test('a thousand pictures: the first shows, End reaches the last, the overview holds them all', async () => {
-      const page = await openAlbum(engine, large, { width: 1280, height: 720 });
-      try {
+      await onPage(engine, large, { width: 1280, height: 720 }, async (page) => {
         await page.press('End');
         await page.until('the last picture', () => document.getElementById('position').textContent === '1000 / 1000');
         await page.click('#overview-open');
@@ -344,9 +328,7 @@ for (const name of engines()) {
         await page.press('Escape');
         await page.until('the overview to close', () => document.getElementById('overview').hidden);
         await checkQuiet(page, large);
-      } finally {
-        await page.close();
-      }
+      });
     });
   });
 }
