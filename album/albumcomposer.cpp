@@ -111,6 +111,6 @@ bool AlbumComposer::previous() {
     return false;
 }
 
-AlbumOrder AlbumComposer::order(AlbumType type, const QString& outputFolder) const {
-    return {pictures_, music_, musicTicks_.ticks(), album_, type, outputFolder};
+AlbumOrder AlbumComposer::order(AlbumType type, const QString& outputFolder, QSize video) const {
+    return {pictures_, music_, musicTicks_.ticks(), album_, type, outputFolder, video};
 }

@@ -66,7 +66,8 @@ public:
     void setTicked(int row, bool on) { musicTicks_.setTicked(row, on); }
     void setAllTicked(bool on) { musicTicks_.setAllTicked(on); }
 
-    AlbumOrder order(AlbumType type, const QString& outputFolder) const;
+    // `video`: the frame size of the album's video; empty for none.
+    AlbumOrder order(AlbumType type, const QString& outputFolder, QSize video = {}) const;
 
 private:
     bool inChosenAlbum(int record) const;

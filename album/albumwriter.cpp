@@ -1,5 +1,6 @@
 #include "album/albumwriter.h"
 
+#include "album/albumvideo.h"
 #include "album/web/webalbum.h"
 #include "media/jpegcodec.h"
 #include "media/midirender.h"
@@ -14,6 +15,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <filesystem>
@@ -166,11 +168,27 @@ int AlbumWriter::chosenPictures() const {
                       [&](const TPicInfoRec& r) { return TrimText(r.mc.text()) == chosen; }));
 }
 
-int AlbumWriter::maximum() const {
-    return int(2 * order_.pictures.size() + 2 * order_.music.size()) + chosenPictures();
+QString VideoFileName(const QString& album) {
+    QString name = album;
+    for (QChar& c : name)
+        if (c.category() == QChar::Other_Control || QStringLiteral("\\/:*?\"<>|").contains(c))
+            c = QLatin1Char('_');
+    // A leading dot hides the file; a trailing one or a space is dropped by
+    // some file systems.
+    static const QRegularExpression ends(QStringLiteral("^[.\\s]+|[.\\s]+$"));
+    name.remove(ends);
+    if (name.isEmpty())
+        name = QStringLiteral("像册");
+    return name.left(100) + QStringLiteral(".mp4");
 }
 
-AlbumResult AlbumWriter::write(const Progress& progress) const {
+int AlbumWriter::maximum() const {
+    const int chosen = chosenPictures();
+    const int video = order_.video.isEmpty() ? 0 : VideoTiming{}.total(chosen);
+    return int(2 * order_.pictures.size() + 2 * order_.music.size()) + chosen + video;
+}
+
+AlbumResult AlbumWriter::write(const Progress& progress, const std::atomic<bool>* cancel) const {
     const int p = int(order_.pictures.size());
     const int m = int(order_.music.size());
     ProgressGauge gauge(progress, maximum());
@@ -184,7 +202,7 @@ AlbumResult AlbumWriter::write(const Progress& progress) const {
     QString name = QStringLiteral("MyAlbum");
     for (int k = 1; QFileInfo(base + name).isDir(); ++k)
         name = QStringLiteral("MyAlbum(%1)").arg(k);
-    AlbumResult result{base + name, {}};
+    AlbumResult result{base + name, {}, {}};
     const QString& album = result.folder;
     makeFolder(album);
     makeFolder(album + QStringLiteral("/Data"));
@@ -309,6 +327,17 @@ AlbumResult AlbumWriter::write(const Progress& progress) const {
         }
         web.addTrack(*music[i], file, playable);
     }
+    QStringList playable;
+    for (size_t i = 0; i < music.size(); ++i) {
+        const QString& file = files[i];
+        if (renderingOf[i] >= 0) {
+            const Rendering& r = renderings[size_t(renderingOf[i])];
+            if (r.error.isEmpty())
+                playable << album + QStringLiteral("/Data/") + r.mp3;
+        } else if (!IsMidiName(file)) {
+            playable << album + QStringLiteral("/Data/") + file;
+        }
+    }
     const QLatin1String data("Data/");
     for (const AlbumGap& gap : result.gaps)
         if (gap.file.startsWith(data))
@@ -317,6 +346,32 @@ AlbumResult AlbumWriter::write(const Progress& progress) const {
 
     const QString viewer = QLatin1String(standard ? "data1" : "data2");
     copier.copy([&] { return library_.programDir() + viewer; }, QStringLiteral("See.exe"));
+    const int albumDone =
+        maximum() - (order_.video.isEmpty() ? 0 : VideoTiming{}.total(int(pictures.size())));
+    gauge.done(albumDone);
+
+    if (!order_.video.isEmpty()) {
+        // Made from the album's own copies, so that it shows what the album holds.
+        VideoPlan plan = PlanVideo(FromGbk(chosen), pictures, [&](int i) {
+            return album + QLatin1Char('/') + numbered("Data/p", i + 1, ".jpg");
+        });
+        plan.music = playable;
+        AlbumVideoResult& video = result.video.emplace();
+        const QString target = album + QLatin1Char('/') + VideoFileName(plan.name);
+        try {
+            const VideoOutcome outcome =
+                AlbumVideo(std::move(plan), VideoFormatFor(order_.video))
+                    .write(
+                        target, [&](int frame) { gauge.at(albumDone + frame); }, cancel);
+            video.cancelled = outcome.cancelled;
+            if (!outcome.cancelled)
+                video.file = target;
+            video.unreadablePictures = outcome.unreadablePictures;
+            video.unreadableMusic = outcome.unreadableMusic;
+        } catch (const AppError& e) {
+            video.error = e.text();
+        }
+    }
     gauge.done(maximum());
     return result;
 }

@@ -3,8 +3,12 @@
 #include "store/library.h"
 #include "store/records.h"
 
+#include <QSize>
 #include <QString>
+#include <QStringList>
+#include <atomic>
 #include <functional>
+#include <optional>
 #include <vector>
 
 enum class AlbumType {
@@ -21,6 +25,8 @@ struct AlbumOrder {
     QByteArray album;                         // the chosen album's name, as listed
     AlbumType type = AlbumType::Standard;
     QString outputFolder; // with or without a trailing separator
+    // The album also as a video of this frame size; none when empty.
+    QSize video;
 };
 
 // A file the album lists but could not be given.
@@ -29,18 +35,35 @@ struct AlbumGap {
     QString reason; // the system's or the library's text
 };
 
+// What became of the album's video.
+struct AlbumVideoResult {
+    QString file; // its path once written; empty when it was not
+    bool cancelled = false;
+    QString error;                  // why it could not be written
+    QStringList unreadablePictures; // shown as a card instead, with why
+    QStringList unreadableMusic;
+};
+
 struct AlbumResult {
     QString folder; // the album folder, without a trailing separator
     std::vector<AlbumGap> gaps;
+    std::optional<AlbumVideoResult> video; // when one was asked for
 };
+
+// The video's file name in the album folder: the album's name made a plain
+// file name (no separator, nothing a file system refuses, no leading dot),
+// "像册" when nothing of it is left, and ".mp4".
+QString VideoFileName(const QString& album);
 
 // Writes an album folder: "MyAlbum" or the first free "MyAlbum(n)" in the output
 // folder, holding "See.exe", "pic", "music" when music is chosen, "Data" with
 // the numbered copies, and the web album: "index.html" and "Web", with a copy of
 // each picture for a screen ("Web/p<n>.jpg", its long side at most 2048 pixels)
-// and a 160 x 120 thumbnail ("Web/s<n>.jpg"). A copy that fails leaves a gap and
-// the album is written all the same; a folder or index file that cannot be
-// written throws AppError.
+// and a 160 x 120 thumbnail ("Web/s<n>.jpg"), and, when asked, the album as a
+// video (VideoFileName) made from the album's own copies. A copy that fails
+// leaves a gap and the album is written all the same; a folder or index file
+// that cannot be written throws AppError. A video that is cancelled or cannot
+// be written is left out whole and told in the result, the album kept.
 class AlbumWriter {
 public:
     using Progress = std::function<void(int)>;
@@ -49,9 +72,11 @@ public:
         : library_(library), order_(order) {}
 
     // The gauge's maximum: two steps per catalogue record and one more per
-    // picture of the album, for its web copies.
+    // picture of the album, for its web copies, and one per frame of a video.
     int maximum() const;
-    AlbumResult write(const Progress& progress = {}) const;
+    // `cancel`, when given, is read while the video is made.
+    AlbumResult write(const Progress& progress = {},
+                      const std::atomic<bool>* cancel = nullptr) const;
 
 private:
     int chosenPictures() const;

@@ -9,6 +9,7 @@
 #include "toolkit/tickedlist.h"
 #include "toolkit/widgets.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -48,6 +49,23 @@ QString gapsText(const std::vector<AlbumGap>& gaps) {
                 gaps[i].reason;
     if (gaps.size() > kShown)
         text += QStringLiteral("\n……共%1个文件").arg(gaps.size());
+    return text;
+}
+
+// What the closing message says of the album's video.
+QString videoText(const AlbumVideoResult& video) {
+    if (video.cancelled)
+        return QStringLiteral("视频已取消，没有生成；像册本身完好。");
+    if (!video.error.isEmpty())
+        return QStringLiteral("视频没有生成，像册本身完好：") + video.error;
+    QString text = QStringLiteral("视频 %1 也已生成，可以用手机和聊天软件发送。")
+                       .arg(QDir::toNativeSeparators(video.file));
+    if (!video.unreadablePictures.isEmpty())
+        text += QStringLiteral("\n以下图片无法读取，视频中以一张说明代替：\n") +
+                video.unreadablePictures.mid(0, 10).join(QLatin1Char('\n'));
+    if (!video.unreadableMusic.isEmpty())
+        text += QStringLiteral("\n以下音乐无法读取，视频中没有它们：\n") +
+                QDir::toNativeSeparators(video.unreadableMusic.join(QLatin1Char('\n')));
     return text;
 }
 
@@ -194,34 +212,50 @@ void CreateAlbumPanel::buildMusicStep() {
 
 void CreateAlbumPanel::buildTypeAndFolderSteps() {
     const int x = 466, w = 239;
-    heading(this, nullptr, QStringLiteral("③ 选择像册生成类型"), QRect(x, 206, w, 22));
+    heading(this, nullptr, QStringLiteral("③ 选择像册生成类型"), QRect(x, 206, w, 20));
     auto radio = [&](const char* name, const char* caption, const char* note, int y) {
         auto* button = new QRadioButton(QString::fromUtf8(caption), this);
         button->setObjectName(QLatin1String(name));
-        button->setGeometry(x + 6, y, w - 8, 20);
+        button->setGeometry(x + 6, y, w - 8, 18);
         QLabel* explain =
-            MakeLabel(this, QString::fromUtf8(note), QRect(x + 26, y + 18, w - 28, 16));
+            MakeLabel(this, QString::fromUtf8(note), QRect(x + 26, y + 16, w - 28, 15));
         explain->setStyleSheet(QStringLiteral("color: rgb(96, 96, 96);"));
         return button;
     };
-    CBZRadio = radio("CBZRadio", "标准完全类型", "适合已输入了完整的图片音乐信息", 230);
-    CYHRadio = radio("CYHRadio", "音乐收藏类型", "适合以收藏音乐为主同时欣赏图片", 266);
+    CBZRadio = radio("CBZRadio", "标准完全类型", "适合已输入了完整的图片音乐信息", 227);
+    CYHRadio = radio("CYHRadio", "音乐收藏类型", "适合以收藏音乐为主同时欣赏图片", 259);
     CBZRadio->setChecked(true);
 
-    heading(this, nullptr, QStringLiteral("④ 选择像册生成路径"), QRect(x, 304, w, 22));
+    // The video rides along with either type, in the size chosen beside it.
+    CVideoChk = new QCheckBox(QStringLiteral("同时生成手机视频"), this);
+    CVideoChk->setObjectName(QStringLiteral("CVideoChk"));
+    CVideoChk->setToolTip(
+        QStringLiteral("同时生成视频，可以用手机和聊天软件发送：像册中的图片、说明和背景音乐，"
+                       "写成像册文件夹中以像册名称命名的 MP4 文件"));
+    CVideoChk->setGeometry(x + 6, 291, w - 70, 18);
+    CVideoSizeCmb = new QComboBox(this);
+    CVideoSizeCmb->setObjectName(QStringLiteral("CVideoSizeCmb"));
+    CVideoSizeCmb->addItem(QStringLiteral("720p"), QSize(1280, 720));
+    CVideoSizeCmb->addItem(QStringLiteral("1080p"), QSize(1920, 1080));
+    CVideoSizeCmb->setToolTip(QStringLiteral("视频画面大小：720p 文件较小，1080p 更清晰"));
+    CVideoSizeCmb->setGeometry(x + w - 62, 290, 62, 20);
+    CVideoSizeCmb->setEnabled(false);
+    connect(CVideoChk, &QCheckBox::toggled, CVideoSizeCmb, &QWidget::setEnabled);
+
+    heading(this, nullptr, QStringLiteral("④ 选择像册生成路径"), QRect(x, 312, w, 18));
     CAlbumPathPnl =
-        MakeCaption(this, "CAlbumPathPnl", outputFolderAtStart(), QRect(x, 328, 172, 20));
+        MakeCaption(this, "CAlbumPathPnl", outputFolderAtStart(), QRect(x, 331, 172, 20));
     CAlbumPathPnl->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     CSelectPathBtn = MakeButton(this, "CSelectPathBtn", QStringLiteral("浏览..."));
     CSelectPathBtn->setToolTip(QStringLiteral("选择像册生成路径"));
-    CSelectPathBtn->setGeometry(x + 175, 327, 64, 22);
+    CSelectPathBtn->setGeometry(x + 175, 330, 64, 22);
     connect(CSelectPathBtn, &QPushButton::clicked, this, &CreateAlbumPanel::CSelectPathBtnClick);
 
     CCreateBtn = MakeButton(this, "CCreateBtn", QStringLiteral("开始生成像册"));
-    CCreateBtn->setGeometry(x, 352, 136, 24);
+    CCreateBtn->setGeometry(x, 353, 136, 24);
     connect(CCreateBtn, &QPushButton::clicked, this, &CreateAlbumPanel::CCreateBtnClick);
     CExitBtn = MakeButton(this, "CExitBtn", QStringLiteral("返回主界面"));
-    CExitBtn->setGeometry(x + 140, 352, 99, 24);
+    CExitBtn->setGeometry(x + 140, 353, 99, 24);
     connect(CExitBtn, &QPushButton::clicked, this, &CreateAlbumPanel::CExitBtnClick);
 }
 
@@ -398,23 +432,28 @@ void CreateAlbumPanel::CSelectPathBtnClick() {
 }
 
 void CreateAlbumPanel::CCreateBtnClick() {
+    const QSize video = CVideoChk->isChecked() ? CVideoSizeCmb->currentData().toSize() : QSize();
     const AlbumOrder order =
         composer_.order(CYHRadio->isChecked() ? AlbumType::MusicCollection : AlbumType::Standard,
-                        CAlbumPathPnl->text());
+                        CAlbumPathPnl->text(), video);
     const AlbumWriter writer(context_.library, order);
     AlbumResult result;
+    std::atomic<bool> cancel = false;
     const bool written = RunGuarded(context_.prompts, [&] {
         BusyScope busy(context_.busy, writer.maximum());
         preview_->StopIfPlaying();
-        busy.run([&](const Progress& progress) { result = writer.write(progress); });
+        busy.runCancellable(
+            [&](const Progress& progress) { result = writer.write(progress, &cancel); }, cancel);
     });
     if (!written)
         return;
     const QString folder = QDir::toNativeSeparators(result.folder);
-    context_.prompts.message(
-        QStringLiteral("像册生成完毕，在 ") + folder + QStringLiteral("中！\n\n") +
-        QStringLiteral("在任何电脑或手机上，用浏览器打开其中的 %1 就能观看这本像册。")
-            .arg(folder + QDir::separator() + QStringLiteral("index.html")));
+    QString text = QStringLiteral("像册生成完毕，在 ") + folder + QStringLiteral("中！\n\n") +
+                   QStringLiteral("在任何电脑或手机上，用浏览器打开其中的 %1 就能观看这本像册。")
+                       .arg(folder + QDir::separator() + QStringLiteral("index.html"));
+    if (result.video)
+        text += QStringLiteral("\n\n") + videoText(*result.video);
+    context_.prompts.message(text);
     if (!result.gaps.empty())
         context_.prompts.message(gapsText(result.gaps));
 }

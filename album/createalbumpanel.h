@@ -10,6 +10,7 @@
 class IndicatorShape;
 class MusicPreview;
 class PicturePreview;
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QMenu;
@@ -83,6 +84,8 @@ private:
     QMenu* CMMenu = nullptr;
     QRadioButton* CBZRadio = nullptr;
     QRadioButton* CYHRadio = nullptr;
+    QCheckBox* CVideoChk = nullptr;     // the album also as a video
+    QComboBox* CVideoSizeCmb = nullptr; // its frame size
     QLabel* CAlbumPathPnl = nullptr;
     QPushButton* CSelectPathBtn = nullptr;
     QPushButton* CCreateBtn = nullptr;

@@ -152,6 +152,7 @@ TKestrixFrm::~TKestrixFrm() {
 
 QWidget* TKestrixFrm::makeTopBar() {
     auto* top = new QWidget(this);
+    top_ = top;
     top->setObjectName(QStringLiteral("TopPnl"));
     top->setFixedHeight(kTopHeight);
     top->setAutoFillBackground(true);
@@ -223,6 +224,17 @@ QWidget* TKestrixFrm::makeBottomBar() {
     JDT->setAlignment(Qt::AlignCenter);
     JDT->setTextVisible(false);
     row->addWidget(JDT);
+    cancel_ = new QPushButton(QStringLiteral("取消"), bottom);
+    cancel_->setObjectName(QStringLiteral("BusyCancelBtn"));
+    cancel_->setToolTip(QStringLiteral("停止这项工作，已做的部分不留下（Esc）"));
+    cancel_->setShortcut(Qt::Key_Escape);
+    cancel_->hide();
+    row->addWidget(cancel_);
+    connect(cancel_, &QPushButton::clicked, this, [this] {
+        if (cancelling_)
+            cancelling_->store(true);
+        cancel_->setEnabled(false);
+    });
     return bottom;
 }
 
@@ -406,6 +418,27 @@ void TKestrixFrm::runAside(const std::function<void(const Progress&)>& work) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     if (error)
         std::rethrow_exception(error);
+}
+
+void TKestrixFrm::runCancellable(const std::function<void(const Progress&)>& work,
+                                 std::atomic<bool>& cancel) {
+    // Only the cancel button takes input: the window is enabled again with
+    // everything else in it still disabled.
+    setEnabled(true);
+    top_->setEnabled(false);
+    work_->setEnabled(false);
+    cancelling_ = &cancel;
+    cancel_->setEnabled(true);
+    cancel_->show();
+    cancel_->setFocus();
+    const auto restore = qScopeGuard([&] {
+        cancel_->hide();
+        cancelling_ = nullptr;
+        top_->setEnabled(true);
+        work_->setEnabled(true);
+        setEnabled(false);
+    });
+    runAside(work);
 }
 
 std::unique_ptr<ProgramLock> ClaimProgramFolder(const QString& programDir, Prompts& prompts) {

@@ -34,6 +34,8 @@ public:
     void setProgress(int position) override;
     void endBusy() override;
     void runAside(const std::function<void(const Progress&)>& work) override;
+    void runCancellable(const std::function<void(const Progress&)>& work,
+                        std::atomic<bool>& cancel) override;
 
     void RefreshStartButtons();
 
@@ -61,6 +63,9 @@ private:
     AppContext context_;
     QLabel* NowDoPnl = nullptr;
     QProgressBar* JDT = nullptr;
+    QWidget* top_ = nullptr;
+    QPushButton* cancel_ = nullptr; // beside the gauge while cancellable work runs
+    std::atomic<bool>* cancelling_ = nullptr;
     QStackedWidget* work_ = nullptr;
     QWidget* MainPnl = nullptr;
     QPushButton* IntoAddPMBtn = nullptr;

@@ -246,3 +246,58 @@ void DeleteFileQuietly(const QString& path) {
     QFile::setPermissions(path, writableByOwner(QFile::permissions(path)));
     QFile::remove(path);
 }
+
+UnnamedFile::UnnamedFile(const QString& target) : target_(target) {
+#if defined(O_TMPFILE)
+    const QByteArray folder = QFile::encodeName(QFileInfo(target).absolutePath());
+    fd_ = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0644);
+    if (fd_ >= 0) {
+        path_ = QStringLiteral("/proc/self/fd/%1").arg(fd_);
+        return;
+    }
+    // Only a file system without unnamed files falls back; any other error is
+    // the folder's own and is told as such.
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+        fail(QStringLiteral("无法写入文件"), target, QString::fromLocal8Bit(std::strerror(errno)));
+#endif
+    staged_ = StagedNameFor(target);
+    path_ = staged_;
+}
+
+UnnamedFile::~UnnamedFile() {
+    if (fd_ >= 0)
+        ::close(fd_);
+    if (!staged_.isEmpty())
+        DeleteFileQuietly(staged_);
+}
+
+void UnnamedFile::publish() {
+    if (fd_ < 0) {
+        SyncFileToDisk(staged_);
+        std::error_code error;
+        fs::rename(fs::path(staged_.toStdU16String()), fs::path(target_.toStdU16String()), error);
+        if (error)
+            fail(QStringLiteral("无法写入文件"), target_, QString::fromStdString(error.message()));
+        staged_.clear();
+        SyncFolderOf(target_);
+        return;
+    }
+#if defined(O_TMPFILE)
+    if (::fsync(fd_) != 0)
+        fail(QStringLiteral("无法写入文件"), target_, QString::fromLocal8Bit(std::strerror(errno)));
+    // A link cannot replace a name, so the file is linked under a staged name
+    // and renamed over the target.
+    const QString staged = StagedNameFor(target_);
+    const QByteArray source = QFile::encodeName(path_);
+    if (::linkat(AT_FDCWD, source.constData(), AT_FDCWD, QFile::encodeName(staged).constData(),
+                 AT_SYMLINK_FOLLOW) != 0)
+        fail(QStringLiteral("无法写入文件"), target_, QString::fromLocal8Bit(std::strerror(errno)));
+    staged_ = staged;
+    std::error_code error;
+    fs::rename(fs::path(staged_.toStdU16String()), fs::path(target_.toStdU16String()), error);
+    if (error)
+        fail(QStringLiteral("无法写入文件"), target_, QString::fromStdString(error.message()));
+    staged_.clear();
+    SyncFolderOf(target_);
+#endif
+}

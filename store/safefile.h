@@ -62,3 +62,28 @@ void CopyFileReplacing(const QString& source, const QString& target);
 
 // Makes a file writable and deletes it. A missing file or a refusal is not reported.
 void DeleteFileQuietly(const QString& path);
+
+// A file made to be written by another library, by a path, that takes its name
+// only once it is whole. On Linux it has no name at all while it is written
+// (O_TMPFILE), so that even a kill leaves nothing; where the file system cannot
+// do that it is a staged ".part" file beside the target. Dropped before
+// publish(), it leaves nothing behind (but for a kill in the second case).
+class UnnamedFile {
+public:
+    explicit UnnamedFile(const QString& target);
+    ~UnnamedFile();
+    UnnamedFile(const UnnamedFile&) = delete;
+    UnnamedFile& operator=(const UnnamedFile&) = delete;
+
+    // The path to write it by, opened for writing and reading by name.
+    const QString& path() const { return path_; }
+    // Flushes it to the disk and gives it the target's name, replacing a file
+    // of that name, and makes the name durable.
+    void publish();
+
+private:
+    QString target_;
+    QString path_;
+    QString staged_; // the ".part" name when the file has one
+    int fd_ = -1;
+};

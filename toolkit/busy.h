@@ -2,6 +2,7 @@
 
 #include "store/progress.h"
 
+#include <atomic>
 #include <functional>
 
 class Prompts;
@@ -19,6 +20,11 @@ public:
     // manager gets its answers, and input stays blocked. What the work throws is
     // thrown here. The work must not ask the user anything.
     virtual void runAside(const std::function<void(const Progress&)>& work) = 0;
+    // The same with a "取消" button beside the gauge, which Escape presses too:
+    // it sets `cancel`, which the work reads to end early and leave nothing
+    // half made.
+    virtual void runCancellable(const std::function<void(const Progress&)>& work,
+                                std::atomic<bool>& cancel) = 0;
 };
 
 // The busy state for the length of a scope: it ends when the scope ends, also
@@ -33,6 +39,11 @@ public:
     void progress(int position) { host_.setProgress(position); }
     // See BusyHost::runAside.
     void run(const std::function<void(const Progress&)>& work) { host_.runAside(work); }
+    // See BusyHost::runCancellable.
+    void runCancellable(const std::function<void(const Progress&)>& work,
+                        std::atomic<bool>& cancel) {
+        host_.runCancellable(work, cancel);
+    }
 
 private:
     BusyHost& host_;
