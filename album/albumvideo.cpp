@@ -338,7 +338,7 @@ VideoOutcome AlbumVideo::write(const QString& target, const Progress& progress,
                      qint64(total) * format_.sampleRate / format_.framesPerSecond);
 
     UnnamedFile file(target);
-    VideoEncoder encoder(file.path(), format_);
+    VideoEncoder encoder(file.path(), format_, target);
     Slides slides;
     run(slides, [&](int f, const QImage& frame) {
         if (cancel && cancel->load()) {

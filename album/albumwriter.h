@@ -26,7 +26,7 @@ struct AlbumOrder {
     AlbumType type = AlbumType::Standard;
     QString outputFolder; // with or without a trailing separator
     // The album also as a video of this frame size; none when empty.
-    QSize video;
+    QSize video = {};
 };
 
 // A file the album lists but could not be given.

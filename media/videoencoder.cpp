@@ -89,6 +89,9 @@ struct VideoEncoder::State {
             if (got == AVERROR(EAGAIN) || got == AVERROR_EOF)
                 return;
             check(got, "编码失败");
+            // Without its length the last picture would end where it starts.
+            if (codec->codec_type == AVMEDIA_TYPE_VIDEO && packet->duration == 0)
+                packet->duration = 1;
             av_packet_rescale_ts(packet.get(), codec->time_base, stream->time_base);
             packet->stream_index = stream->index;
             check(av_interleaved_write_frame(muxer, packet.get()), "写入文件失败");
@@ -114,10 +117,10 @@ struct VideoEncoder::State {
     }
 };
 
-VideoEncoder::VideoEncoder(const QString& path, const VideoFormat& format)
+VideoEncoder::VideoEncoder(const QString& path, const VideoFormat& format, const QString& shownAs)
     : d_(std::make_unique<State>()), format_(format) {
     State& d = *d_;
-    d.path = path;
+    d.path = shownAs.isEmpty() ? path : shownAs;
     // Every failure comes back as a code and is told in our own message.
     av_log_set_level(AV_LOG_QUIET);
     // "file:" keeps a name with a colon from being taken for a protocol.

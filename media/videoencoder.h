@@ -33,7 +33,9 @@ VideoFormat VideoFormatFor(QSize size);
 // not only at the end.
 class VideoEncoder {
 public:
-    VideoEncoder(const QString& path, const VideoFormat& format);
+    // `shownAs` names the file in messages where `path` is not the name the
+    // user knows it by.
+    VideoEncoder(const QString& path, const VideoFormat& format, const QString& shownAs = {});
     ~VideoEncoder();
     VideoEncoder(const VideoEncoder&) = delete;
     VideoEncoder& operator=(const VideoEncoder&) = delete;

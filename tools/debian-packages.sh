@@ -21,6 +21,12 @@ packages=(
   libheif-dev
   libwebp-dev
   libxxhash-dev
+  # The album's video: FFmpeg's libraries, with H.264 through libx264.
+  libavcodec-dev
+  libavformat-dev
+  libavutil-dev
+  libswscale-dev
+  libswresample-dev
   libtag1-dev
   timgm6mb-soundfont
   fonts-wqy-microhei
@@ -40,7 +46,7 @@ packages=(
 command -v node >/dev/null || packages+=(nodejs)
 command -v npm >/dev/null || packages+=(npm)
 if [ "${1:-}" = bench ]; then
-  packages+=(libvips-tools imagemagick)
+  packages+=(libvips-tools imagemagick ffmpeg)
 fi
 if [ "${1:-}" = fuzz ]; then
   packages+=(clang)
