@@ -9,6 +9,7 @@
 #include <QAbstractItemModel>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -360,3 +361,48 @@ TEST(AlbumPanel, FolderChooserKeepsTheFolderOnCancelAndOnDriveA) {
 }
 
 } // namespace
+
+// The video rides along with the album; while it is made only the cancel
+// button takes a click, and a cancel keeps the album and leaves no video.
+TEST(AlbumPanel, WritesTheVideoBesideTheAlbumAndCancelsIt) {
+    Composer c;
+    AddFamily(c.lib);
+    c.open();
+    c.enter();
+    c.prompts.folderChoices.push_back(c.out.path());
+    c.button("CSelectPathBtn")->click();
+    auto* video = c.get<QCheckBox>("CVideoChk");
+    EXPECT_FALSE(c.get<QComboBox>("CVideoSizeCmb")->isEnabled());
+    video->click();
+    EXPECT_TRUE(c.get<QComboBox>("CVideoSizeCmb")->isEnabled());
+    EXPECT_EQ(c.get<QComboBox>("CVideoSizeCmb")->currentText(), QStringLiteral("720p"));
+
+    QPushButton* cancel = c.button("BusyCancelBtn");
+    EXPECT_TRUE(cancel->isHidden());
+    bool othersBlocked = true, cancelOpen = false;
+    const auto pressCancel = QObject::connect(c.get<QProgressBar>("JDT"),
+                                              &QProgressBar::valueChanged, [&](int value) {
+        if (value <= 0 || !cancel->isEnabled())
+            return;
+        cancelOpen = cancel->isVisible();
+        othersBlocked = !c.button("CCreateBtn")->isEnabled() && !video->isEnabled();
+        cancel->click();
+    });
+    c.button("CCreateBtn")->click();
+    QObject::disconnect(pressCancel);
+    EXPECT_TRUE(cancelOpen);
+    EXPECT_TRUE(othersBlocked);
+    EXPECT_TRUE(cancel->isHidden());
+    EXPECT_TRUE(c.frm->isEnabled());
+    ASSERT_EQ(c.prompts.messages.size(), 1);
+    EXPECT_TRUE(c.prompts.messages[0].contains(QStringLiteral("视频已取消")))
+        << c.prompts.messages[0].toStdString();
+    EXPECT_TRUE(QFileInfo(c.out.path() + "/MyAlbum/pic").isFile());
+    EXPECT_EQ(QDir(c.out.path() + "/MyAlbum").entryList({QStringLiteral("*.mp4")}), QStringList());
+
+    c.button("CCreateBtn")->click();
+    ASSERT_EQ(c.prompts.messages.size(), 2);
+    const QString file = QDir::toNativeSeparators(c.out.path() + "/MyAlbum(1)/家庭.mp4");
+    EXPECT_TRUE(c.prompts.messages[1].contains(file)) << c.prompts.messages[1].toStdString();
+    EXPECT_TRUE(QFileInfo(file).size() > 0);
+}
