@@ -8,6 +8,8 @@
 //                                     a standard album of N plain pictures in OUT,
 //                                     each a camera-like photo of W x H pixels
 //                                     when --photo is given
+//   web_album_fixture --video OUT     a standard album of two pictures and a song
+//                                     in OUT, with its video
 #include "album/albumlibrary.h"
 #include "album/albumwriter.h"
 #include "common/audiofixtures.h"
@@ -15,9 +17,9 @@
 #include "store/error.h"
 #include "store/textfield.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -91,7 +93,7 @@ QJsonObject Describe(const Song& s, const QString& file) {
 
 // Writes one album of the library's pictures in `album` and all its songs.
 QJsonObject WriteAlbum(const std::vector<Picture>& pictures, const std::vector<Song>& songs,
-                       AlbumType type, const QString& folder, QSize photo = {}) {
+                       AlbumType type, const QString& folder, QSize photo = {}, QSize video = {}) {
     AlbumLibrary lib;
     // Every picture the same photo: its content does not matter, its size does.
     const QByteArray photoBytes =
@@ -122,7 +124,7 @@ QJsonObject WriteAlbum(const std::vector<Picture>& pictures, const std::vector<S
     const std::vector<char> ticked(songs.size(), 1);
     const QByteArray albumName = pictures.empty() ? QByteArray() : Gbk(pictures.front().pic.album);
     const Library library = lib.library();
-    const AlbumOrder order{lib.pictures, lib.music, ticked, albumName, type, folder};
+    const AlbumOrder order{lib.pictures, lib.music, ticked, albumName, type, folder, video};
     const AlbumResult result = AlbumWriter(library, order).write();
 
     QJsonArray pictureList;
@@ -141,6 +143,7 @@ QJsonObject WriteAlbum(const std::vector<Picture>& pictures, const std::vector<S
         {"pictures", pictureList},
         {"tracks", trackList},
         {"missing", gaps},
+        {"video", result.video ? result.video->file : QString()},
     };
 }
 
@@ -184,6 +187,16 @@ QJsonObject CollectionAlbum(const QString& folder) {
     return WriteAlbum(pictures, songs, AlbumType::MusicCollection, folder);
 }
 
+// Two pictures and a song, with the album's video at 720p.
+QJsonObject VideoAlbum(const QString& folder) {
+    const std::vector<Picture> pictures = {
+        {{"C00001", "家庭", "海边", "旅游", "北戴河", "2003年07月14日"}},
+        {{"C00002", "家庭", "生日", "生活", "家里", "2004年05月06日"}},
+    };
+    return WriteAlbum(pictures, {{{"song.wav", "晨曲"}, 4000}}, AlbumType::Standard, folder, {},
+                      QSize(1280, 720));
+}
+
 QJsonObject PlainAlbum(int count, const QString& folder, QSize photo) {
     std::vector<QByteArray> ids;
     std::vector<Picture> pictures;
@@ -213,7 +226,10 @@ std::optional<int> Count(const char* text) {
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    // The video's captions need a font, and so a GUI application; it shows nothing.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     try {
         QJsonObject written;
         if (argc == 2) {
@@ -222,6 +238,8 @@ int main(int argc, char** argv) {
                 {"standard", StandardAlbum(out + "/standard")},
                 {"collection", CollectionAlbum(out + "/collection")},
             };
+        } else if (argc == 3 && QByteArray(argv[1]) == "--video") {
+            written = VideoAlbum(QString::fromLocal8Bit(argv[2]));
         } else if (argc == 4 && QByteArray(argv[1]) == "--pictures" && Count(argv[2])) {
             written = PlainAlbum(*Count(argv[2]), QString::fromLocal8Bit(argv[3]), {});
         } else if (argc == 6 && QByteArray(argv[1]) == "--pictures" && Count(argv[2]) &&
