@@ -1,5 +1,6 @@
 #include "album/albumvideo.h"
 
+#include "media/jpegcodec.h"
 #include "media/picture.h"
 #include "media/soundtrack.h"
 #include "store/catalogfields.h"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -152,6 +154,18 @@ QImage caption(QSize frame, const VideoSlide& slide) {
     return image;
 }
 
+// The picture upright and fitted into `box` (never enlarged): a JPEG shrunk by
+// area as its rows are decoded, another kind of picture loaded whole.
+QImage PictureFor(const QString& path, QSize box) {
+    std::optional<JpegReader> reader;
+    try {
+        reader.emplace(path);
+    } catch (const AppError&) {
+        return LoadPicture(path, box).image;
+    }
+    return MakeScreenPictures(*reader, box, QSize(16, 9)).screen;
+}
+
 } // namespace
 
 QString DateSpan(const QStringList& dates) {
@@ -212,7 +226,8 @@ QImage FittedSlide(const QImage& picture, QSize frame) {
         std::abs(fitted.height() - frame.height()) <= 2)
         return scaled.scaled(frame, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
             .convertToFormat(QImage::Format_RGB32);
-    QImage base = blurredCover(picture, frame);
+    // The blur is made from the fitted copy: it loses nothing a blur keeps.
+    QImage base = blurredCover(scaled, frame);
     QPainter painter(&base);
     painter.drawImage((frame.width() - fitted.width()) / 2, (frame.height() - fitted.height()) / 2,
                       scaled);
@@ -221,7 +236,8 @@ QImage FittedSlide(const QImage& picture, QSize frame) {
 
 // A part of the video ready to be drawn: the title card or a picture.
 struct Prepared {
-    QImage base;    // baseSize(frame), drawn into the frame by its view
+    QImage base;    // baseSize(frame), drawn into the frame by its view (the title
+                    // card: the frame itself)
     QImage caption; // over CaptionBand(frame); none when empty
     QString failure;
 };
@@ -243,12 +259,14 @@ void AlbumVideo::run(Slides& slides, const std::function<bool(int, const QImage&
     const auto prepare = [&](int k) {
         Prepared& part = slides.parts[size_t(k)];
         if (k == 0) {
-            part.base = card(base, plan_.name, plan_.dates);
+            // The title card stands still: made at the frame's size, it is copied
+            // into its frames as it is.
+            part.base = card(frame, plan_.name, plan_.dates);
             return;
         }
         const VideoSlide& slide = plan_.slides[size_t(k - 1)];
         try {
-            part.base = FittedSlide(LoadPicture(slide.picture, base).image, base);
+            part.base = FittedSlide(PictureFor(slide.picture, base), base);
         } catch (const AppError& e) {
             part.failure = e.text();
             part.base =
@@ -261,18 +279,20 @@ void AlbumVideo::run(Slides& slides, const std::function<bool(int, const QImage&
 
     const auto draw = [&](QPainter& painter, int k, int at, int length, double opacity) {
         const Prepared& part = slides.parts[size_t(k)];
-        const SlideView view =
-            k == 0 ? SlideView{1, QPointF(frame.width() / 2.0, frame.height() / 2.0)}
-                   : SlideViewAt(k - 1, double(at) / (length - 1), frame);
-        QTransform t;
-        t.translate(view.focus.x(), view.focus.y());
-        t.scale(view.zoom, view.zoom);
-        t.translate(-view.focus.x(), -view.focus.y());
-        t.scale(double(frame.width()) / base.width(), double(frame.height()) / base.height());
         painter.setOpacity(opacity);
-        painter.setTransform(t);
-        painter.drawImage(0, 0, part.base);
-        painter.resetTransform();
+        if (k == 0) {
+            painter.drawImage(0, 0, part.base);
+        } else {
+            const SlideView view = SlideViewAt(k - 1, double(at) / (length - 1), frame);
+            QTransform t;
+            t.translate(view.focus.x(), view.focus.y());
+            t.scale(view.zoom, view.zoom);
+            t.translate(-view.focus.x(), -view.focus.y());
+            t.scale(double(frame.width()) / base.width(), double(frame.height()) / base.height());
+            painter.setTransform(t);
+            painter.drawImage(0, 0, part.base);
+            painter.resetTransform();
+        }
         if (!part.caption.isNull())
             painter.drawImage(CaptionBand(frame).topLeft(), part.caption);
     };

@@ -284,16 +284,19 @@ void WriteLibrary(const Library& lib) {
 }
 
 // Generates an album of the given type from the libraries, as the album panel
-// does, and gives its folder the name asked for.
-bool WriteAlbum(const Library& lib, AlbumType type, const QString& album) {
+// does, with its video when `video` is a frame size, and gives its folder the
+// name asked for.
+bool WriteAlbum(const Library& lib, AlbumType type, const QString& album, QSize video = {}) {
     const std::vector<TPicInfoRec> pictures = lib.pictures().readAll();
     const std::vector<TMusicInfoRec> music = lib.music().readAll();
     const std::vector<char> ticked(music.size(), 1);
     QTemporaryDir out;
-    const AlbumOrder order{pictures, music, ticked, Gbk("我们家"), type, out.path()};
+    const AlbumOrder order{pictures, music, ticked, Gbk("我们家"), type, out.path(), video};
     const AlbumResult result = AlbumWriter(lib, order).write();
     for (const AlbumGap& gap : result.gaps)
         std::fprintf(stderr, "missing %s: %s\n", qPrintable(gap.file), qPrintable(gap.reason));
+    if (result.video && result.video->file.isEmpty())
+        std::fprintf(stderr, "no video: %s\n", qPrintable(result.video->error));
     QDir(album).removeRecursively();
     return QDir().rename(result.folder, album);
 }
@@ -312,7 +315,8 @@ int main(int argc, char** argv) {
     WriteLibrary(lib);
     QDir().mkpath(folder);
     const bool written =
-        WriteAlbum(lib, AlbumType::Standard, folder + QStringLiteral("/standard")) &&
+        WriteAlbum(lib, AlbumType::Standard, folder + QStringLiteral("/standard"),
+                   QSize(1280, 720)) &&
         WriteAlbum(lib, AlbumType::MusicCollection, folder + QStringLiteral("/music"));
     return written ? 0 : 1;
 }

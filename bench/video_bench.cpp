@@ -29,8 +29,9 @@
 //       picture shown for half a second, which leaves the memory as it is
 //
 // The pairs run in one process (the command line as a child), alternating,
-// with the order turned each round; the figure is the median of the
-// per-round ratios. The photos are camera-sized JPEGs, landscape and portrait.
+// with the order turned each round; the figures are the medians of the
+// per-round ratios of wall-clock and of processor time. The photos are camera-sized JPEGs,
+// landscape and portrait.
 
 namespace {
 
@@ -87,6 +88,53 @@ double timed(const std::function<void()>& run) {
     return double(timer.nsecsElapsed()) / 1e9;
 }
 
+// The processor time of this process and its children so far, in seconds:
+// steadier than the wall clock on a shared machine.
+double ProcessorSeconds() {
+    const auto seconds = [](const timeval& t) {
+        return double(t.tv_sec) + double(t.tv_usec) / 1e6;
+    };
+    double total = 0;
+    for (int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+        rusage usage{};
+        getrusage(who, &usage);
+        total += seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    }
+    return total;
+}
+
+// Runs `ours` and `other` once a round, the order turned each round after an
+// uncounted warm-up, and returns the median of the rounds' ratios.
+double Alternate(int rounds, const std::function<void()>& ours, const char* otherName,
+                 const std::function<void()>& other) {
+    std::vector<double> ratios, cpuRatios;
+    for (int round = 0; round <= rounds; ++round) {
+        double a, b, cpuA, cpuB;
+        const auto run = [](const std::function<void()>& what, double& wall, double& cpu) {
+            const double before = ProcessorSeconds();
+            wall = timed(what);
+            cpu = ProcessorSeconds() - before;
+        };
+        if (round % 2) {
+            run(ours, a, cpuA);
+            run(other, b, cpuB);
+        } else {
+            run(other, b, cpuB);
+            run(ours, a, cpuA);
+        }
+        std::printf("round %d: video %.2f s (processor %.2f s), %s %.2f s (%.2f s), ratio %.3f "
+                    "(processor %.3f)%s\n",
+                    round, a, cpuA, otherName, b, cpuB, a / b, cpuA / cpuB,
+                    round == 0 ? " (warm-up)" : "");
+        if (round > 0) {
+            ratios.push_back(a / b);
+            cpuRatios.push_back(cpuA / cpuB);
+        }
+    }
+    std::printf("median ratio of processor time: %.3f\n", median(cpuRatios));
+    return median(ratios);
+}
+
 void pair(int pictures, int rounds) {
     Sample sample(std::min(pictures, 6), 1);
     const AlbumVideo video(sample.plan(pictures), VideoFormat{});
@@ -115,23 +163,11 @@ void pair(int pictures, int rounds) {
         }
         encoder.finish();
     };
-    std::vector<double> ratios;
-    for (int round = 0; round <= rounds; ++round) {
-        double a, b;
-        if (round % 2) {
-            a = timed(whole);
-            b = timed(encoderAlone);
-        } else {
-            b = timed(encoderAlone);
-            a = timed(whole);
-        }
-        std::printf("round %d: video %.2f s, encoder alone %.2f s, ratio %.3f%s\n", round, a, b,
-                    a / b, round == 0 ? " (warm-up)" : "");
-        if (round > 0)
-            ratios.push_back(a / b);
-    }
-    std::printf("%d pictures, %zu frames: median ratio %.3f\n", pictures, frames.size(),
-                median(ratios));
+    const double ratio = Alternate(rounds, whole, "encoder alone", encoderAlone);
+    std::printf("%d pictures, %zu frames: median ratio %.3f\n", pictures, frames.size(), ratio);
+    const double composing = timed([&] { video.compose([](const QImage&) {}); });
+    std::printf("composing alone: %.2f s, %.2f ms a frame\n", composing,
+                1000 * composing / double(frames.size()));
 }
 
 void againstCommandLine(int pictures, int rounds) {
@@ -184,22 +220,8 @@ void againstCommandLine(int pictures, int rounds) {
         if (QProcess::execute(QStringLiteral("ffmpeg"), args) != 0)
             std::printf("ffmpeg failed\n");
     };
-    std::vector<double> ratios;
-    for (int round = 0; round <= rounds; ++round) {
-        double a, b;
-        if (round % 2) {
-            a = timed(ours);
-            b = timed(commandLine);
-        } else {
-            b = timed(commandLine);
-            a = timed(ours);
-        }
-        std::printf("round %d: video %.2f s, ffmpeg %.2f s, ratio %.3f%s\n", round, a, b, a / b,
-                    round == 0 ? " (warm-up)" : "");
-        if (round > 0)
-            ratios.push_back(a / b);
-    }
-    std::printf("%d pictures: median ratio %.3f\n", pictures, median(ratios));
+    std::printf("%d pictures: median ratio %.3f\n", pictures,
+                Alternate(rounds, ours, "ffmpeg", commandLine));
 }
 
 void album(int pictures, int songs) {

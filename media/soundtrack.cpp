@@ -1,5 +1,6 @@
 #include "media/soundtrack.h"
 
+#include "media/fferror.h"
 #include "store/error.h"
 
 extern "C" {
@@ -16,16 +17,6 @@ extern "C" {
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-
-namespace {
-
-QString AvText(int code) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return QString::fromLocal8Bit(text);
-}
-
-} // namespace
 
 struct SoundReader::State {
     AVFormatContext* input = nullptr;
@@ -111,9 +102,9 @@ SoundReader::SoundReader(const QString& path, int sampleRate) : d_(std::make_uni
     };
     const QByteArray url = "file:" + QFile::encodeName(path);
     if (const int e = avformat_open_input(&d.input, url.constData(), nullptr, nullptr); e < 0)
-        fail(AvText(e));
+        fail(FfmpegErrorText(e));
     if (const int e = avformat_find_stream_info(d.input, nullptr); e < 0)
-        fail(AvText(e));
+        fail(FfmpegErrorText(e));
     const AVCodec* decoder = nullptr;
     d.stream = av_find_best_stream(d.input, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
     if (d.stream < 0 || !decoder)
@@ -121,7 +112,7 @@ SoundReader::SoundReader(const QString& path, int sampleRate) : d_(std::make_uni
     d.codec = avcodec_alloc_context3(decoder);
     avcodec_parameters_to_context(d.codec, d.input->streams[d.stream]->codecpar);
     if (const int e = avcodec_open2(d.codec, decoder, nullptr); e < 0)
-        fail(AvText(e));
+        fail(FfmpegErrorText(e));
     if (d.codec->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
         av_channel_layout_default(&d.codec->ch_layout, d.codec->ch_layout.nb_channels);
     AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;

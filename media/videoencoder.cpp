@@ -1,5 +1,6 @@
 #include "media/videoencoder.h"
 
+#include "media/fferror.h"
 #include "store/error.h"
 
 extern "C" {
@@ -16,12 +17,6 @@ extern "C" {
 #include <vector>
 
 namespace {
-
-QString AvText(int code) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return QString::fromLocal8Bit(text);
-}
 
 struct CodecFree {
     void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
@@ -74,7 +69,7 @@ struct VideoEncoder::State {
 
     [[noreturn]] void fail(const QString& what, int code) const {
         throw AppError(QStringLiteral("无法写入视频\"%1\"：%2（%3）")
-                           .arg(QDir::toNativeSeparators(path), what, AvText(code)));
+                           .arg(QDir::toNativeSeparators(path), what, FfmpegErrorText(code)));
     }
     void check(int code, const char* what) const {
         if (code < 0)

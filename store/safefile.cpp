@@ -272,14 +272,17 @@ UnnamedFile::~UnnamedFile() {
 }
 
 void UnnamedFile::publish() {
-    if (fd_ < 0) {
-        SyncFileToDisk(staged_);
+    const auto renameOverTarget = [this] {
         std::error_code error;
         fs::rename(fs::path(staged_.toStdU16String()), fs::path(target_.toStdU16String()), error);
         if (error)
             fail(QStringLiteral("无法写入文件"), target_, QString::fromStdString(error.message()));
         staged_.clear();
         SyncFolderOf(target_);
+    };
+    if (fd_ < 0) {
+        SyncFileToDisk(staged_);
+        renameOverTarget();
         return;
     }
 #if defined(O_TMPFILE)
@@ -293,11 +296,6 @@ void UnnamedFile::publish() {
                  AT_SYMLINK_FOLLOW) != 0)
         fail(QStringLiteral("无法写入文件"), target_, QString::fromLocal8Bit(std::strerror(errno)));
     staged_ = staged;
-    std::error_code error;
-    fs::rename(fs::path(staged_.toStdU16String()), fs::path(target_.toStdU16String()), error);
-    if (error)
-        fail(QStringLiteral("无法写入文件"), target_, QString::fromStdString(error.message()));
-    staged_.clear();
-    SyncFolderOf(target_);
+    renameOverTarget();
 #endif
 }

@@ -360,8 +360,6 @@ TEST(AlbumPanel, FolderChooserKeepsTheFolderOnCancelAndOnDriveA) {
     EXPECT_EQ(c.text("CAlbumPathPnl"), chosen);
 }
 
-} // namespace
-
 // The video rides along with the album; while it is made only the cancel
 // button takes a click, and a cancel keeps the album and leaves no video.
 TEST(AlbumPanel, WritesTheVideoBesideTheAlbumAndCancelsIt) {
@@ -380,14 +378,14 @@ TEST(AlbumPanel, WritesTheVideoBesideTheAlbumAndCancelsIt) {
     QPushButton* cancel = c.button("BusyCancelBtn");
     EXPECT_TRUE(cancel->isHidden());
     bool othersBlocked = true, cancelOpen = false;
-    const auto pressCancel = QObject::connect(c.get<QProgressBar>("JDT"),
-                                              &QProgressBar::valueChanged, [&](int value) {
-        if (value <= 0 || !cancel->isEnabled())
-            return;
-        cancelOpen = cancel->isVisible();
-        othersBlocked = !c.button("CCreateBtn")->isEnabled() && !video->isEnabled();
-        cancel->click();
-    });
+    const auto pressCancel =
+        QObject::connect(c.get<QProgressBar>("JDT"), &QProgressBar::valueChanged, [&](int value) {
+            if (value <= 0 || !cancel->isEnabled())
+                return;
+            cancelOpen = cancel->isVisible();
+            othersBlocked = !c.button("CCreateBtn")->isEnabled() && !video->isEnabled();
+            cancel->click();
+        });
     c.button("CCreateBtn")->click();
     QObject::disconnect(pressCancel);
     EXPECT_TRUE(cancelOpen);
@@ -406,3 +404,5 @@ TEST(AlbumPanel, WritesTheVideoBesideTheAlbumAndCancelsIt) {
     EXPECT_TRUE(c.prompts.messages[1].contains(file)) << c.prompts.messages[1].toStdString();
     EXPECT_TRUE(QFileInfo(file).size() > 0);
 }
+
+} // namespace
