@@ -135,8 +135,8 @@ QImage caption(QSize frame, const VideoSlide& slide) {
     const int h = frame.height();
     const int margin = frame.width() / 20;
     const int width = band.width() - 2 * margin;
-    const QFont titleFont = captionFont(h * 45 / 1000, true);
-    const QFont lineFont = captionFont(h * 32 / 1000, false);
+    const QFont titleFont = captionFont(h * 58 / 1000, true);
+    const QFont lineFont = captionFont(h * 42 / 1000, false);
     int baseline = band.height() - h * 3 / 100;
     if (!second.isEmpty()) {
         painter.setFont(lineFont);
@@ -214,7 +214,7 @@ SlideView SlideViewAt(int slide, double progress, QSize frame) {
 }
 
 QRect CaptionBand(QSize frame) {
-    const int h = frame.height() * 18 / 100;
+    const int h = frame.height() * 20 / 100;
     return QRect(0, frame.height() - h, frame.width(), h);
 }
 
