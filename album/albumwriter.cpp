@@ -91,13 +91,17 @@ struct Rendering {
     QString error; // empty once rendered
 };
 
-// A song takes seconds to render, so every core takes one at a time.
-void RenderAll(const QString& data, std::vector<Rendering>& renderings) {
+// A song takes seconds to render, so every core takes one at a time; once
+// `stopped` says so, no further one starts.
+void RenderAll(const QString& data, std::vector<Rendering>& renderings,
+               const std::function<bool()>& stopped) {
     RunParallel({int(renderings.size()),
                  0,
                  0,
                  [&](int i) {
                      Rendering& r = renderings[size_t(i)];
+                     if (stopped())
+                         return;
                      try {
                          RenderMidiToMp3(data + r.midi, data + r.mp3);
                      } catch (const AppError& e) {
@@ -204,6 +208,14 @@ AlbumResult AlbumWriter::write(const Progress& progress, const std::atomic<bool>
         name = QStringLiteral("MyAlbum(%1)").arg(k);
     AlbumResult result{base + name, {}, {}};
     const QString& album = result.folder;
+    const auto stopped = [cancel] {
+        return cancel && cancel->load();
+    };
+    // The folder is new (makeFolder refuses one that is there), so all of it goes.
+    const auto cancelled = [&] {
+        QDir(album).removeRecursively();
+        return AlbumResult{album, {}, {}, true};
+    };
     makeFolder(album);
     makeFolder(album + QStringLiteral("/Data"));
     makeFolder(album + QStringLiteral("/Web"));
@@ -278,9 +290,11 @@ AlbumResult AlbumWriter::write(const Progress& progress, const std::atomic<bool>
                      }
                      // Its copies in "Data" and in "Web": two steps.
                      gauge.at(p + m + 2 * n);
-                     return true;
+                     return !stopped();
                  },
                  {}});
+    if (stopped())
+        return cancelled();
     // The album's files can be made again, so the index is left to the cache
     // like the copies; a short write is still an error.
     WriteFileWhole(album + QStringLiteral("/pic"), index, Durability::Cached);
@@ -314,7 +328,9 @@ AlbumResult AlbumWriter::write(const Progress& progress, const std::atomic<bool>
         WriteFileWhole(album + QStringLiteral("/music"), index, Durability::Cached);
     gauge.done(picturesDone + n);
 
-    RenderAll(album + QStringLiteral("/Data/"), renderings);
+    RenderAll(album + QStringLiteral("/Data/"), renderings, stopped);
+    if (stopped())
+        return cancelled();
     for (size_t i = 0; i < music.size(); ++i) {
         const QString& file = files[i];
         QString playable = IsMidiName(file) ? QString() : file;
@@ -346,6 +362,8 @@ AlbumResult AlbumWriter::write(const Progress& progress, const std::atomic<bool>
 
     const QString viewer = QLatin1String(standard ? "data1" : "data2");
     copier.copy([&] { return library_.programDir() + viewer; }, QStringLiteral("See.exe"));
+    if (stopped())
+        return cancelled();
     const int albumDone =
         maximum() - (order_.video.isEmpty() ? 0 : VideoTiming{}.total(int(pictures.size())));
     gauge.done(albumDone);

@@ -48,6 +48,8 @@ struct AlbumResult {
     QString folder; // the album folder, without a trailing separator
     std::vector<AlbumGap> gaps;
     std::optional<AlbumVideoResult> video; // when one was asked for
+    // Cancelled before the album was whole: its folder was removed again.
+    bool cancelled = false;
 };
 
 // The video's file name in the album folder: the album's name made a plain
@@ -63,7 +65,8 @@ QString VideoFileName(const QString& album);
 // video (VideoFileName) made from the album's own copies. A copy that fails
 // leaves a gap and the album is written all the same; a folder or index file
 // that cannot be written throws AppError. A video that is cancelled or cannot
-// be written is left out whole and told in the result, the album kept.
+// be written is left out whole and told in the result, the album kept; an
+// album cancelled before it is whole leaves no folder.
 class AlbumWriter {
 public:
     using Progress = std::function<void(int)>;
@@ -74,7 +77,9 @@ public:
     // The gauge's maximum: two steps per catalogue record and one more per
     // picture of the album, for its web copies, and one per frame of a video.
     int maximum() const;
-    // `cancel`, when given, is read while the video is made.
+    // `cancel`, when given, is read between the album's files and the video's
+    // frames. Before the album is whole a cancel removes its folder; once it is,
+    // the album stays and only its video is left out.
     AlbumResult write(const Progress& progress = {},
                       const std::atomic<bool>* cancel = nullptr) const;
 

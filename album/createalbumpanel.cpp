@@ -447,6 +447,10 @@ void CreateAlbumPanel::CCreateBtnClick() {
     });
     if (!written)
         return;
+    if (result.cancelled) {
+        context_.prompts.message(QStringLiteral("像册生成已取消，没有留下像册文件夹。"));
+        return;
+    }
     const QString folder = QDir::toNativeSeparators(result.folder);
     QString text = QStringLiteral("像册生成完毕，在 ") + folder + QStringLiteral("中！\n\n") +
                    QStringLiteral("在任何电脑或手机上，用浏览器打开其中的 %1 就能观看这本像册。")

@@ -1,5 +1,6 @@
 #include "albumlibrary.h"
 
+#include "album/albumvideo.h"
 #include "app/kestrixfrm.h"
 #include "common/audiofixtures.h"
 #include "common/scriptedprompts.h"
@@ -360,11 +361,13 @@ TEST(AlbumPanel, FolderChooserKeepsTheFolderOnCancelAndOnDriveA) {
     EXPECT_EQ(c.text("CAlbumPathPnl"), chosen);
 }
 
-// The video rides along with the album; while it is made only the cancel
-// button takes a click, and a cancel keeps the album and leaves no video.
-TEST(AlbumPanel, WritesTheVideoBesideTheAlbumAndCancelsIt) {
+// The video rides along with the album. While they are made only the cancel
+// button takes a click: a cancel before the album is whole leaves no folder,
+// one during the video keeps the album and leaves no video.
+TEST(AlbumPanel, WritesTheVideoBesideTheAlbumAndCancelsEither) {
     Composer c;
     AddFamily(c.lib);
+    c.lib.addSong(TestMusic{"b1.mid", "小曲"});
     c.open();
     c.enter();
     c.prompts.folderChoices.push_back(c.out.path());
@@ -376,32 +379,52 @@ TEST(AlbumPanel, WritesTheVideoBesideTheAlbumAndCancelsIt) {
     EXPECT_EQ(c.get<QComboBox>("CVideoSizeCmb")->currentText(), QStringLiteral("720p"));
 
     QPushButton* cancel = c.button("BusyCancelBtn");
+    auto* gauge = c.get<QProgressBar>("JDT");
     EXPECT_TRUE(cancel->isHidden());
-    bool othersBlocked = true, cancelOpen = false;
-    const auto pressCancel =
-        QObject::connect(c.get<QProgressBar>("JDT"), &QProgressBar::valueChanged, [&](int value) {
-            if (value <= 0 || !cancel->isEnabled())
-                return;
-            cancelOpen = cancel->isVisible();
-            othersBlocked = !c.button("CCreateBtn")->isEnabled() && !video->isEnabled();
-            cancel->click();
-        });
-    c.button("CCreateBtn")->click();
-    QObject::disconnect(pressCancel);
-    EXPECT_TRUE(cancelOpen);
-    EXPECT_TRUE(othersBlocked);
-    EXPECT_TRUE(cancel->isHidden());
-    EXPECT_TRUE(c.frm->isEnabled());
-    ASSERT_EQ(c.prompts.messages.size(), 1);
-    EXPECT_TRUE(c.prompts.messages[0].contains(QStringLiteral("视频已取消")))
-        << c.prompts.messages[0].toStdString();
-    EXPECT_TRUE(QFileInfo(c.out.path() + "/MyAlbum/pic").isFile());
-    EXPECT_EQ(QDir(c.out.path() + "/MyAlbum").entryList({QStringLiteral("*.mp4")}), QStringList());
+    // The video's frames are the gauge's last steps: three pictures' worth.
+    const int videoSteps = VideoTiming{}.total(3);
+    struct Case {
+        const char* name;
+        std::function<bool(int)> cancelAt;
+        QString said;
+        bool albumKept;
+    };
+    const Case cases[] = {
+        {"in the album", [](int value) { return value > 0; }, QStringLiteral("像册生成已取消"),
+         false},
+        {"in the video", [&](int value) { return value > gauge->maximum() - videoSteps / 2; },
+         QStringLiteral("视频已取消"), true},
+    };
+    for (const Case& k : cases) {
+        c.prompts.messages.clear();
+        bool othersBlocked = true, cancelOpen = false;
+        const auto pressCancel =
+            QObject::connect(gauge, &QProgressBar::valueChanged, [&](int value) {
+                if (!cancel->isEnabled() || !k.cancelAt(value))
+                    return;
+                cancelOpen = cancel->isVisible();
+                othersBlocked = !c.button("CCreateBtn")->isEnabled() && !video->isEnabled();
+                cancel->click();
+            });
+        c.button("CCreateBtn")->click();
+        QObject::disconnect(pressCancel);
+        EXPECT_TRUE(cancelOpen) << k.name;
+        EXPECT_TRUE(othersBlocked) << k.name;
+        EXPECT_TRUE(cancel->isHidden()) << k.name;
+        EXPECT_TRUE(c.frm->isEnabled()) << k.name;
+        ASSERT_EQ(c.prompts.messages.size(), 1) << k.name;
+        EXPECT_TRUE(c.prompts.messages[0].contains(k.said)) << c.prompts.messages[0].toStdString();
+        const QString album = c.out.path() + "/MyAlbum";
+        EXPECT_EQ(QFileInfo(album + "/pic").isFile(), k.albumKept) << k.name;
+        EXPECT_EQ(QFileInfo::exists(album), k.albumKept) << k.name;
+        EXPECT_EQ(QDir(album).entryList({QStringLiteral("*.mp4")}), QStringList()) << k.name;
+    }
 
+    c.prompts.messages.clear();
     c.button("CCreateBtn")->click();
-    ASSERT_EQ(c.prompts.messages.size(), 2);
+    ASSERT_EQ(c.prompts.messages.size(), 1);
     const QString file = QDir::toNativeSeparators(c.out.path() + "/MyAlbum(1)/家庭.mp4");
-    EXPECT_TRUE(c.prompts.messages[1].contains(file)) << c.prompts.messages[1].toStdString();
+    EXPECT_TRUE(c.prompts.messages[0].contains(file)) << c.prompts.messages[0].toStdString();
     EXPECT_TRUE(QFileInfo(file).size() > 0);
 }
 
