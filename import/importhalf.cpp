@@ -125,6 +125,11 @@ ImportHalf::ImportHalf(AppContext& context, const HalfLayout& layout, QWidget* p
                                   QStringLiteral("撤出列表当前%1文件").arg(kind_));
     removeAll_ = MakeMenuItem(menu_, name("DelAllFile").constData(),
                               QStringLiteral("撤出列表全部%1文件").arg(kind_));
+    // Delete takes the current entry out of the list, as the menu does; the
+    // menu shows the key beside the entry.
+    removeCurrent_->setShortcut(QKeySequence::Delete);
+    removeCurrent_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    view_->addAction(removeCurrent_);
     listButtons_ = {upButton_, downButton_, saveButton_};
 
     connect(view_, &QListView::customContextMenuRequested, this,

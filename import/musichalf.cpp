@@ -66,7 +66,7 @@ void MusicImportHalf::listClicked() {
 void MusicImportHalf::LoadBtnClick() {
     const QStringList paths = context_.prompts.openFiles(
         QStringLiteral("调入音乐文件"),
-        {QStringLiteral("All (*.mp3;*.mid;*.wav)"), QStringLiteral("Mp3 File (*.mp3)"),
+        {QStringLiteral("全部 (*.mp3;*.mid;*.wav)"), QStringLiteral("Mp3 File (*.mp3)"),
          QStringLiteral("Midi File (*.mid)"), QStringLiteral("Wave File (*.wav)")});
     if (paths.isEmpty())
         return;

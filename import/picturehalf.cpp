@@ -75,7 +75,7 @@ void PictureImportHalf::previewLoaded(const QString& path, const PreviewPicture&
     if (path != previewPath_)
         return;
     APPnl->showPicture(picture);
-    ATSLab->setText(QStringLiteral("当前图片分辨率：%1×%2 dpi")
+    ATSLab->setText(QStringLiteral("当前图片分辨率：%1×%2 像素")
                         .arg(picture.size.width())
                         .arg(picture.size.height()));
 }
@@ -101,7 +101,7 @@ void PictureImportHalf::LoadBtnClick() {
     const QStringList paths = context_.prompts.openFiles(
         QStringLiteral("调入图片文件"),
         {QStringLiteral("图片 (*.jpg *.jpeg *.bmp *.heic *.heif *.png *.webp)"),
-         QStringLiteral("All (*.jpg;*.jpeg;*.bmp)"), QStringLiteral("JPEG Image File (*.jpg)"),
+         QStringLiteral("全部 (*.jpg;*.jpeg;*.bmp)"), QStringLiteral("JPEG Image File (*.jpg)"),
          QStringLiteral("JPEG Image File (*.jpeg)"), QStringLiteral("Bitmaps (*.bmp)")});
     if (paths.isEmpty())
         return;

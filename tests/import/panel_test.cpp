@@ -199,11 +199,11 @@ TEST_F(ImportWindow, PictureListLoadsShowsMovesAndRemoves) {
     EXPECT_EQ(prompts.fileDialogTitles.last(), QStringLiteral("调入图片文件"));
     EXPECT_EQ(prompts.fileDialogFilters.last(),
               (QStringList{"图片 (*.jpg *.jpeg *.bmp *.heic *.heif *.png *.webp)",
-                           "All (*.jpg;*.jpeg;*.bmp)", "JPEG Image File (*.jpg)",
+                           "全部 (*.jpg;*.jpeg;*.bmp)", "JPEG Image File (*.jpg)",
                            "JPEG Image File (*.jpeg)", "Bitmaps (*.bmp)"}));
     EXPECT_EQ(entries("APLst"), (QStringList{"a.jpg+", "b.bmp+"}));
     EXPECT_EQ(text("APListTSPnl"), QStringLiteral("图片文件列表(共2个)"));
-    EXPECT_EQ(previewCaption(), QStringLiteral("当前图片分辨率：800×600 dpi"));
+    EXPECT_EQ(previewCaption(), QStringLiteral("当前图片分辨率：800×600 像素"));
     EXPECT_EQ(find<QLabel>("APImg")->geometry(), QRect(0, 0, 164, 123));
     EXPECT_TRUE(pictureListActive());
     EXPECT_EQ(gauge()->maximum(), 3);
@@ -215,14 +215,14 @@ TEST_F(ImportWindow, PictureListLoadsShowsMovesAndRemoves) {
     load("APLoadBtn", {"b.bmp", "c.jpg"});
     EXPECT_EQ(entries("APLst"), (QStringList{"a.jpg-", "b.bmp+", "c.jpg+"}));
     EXPECT_EQ(current("APLst"), 2);
-    EXPECT_EQ(previewCaption(), QStringLiteral("当前图片分辨率：3000×1000 dpi"));
+    EXPECT_EQ(previewCaption(), QStringLiteral("当前图片分辨率：3000×1000 像素"));
     EXPECT_EQ(find<QLabel>("APImg")->geometry(), QRect(0, 34, 164, 54));
 
     load("APLoadBtn", {"a.jpg"});
     EXPECT_EQ(current("APLst"), 2) << "nothing appended";
 
     find<QListView>("APLst")->setCurrentIndex(model("APLst")->index(1, 0)); // the user's move
-    EXPECT_EQ(previewCaption(), QStringLiteral("当前图片分辨率：600×800 dpi"));
+    EXPECT_EQ(previewCaption(), QStringLiteral("当前图片分辨率：600×800 像素"));
     EXPECT_EQ(find<QLabel>("APImg")->geometry(), QRect(36, 0, 92, 123));
     button("APFileUpBtn")->click();
     button("APFileUpBtn")->click();
@@ -231,12 +231,15 @@ TEST_F(ImportWindow, PictureListLoadsShowsMovesAndRemoves) {
     button("APFileDownBtn")->click();
     EXPECT_EQ(entries("APLst"), (QStringList{"a.jpg-", "b.bmp+", "c.jpg+"}));
 
-    find<QListView>("APLst")->setCurrentIndex(model("APLst")->index(2, 0));
-    trigger("APDelNowFile");
+    // The Delete key takes the current entry out, as the menu entry does.
+    auto* pictures = find<QListView>("APLst");
+    pictures->setCurrentIndex(model("APLst")->index(2, 0));
+    pictures->setFocus();
+    QTest::keyClick(pictures, Qt::Key_Delete);
     EXPECT_EQ(entries("APLst"), (QStringList{"a.jpg-", "b.bmp+"}));
     EXPECT_EQ(current("APLst"), 1);
     EXPECT_EQ(text("APListTSPnl"), QStringLiteral("图片文件列表(共2个)"));
-    EXPECT_EQ(previewCaption(), QStringLiteral("当前图片分辨率：600×800 dpi"));
+    EXPECT_EQ(previewCaption(), QStringLiteral("当前图片分辨率：600×800 像素"));
 
     trigger("APAllUnChecked");
     EXPECT_EQ(entries("APLst"), (QStringList{"a.jpg-", "b.bmp-"}));
@@ -278,7 +281,7 @@ TEST_F(ImportWindow, PictureSaveStoresTickedEntriesAndKeepsTheRest) {
     EXPECT_EQ(entries("APLst"), QStringList{"b.jpg-"});
     EXPECT_EQ(current("APLst"), 0);
     EXPECT_EQ(text("APListTSPnl"), QStringLiteral("图片文件列表(共1个)"));
-    EXPECT_EQ(previewCaption(), QStringLiteral("当前图片分辨率：40×30 dpi"));
+    EXPECT_EQ(previewCaption(), QStringLiteral("当前图片分辨率：40×30 像素"));
     EXPECT_TRUE(pictureListActive());
     EXPECT_EQ(edit("APmcEdt")->text(), QStringLiteral(" 家庭 ")) << "defaults kept";
     EXPECT_EQ(frm->focusWidget(), find<QListView>("APLst"));
@@ -409,7 +412,7 @@ TEST_F(ImportWindow, MusicHalfPreviewsSavesAndResets) {
     load("AMLoadBtn", {"a.wav", "b.mid", "c.mp3", "a.wav"});
     EXPECT_EQ(prompts.fileDialogTitles.last(), QStringLiteral("调入音乐文件"));
     EXPECT_EQ(prompts.fileDialogFilters.last(),
-              (QStringList{"All (*.mp3;*.mid;*.wav)", "Mp3 File (*.mp3)", "Midi File (*.mid)",
+              (QStringList{"全部 (*.mp3;*.mid;*.wav)", "Mp3 File (*.mp3)", "Midi File (*.mid)",
                            "Wave File (*.wav)"}));
     EXPECT_EQ(entries("AMLst"), (QStringList{"a.wav+", "b.mid+", "c.mp3+"}));
     EXPECT_EQ(text("AMListTSPnl"), QStringLiteral("音乐文件列表(共3个)"));
@@ -572,7 +575,7 @@ TEST_F(ImportWindow, PictureListFollowsTheKeyboardAndKeepsItsCurrentEntryMarked)
     for (const auto& m : moves) {
         QTest::keyClick(list, m.key);
         EXPECT_EQ(current("APLst"), m.current) << m.size;
-        EXPECT_EQ(previewCaption(), QStringLiteral("当前图片分辨率：%1 dpi").arg(m.size));
+        EXPECT_EQ(previewCaption(), QStringLiteral("当前图片分辨率：%1 像素").arg(m.size));
     }
     QTest::keyClick(list, Qt::Key_Space);
     EXPECT_EQ(entries("APLst"), (QStringList{"a.jpg-", "b.bmp+", "c.jpg+"}));
@@ -602,10 +605,12 @@ TEST_F(ImportWindow, PicturePreviewGoesByTheExtension) {
     const struct {
         const char* name;
         const char* label; // empty: the show fails
-    } cases[] = {
-        {"old.bmp/a.jpg", "当前图片分辨率：40×30 dpi"}, {"b.JPEG", "当前图片分辨率：50×30 dpi"},
-        {"c.Bmp", "当前图片分辨率：60×30 dpi"},         {"d.png", ""},
-        {"e.HEIC", "当前图片分辨率：120×160 dpi"},      {"f.webp", "当前图片分辨率：160×120 dpi"}};
+    } cases[] = {{"old.bmp/a.jpg", "当前图片分辨率：40×30 像素"},
+                 {"b.JPEG", "当前图片分辨率：50×30 像素"},
+                 {"c.Bmp", "当前图片分辨率：60×30 像素"},
+                 {"d.png", ""},
+                 {"e.HEIC", "当前图片分辨率：120×160 像素"},
+                 {"f.webp", "当前图片分辨率：160×120 像素"}};
     for (const auto& c : cases) {
         const qsizetype errors = prompts.errors.size();
         load("APLoadBtn", {QString::fromUtf8(c.name)});
@@ -930,7 +935,7 @@ TEST_F(ImportWindow, PreviewTellsOnlyThePictureTheUserStaysOn) {
     };
 
     view->setCurrentIndex(model("APLst")->index(1, 0));
-    EXPECT_EQ(stayOn(0), QStringLiteral("当前图片分辨率：40×30 dpi"));
+    EXPECT_EQ(stayOn(0), QStringLiteral("当前图片分辨率：40×30 像素"));
     EXPECT_TRUE(find<PicturePreview>("APPnl")->showsPicture());
     EXPECT_TRUE(prompts.errors.isEmpty());
     EXPECT_EQ(entries("APLst"), (QStringList{"a.jpg+", "gone.jpg+"}));
@@ -940,7 +945,7 @@ TEST_F(ImportWindow, PreviewTellsOnlyThePictureTheUserStaysOn) {
     EXPECT_EQ(entries("APLst"), (QStringList{"a.jpg+", "gone.jpg-"}));
     EXPECT_FALSE(find<PicturePreview>("APPnl")->shownText().isEmpty());
 
-    EXPECT_EQ(stayOn(0), QStringLiteral("当前图片分辨率：40×30 dpi"));
+    EXPECT_EQ(stayOn(0), QStringLiteral("当前图片分辨率：40×30 像素"));
     EXPECT_EQ(stayOn(1), QStringLiteral("当前图片分辨率：未知"));
     EXPECT_EQ(prompts.errors.size(), 1) << "told once";
 }
