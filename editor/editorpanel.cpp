@@ -375,6 +375,9 @@ SaveOutcome EditorPanel::save() {
     const QString question = catalogue_.saveQuestion();
     if (!question.isEmpty() && !context_.prompts.confirm(question))
         return SaveOutcome::Cancelled;
+    // The item the user was on stays current after the reload, wherever the
+    // save moved it, while it is still there.
+    const QByteArray item = catalogue_.itemOf(currentRow());
     bool remains = false;
     if (!RunGuarded(context_.prompts, [&] {
             RunBusy(context_.busy, catalogue_.count(),
@@ -387,8 +390,13 @@ SaveOutcome EditorPanel::save() {
     }
     // Loaded again from what was written: an item whose files are gone can no
     // longer be unmarked or restored and written back.
-    if (RunGuarded(context_.prompts, [this] { load(); }))
+    if (RunGuarded(context_.prompts, [this] { load(); })) {
+        if (const int row = catalogue_.rowOfItem(item); row > 0) {
+            list_->makeCurrent(row);
+            list_->showCurrent();
+        }
         context_.prompts.message(texts_.saved);
+    }
     return SaveOutcome::Kept;
 }
 

@@ -3,6 +3,7 @@
 #include "editor/editfield.h"
 #include "store/choices.h"
 #include "store/progress.h"
+#include "store/records.h"
 #include "store/textfield.h"
 #include "store/tickedrows.h"
 
@@ -26,10 +27,11 @@ struct EditMarks {
 };
 
 // An editor's row: the marks, the catalogue record `info` whose texts the field
-// table names, and savedAlike(), whether a save writes two rows alike.
+// table names and whose LibraryKey() tells its item apart, and savedAlike(),
+// whether a save writes two rows alike.
 template <class Row>
 concept EditRow = std::derived_from<Row, EditMarks> && requires(const Row& a, const Row& b) {
-    a.info;
+    { LibraryKey(a.info) } -> std::same_as<QByteArray>;
     { a.savedAlike(b) } -> std::same_as<bool>;
 };
 
@@ -108,6 +110,11 @@ public:
     // empty. A text that is not a whole number changes nothing and gives false.
     virtual bool editOrderNumber(int row, const QByteArray& typed) = 0;
     virtual OrderCell orderShown() const = 0;
+
+    // The row of the item whose files go by `key` in its library (as loaded),
+    // or -1; and that key of a row.
+    virtual int rowOfItem(const QByteArray& key) const = 0;
+    virtual QByteArray itemOf(int row) const = 0;
 };
 
 // A catalogue while its editor is open: the records as loaded and the working
@@ -245,6 +252,15 @@ public:
         return true;
     }
     OrderCell orderShown() const override { return orderCell_; }
+    int rowOfItem(const QByteArray& key) const final {
+        for (int row = 0; row < int(order_.size()); ++row)
+            if (LibraryKey(at(row).loaded.info) == key)
+                return row;
+        return -1;
+    }
+    QByteArray itemOf(int row) const final {
+        return valid(row) ? LibraryKey(at(row).loaded.info) : QByteArray();
+    }
     QByteArray orderCell(int row) const {
         const auto typed = typedOrder_.find(row);
         return typed != typedOrder_.end() ? typed->second : QByteArray::number(at(row).work.xh);

@@ -33,6 +33,15 @@ struct TMusicInfoRec {
 
 #pragma pack(pop)
 
+// The name an item's files go by in its library: what tells two items apart
+// whatever their texts or places.
+inline QByteArray LibraryKey(const TPicInfoRec& r) {
+    return r.fileId.text();
+}
+inline QByteArray LibraryKey(const TMusicInfoRec& r) {
+    return r.fileName.text();
+}
+
 static_assert(sizeof(TPicInfoRec) == 121);
 static_assert(offsetof(TPicInfoRec, tm) == 21);
 static_assert(offsetof(TPicInfoRec, sj) == 42);

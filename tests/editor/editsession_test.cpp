@@ -27,6 +27,10 @@ struct Info {
     bool operator==(const Info&) const = default;
 };
 
+QByteArray LibraryKey(const Info& info) {
+    return info.name.text();
+}
+
 struct Row : EditMarks {
     Info info;
     bool savedAlike(const Row& other) const { return sc == other.sc && info == other.info; }

@@ -157,6 +157,31 @@ TEST(PicEditorWindow, NoAnswerChangesNothing) {
     EXPECT_TRUE(e.lib.hasFiles("P0"));
 }
 
+// A save keeps the picture the user was on current, wherever the save moved
+// it; one the save deleted leaves the first row current.
+TEST(PicEditorWindow, SaveKeepsThePictureTheUserWasOn) {
+    Editor e;
+    e.open();
+    e.select(0);
+    e.child<QCheckBox>("EPscChk")->click(); // P0 goes at the save
+    e.select(2);
+    e.type(e.edit("EPtmEdt"), "Sea");
+    e.prompts.answers = {true};
+    e.child<QPushButton>("EPSaveBtn")->click();
+    EXPECT_TRUE(e.prompts.errors.isEmpty()) << e.prompts.errors.join('\n').toStdString();
+    ASSERT_EQ(e.rows(), 2);
+    EXPECT_EQ(e.current(), 1);
+    EXPECT_EQ(e.edit("EPtmEdt")->text(), "Sea");
+    EXPECT_EQ(e.child<QLabel>("ENowTSPnl")->text(), "编辑当前显示图片的相关信息( 正在第2张位置 )");
+
+    e.child<QCheckBox>("EPscChk")->click(); // the current picture itself goes
+    e.prompts.answers = {true};
+    e.child<QPushButton>("EPSaveBtn")->click();
+    ASSERT_EQ(e.rows(), 1);
+    EXPECT_EQ(e.current(), 0);
+    EXPECT_EQ(e.edit("EPtmEdt")->text(), "午后");
+}
+
 TEST(PicEditorWindow, DeletingEveryPictureReturnsToStart) {
     Editor e;
     e.open();
