@@ -219,13 +219,15 @@ QRect CaptionBand(QSize frame) {
 }
 
 QImage FittedSlide(const QImage& picture, QSize frame) {
-    const QSize fitted = FitToBox(picture.size(), frame);
-    const QImage scaled = picture.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QSize fitted = FitToBox(picture.size(), frame);
     // A picture of the frame's shape, to a pixel or two, takes it whole.
-    if (std::abs(fitted.width() - frame.width()) <= 2 &&
-        std::abs(fitted.height() - frame.height()) <= 2)
-        return scaled.scaled(frame, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-            .convertToFormat(QImage::Format_RGB32);
+    const bool whole = std::abs(fitted.width() - frame.width()) <= 2 &&
+                       std::abs(fitted.height() - frame.height()) <= 2;
+    if (whole)
+        fitted = frame;
+    const QImage scaled = picture.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (whole)
+        return scaled.convertToFormat(QImage::Format_RGB32);
     // The blur is made from the fitted copy: it loses nothing a blur keeps.
     QImage base = blurredCover(scaled, frame);
     QPainter painter(&base);

@@ -331,6 +331,7 @@ AlbumResult AlbumWriter::write(const Progress& progress, const std::atomic<bool>
     RenderAll(album + QStringLiteral("/Data/"), renderings, stopped);
     if (stopped())
         return cancelled();
+    QStringList soundFiles; // what the video plays, in order
     for (size_t i = 0; i < music.size(); ++i) {
         const QString& file = files[i];
         QString playable = IsMidiName(file) ? QString() : file;
@@ -342,17 +343,8 @@ AlbumResult AlbumWriter::write(const Progress& progress, const std::atomic<bool>
                 result.gaps.push_back({QStringLiteral("Data/") + r.mp3, r.error});
         }
         web.addTrack(*music[i], file, playable);
-    }
-    QStringList playable;
-    for (size_t i = 0; i < music.size(); ++i) {
-        const QString& file = files[i];
-        if (renderingOf[i] >= 0) {
-            const Rendering& r = renderings[size_t(renderingOf[i])];
-            if (r.error.isEmpty())
-                playable << album + QStringLiteral("/Data/") + r.mp3;
-        } else if (!IsMidiName(file)) {
-            playable << album + QStringLiteral("/Data/") + file;
-        }
+        if (!playable.isEmpty())
+            soundFiles << album + QStringLiteral("/Data/") + playable;
     }
     const QLatin1String data("Data/");
     for (const AlbumGap& gap : result.gaps)
@@ -373,7 +365,7 @@ AlbumResult AlbumWriter::write(const Progress& progress, const std::atomic<bool>
         VideoPlan plan = PlanVideo(FromGbk(chosen), pictures, [&](int i) {
             return album + QLatin1Char('/') + numbered("Data/p", i + 1, ".jpg");
         });
-        plan.music = playable;
+        plan.music = soundFiles;
         AlbumVideoResult& video = result.video.emplace();
         const QString target = album + QLatin1Char('/') + VideoFileName(plan.name);
         try {

@@ -84,10 +84,10 @@ struct SoundReader::State {
                 avcodec_send_packet(codec, nullptr);
                 continue;
             }
-            if (packet->stream_index == stream && avcodec_send_packet(codec, packet) < 0 &&
-                packet->size > 0) {
-                // One bad packet of an MP3 is skipped, as players do.
-            }
+            // A packet the decoder refuses (a damaged MP3 frame) is skipped, as
+            // players do.
+            if (packet->stream_index == stream)
+                avcodec_send_packet(codec, packet);
             av_packet_unref(packet);
         }
     }

@@ -56,8 +56,6 @@ struct VideoEncoder::State {
     qint64 frames = 0;
     qint64 soundFrames = 0; // sample frames added
     qint64 soundSent = 0;   // sample frames given to the encoder
-    bool headerWritten = false;
-    bool finished = false;
 
     ~State() {
         if (muxer) {
@@ -193,7 +191,6 @@ VideoEncoder::VideoEncoder(const QString& path, const VideoFormat& format, const
     const int header = avformat_write_header(d.muxer, &options);
     av_dict_free(&options);
     d.check(header, "写入文件失败");
-    d.headerWritten = true;
 }
 
 VideoEncoder::~VideoEncoder() = default;
@@ -241,5 +238,4 @@ void VideoEncoder::finish() {
     if (d.muxer->pb->error < 0)
         d.fail(QStringLiteral("写入文件失败"), d.muxer->pb->error);
     d.check(avio_closep(&d.muxer->pb), "写入文件失败");
-    d.finished = true;
 }

@@ -62,15 +62,20 @@ QByteArray PageFile(const QString& name) {
     return file.readAll();
 }
 
-// Both pages share their head, the security policy first among it: it goes
-// into each page's own head, before the page's title.
+// Both pages share their head, the security policy first among it, and their
+// foot: the overview, the notice, the player and the shared scripts. The head
+// goes into each page's own head, before the page's title; the foot before the
+// page's own script.
 QByteArray PageHtml(const QString& page) {
     QByteArray html = PageFile(page + QStringLiteral(".html"));
     const QByteArray head = "<head>\n";
-    const qsizetype at = html.indexOf(head);
-    if (at < 0)
+    const QByteArray ownScript = "<script src=\"Web/" + page.toLatin1() + ".js\">";
+    const qsizetype headAt = html.indexOf(head);
+    const qsizetype footAt = html.indexOf(ownScript);
+    if (headAt < 0 || footAt < headAt)
         throw AppError(QStringLiteral("程序中网页像册的文件\"%1.html\"已损坏").arg(page));
-    return html.insert(at + head.size(), PageFile(QStringLiteral("head.html")));
+    html.insert(footAt, PageFile(QStringLiteral("foot.html")));
+    return html.insert(headAt + head.size(), PageFile(QStringLiteral("head.html")));
 }
 
 void MakeFolder(const QString& path) {
