@@ -3,6 +3,7 @@
 #include "media/picture.h"
 #include "store/error.h"
 #include "store/textfield.h"
+#include "toolkit/anchors.h"
 #include "toolkit/busy.h"
 #include "toolkit/preview.h"
 #include "toolkit/prompts.h"
@@ -93,7 +94,9 @@ std::vector<ListColumn> AlbumMusicColumns(const AlbumComposer& composer) {
 
 CreateAlbumPanel::CreateAlbumPanel(AppContext& context, QWidget* parent)
     : WorkPanel(context, parent), composer_(context.library) {
-    setFixedSize(705, 377);
+    setMinimumSize(705, 377);
+    resize(minimumSize());
+    anchors_ = new Anchors(this, size());
     buildAlbumStep();
     buildMusicStep();
     buildTypeAndFolderSteps();
@@ -102,6 +105,7 @@ CreateAlbumPanel::CreateAlbumPanel(AppContext& context, QWidget* parent)
 void CreateAlbumPanel::buildAlbumStep() {
     Pnl_ListTS =
         heading(this, "Pnl_ListTS", QStringLiteral("① 选择准备生成的像册"), QRect(0, 0, 705, 20));
+    anchors_->add(Pnl_ListTS, kWider);
 
     auto* bar = new QFrame(this);
     bar->setGeometry(0, 24, 462, 28);
@@ -154,8 +158,21 @@ void CreateAlbumPanel::buildAlbumStep() {
     connect(CPSeePrevBtn, &QPushButton::clicked, this, &CreateAlbumPanel::CPSeePrevBtnClick);
     connect(CPSeeNextBtn, &QPushButton::clicked, this, &CreateAlbumPanel::CPSeeNextBtnClick);
 
+    // In a larger window the picture takes the extra width and half the extra
+    // height; the music list under it the other half.
     CPPnl =
         new PicturePreview(this, "CPPnl", "CPImg", QRect(466, 23, 237, 178), QColor(48, 52, 60));
+    anchors_->add(browse, Follow::Down(0.5, 0.5));
+    anchors_->add(CPPnl, Follow{0, 1, 0, 0.5});
+    // A sharper picture for the new size once the window stops changing.
+    auto* sharpen = new QTimer(this);
+    sharpen->setSingleShot(true);
+    sharpen->setInterval(150);
+    connect(CPPnl, &PicturePreview::resized, sharpen, qOverload<>(&QTimer::start));
+    connect(sharpen, &QTimer::timeout, this, [this] {
+        if (CPPnl->showsPicture())
+            P_ShowPicture();
+    });
 }
 
 void CreateAlbumPanel::buildMusicStep() {
@@ -175,6 +192,10 @@ void CreateAlbumPanel::buildMusicStep() {
         "CMLst", new TickedTable(composer_.musicTicks(), AlbumMusicColumns(composer_), nullptr),
         this);
     CMLst->setGeometry(0, 228, 462, 149);
+    CMLst->widenColumnsPast(462);
+    anchors_->add(CMListTSPnl, kWider.andDown(0.5, 0.5));
+    anchors_->add({CMPlayTSShape, CMPrevBtn, CMPlayBtn, CMNextBtn}, Follow{1, 1, 0.5, 0.5});
+    anchors_->add(CMLst, kWider.andDown(0.5, 1));
     // With the keyboard focus the list's border turns the selection's colour and
     // thickens inwards, so that the rows keep their place.
     CMLst->setStyleSheet(QStringLiteral(
@@ -212,7 +233,12 @@ void CreateAlbumPanel::buildMusicStep() {
 
 void CreateAlbumPanel::buildTypeAndFolderSteps() {
     const int x = 466, w = 239;
-    heading(this, nullptr, QStringLiteral("③ 选择像册生成类型"), QRect(x, 206, w, 20));
+    // In a larger window the column keeps to the right: the type beside the
+    // music list's heading, the folder and the buttons at the foot.
+    const Follow typeStep{1, 1, 0.5, 0.5};
+    anchors_->add(
+        heading(this, nullptr, QStringLiteral("③ 选择像册生成类型"), QRect(x, 206, w, 20)),
+        typeStep);
     auto radio = [&](const char* name, const char* caption, const char* note, int y) {
         auto* button = new QRadioButton(QString::fromUtf8(caption), this);
         button->setObjectName(QLatin1String(name));
@@ -220,6 +246,7 @@ void CreateAlbumPanel::buildTypeAndFolderSteps() {
         QLabel* explain =
             MakeLabel(this, QString::fromUtf8(note), QRect(x + 26, y + 16, w - 28, 15));
         explain->setStyleSheet(QStringLiteral("color: rgb(96, 96, 96);"));
+        anchors_->add({button, explain}, typeStep);
         return button;
     };
     CBZRadio = radio("CBZRadio", "标准完全类型", "适合已输入了完整的图片音乐信息", 227);
@@ -241,8 +268,11 @@ void CreateAlbumPanel::buildTypeAndFolderSteps() {
     CVideoSizeCmb->setGeometry(x + w - 62, 290, 62, 20);
     CVideoSizeCmb->setEnabled(false);
     connect(CVideoChk, &QCheckBox::toggled, CVideoSizeCmb, &QWidget::setEnabled);
+    anchors_->add({CVideoChk, CVideoSizeCmb}, typeStep);
 
-    heading(this, nullptr, QStringLiteral("④ 选择像册生成路径"), QRect(x, 312, w, 18));
+    anchors_->add(
+        heading(this, nullptr, QStringLiteral("④ 选择像册生成路径"), QRect(x, 312, w, 18)),
+        kToCorner);
     CAlbumPathPnl =
         MakeCaption(this, "CAlbumPathPnl", outputFolderAtStart(), QRect(x, 331, 172, 20));
     CAlbumPathPnl->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -257,6 +287,7 @@ void CreateAlbumPanel::buildTypeAndFolderSteps() {
     CExitBtn = MakeButton(this, "CExitBtn", QStringLiteral("返回主界面"));
     CExitBtn->setGeometry(x + 140, 353, 99, 24);
     connect(CExitBtn, &QPushButton::clicked, this, &CreateAlbumPanel::CExitBtnClick);
+    anchors_->add({CAlbumPathPnl, CSelectPathBtn, CCreateBtn, CExitBtn}, kToCorner);
 }
 
 void CreateAlbumPanel::enter() {

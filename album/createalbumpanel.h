@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+class Anchors;
 class IndicatorShape;
 class MusicPreview;
 class PicturePreview;
@@ -58,6 +59,7 @@ private:
     void reportPictureFailures();
 
     AlbumComposer composer_;
+    Anchors* anchors_ = nullptr; // where the controls go in a larger window
     MusicPreview* preview_ = nullptr;
     bool deferReports_ = false;         // inside the busy state of the entry
     QStringList pictureFailures_;       // waiting for the busy state to end

@@ -9,6 +9,7 @@
 #include "store/parallel.h"
 #include "store/programlock.h"
 #include "store/savejournal.h"
+#include "toolkit/anchors.h"
 #include "toolkit/busy.h"
 #include "toolkit/prompts.h"
 #include "toolkit/tickedlist.h"
@@ -51,6 +52,11 @@ protected:
         sky.setColorAt(0, QColor(236, 242, 250));
         sky.setColorAt(1, QColor(200, 214, 236));
         p.fillRect(rect(), sky);
+        // Drawn for the first size, centred in a larger one as its buttons are.
+        const QRect middle =
+            Anchors::placed(QRect(0, 0, kClientWidth, kWorkHeight), {0.5, 0.5, 0.5, 0.5},
+                            QSize(kClientWidth, kWorkHeight), size());
+        p.translate(middle.topLeft());
 
         // Three tilted photo frames on the left.
         const QColor frames[] = {QColor(240, 200, 150), QColor(170, 205, 170),
@@ -118,16 +124,15 @@ TKestrixFrm::TKestrixFrm(const QString& programDir, Prompts& prompts,
       player_(std::move(player)), context_{Library(programDir), prompts, *this, player_.get()} {
     setObjectName(QStringLiteral("KestrixFrm"));
     setWindowTitle(QStringLiteral("Zelvora   ") + QLatin1String(kEdition));
-    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(makeTopBar());
     work_ = new QStackedWidget(this);
-    work_->setFixedHeight(kWorkHeight);
+    work_->setMinimumSize(kClientWidth, kWorkHeight);
     work_->addWidget(makeStartPanel());
     layout->addWidget(work_);
     layout->addWidget(makeBottomBar());
@@ -174,7 +179,9 @@ QWidget* TKestrixFrm::makeTopBar() {
 QWidget* TKestrixFrm::makeStartPanel() {
     MainPnl = new StartBackground(work_);
     MainPnl->setObjectName(QStringLiteral("MainPnl"));
-    MainPnl->setFixedSize(kClientWidth, kWorkHeight);
+    MainPnl->resize(kClientWidth, kWorkHeight);
+    // The picture and the buttons stay together in the middle of a larger window.
+    auto* anchors = new Anchors(MainPnl, MainPnl->size());
 
     struct Start {
         QPushButton*& button;
@@ -198,6 +205,7 @@ QWidget* TKestrixFrm::makeStartPanel() {
     for (const Start& s : buttons) {
         s.button = MakeButton(MainPnl, s.name, QString::fromUtf8(s.caption));
         s.button->setGeometry(495, top, 170, 40);
+        anchors->add(s.button, {0.5, 0.5, 0.5, 0.5});
         connect(s.button, &QPushButton::clicked, this, s.handler);
         s.button->setToolTip(QString::fromUtf8(s.hint));
         top += 52;
@@ -266,7 +274,9 @@ void TKestrixFrm::closeEvent(QCloseEvent* event) {
 }
 
 void TKestrixFrm::FormCreate() {
-    setFixedSize(kClientWidth, kTopHeight + kWorkHeight + kBottomHeight);
+    // The first size is the smallest: every control has its place there.
+    setMinimumSize(kClientWidth, kTopHeight + kWorkHeight + kBottomHeight);
+    resize(minimumSize());
     work_->setCurrentWidget(MainPnl);
     finishInterruptedSave();
     RefreshStartButtons();

@@ -2,6 +2,7 @@
 
 #include "editor/formbinder.h"
 #include "store/textfield.h"
+#include "toolkit/anchors.h"
 #include "toolkit/busy.h"
 #include "toolkit/prompts.h"
 #include "toolkit/tickedlist.h"
@@ -34,7 +35,9 @@ EditorPanel::EditorPanel(AppContext& context, EditCatalogue& catalogue, SaveText
                          QWidget* parent)
     : WorkPanel(context, parent), catalogue_(catalogue), texts_(std::move(texts)) {
     // The catalogue is a member of the panel made after this: not used here.
-    setFixedSize(705, 377);
+    setMinimumSize(705, 377);
+    resize(minimumSize());
+    anchors_ = new Anchors(this, size());
     form_ = new FormBinder([this] { return currentRow(); }, this);
 }
 
@@ -48,6 +51,7 @@ TickedList* EditorPanel::buildList(const char* name, const QRect& where) {
     }
     list_ = new TickedList(name, new TickedTable(catalogue_, std::move(columns), nullptr), this);
     list_->setGeometry(where);
+    list_->widenColumnsPast(where.width());
     connect(list_, &TickedList::clickedAnywhere, this, &EditorPanel::listClicked);
     return list_;
 }
@@ -63,6 +67,9 @@ void EditorPanel::buildForm(const FormGrid& grid) {
         const int y = grid.top + form.row * grid.rowHeight;
         const QString caption = QString::fromUtf8(form.caption);
         const QRect place(x + grid.captionWidth, y, form.width, 22);
+        // Each column takes half the form's extra width.
+        const double start = form.column == 0 ? 0 : grid.widen / 2;
+        const Follow stays = Follow::Across(start, start);
         QWidget* control = nullptr;
         if (look.kind == FieldKind::Mark && form.captionOnBox) {
             auto* box = new QCheckBox(caption, this);
@@ -70,7 +77,7 @@ void EditorPanel::buildForm(const FormGrid& grid) {
             box->setGeometry(x, y, form.width, 22);
             control = box;
         } else {
-            MakeLabel(this, caption, QRect(x, y, grid.captionWidth, 22));
+            anchors_->add(MakeLabel(this, caption, QRect(x, y, grid.captionWidth, 22)), stays);
             if (look.kind == FieldKind::Mark) {
                 control = new QCheckBox(this);
                 control->setGeometry(place);
@@ -88,6 +95,10 @@ void EditorPanel::buildForm(const FormGrid& grid) {
             }
         }
         control->setObjectName(QLatin1String(form.name));
+        // Free text widens; numbers, dates and marks keep their size.
+        const bool text =
+            look.kind != FieldKind::Mark && look.kind != FieldKind::Order && !form.mask;
+        anchors_->add(control, text ? Follow::Across(start, start + grid.widen / 2) : stays);
         if (form.tip)
             control->setToolTip(QString::fromUtf8(form.tip));
         bindField(field, control);
@@ -137,9 +148,10 @@ void EditorPanel::bindField(int field, QWidget* control) {
     });
 }
 
-void EditorPanel::buildBatchBox(const BatchLayout& layout) {
+QGroupBox* EditorPanel::buildBatchBox(const BatchLayout& layout) {
     auto* box = new QGroupBox(QString::fromUtf8(layout.title), this);
     box->setGeometry(layout.where);
+    auto* anchors = new Anchors(box, box->size());
     for (int field = 0; field < catalogue_.fieldCount(); ++field)
         if (catalogue_.look(field).batch.radio)
             batch_.push_back({field, nullptr, nullptr, nullptr});
@@ -185,7 +197,9 @@ void EditorPanel::buildBatchBox(const BatchLayout& layout) {
             connect(combo, &QComboBox::activated, edit,
                     [combo, edit](int index) { ShowWhole(edit, combo->itemText(index)); });
             line.picks = combo;
+            anchors->add(combo, kWider);
         }
+        anchors->add(line.value, kWider);
     }
     batchButton_ = MakeButton(box, layout.button, QStringLiteral("确定"));
     batchButton_->setGeometry(
@@ -194,6 +208,8 @@ void EditorPanel::buildBatchBox(const BatchLayout& layout) {
     if (layout.buttonTip)
         batchButton_->setToolTip(QString::fromUtf8(layout.buttonTip));
     connect(batchButton_, &QPushButton::clicked, this, &EditorPanel::enterBatch);
+    anchors->add(batchButton_, kToRight);
+    return box;
 }
 
 QMenu* EditorPanel::buildMenu(const char* name, const std::vector<MenuItem>& items) {

@@ -9,8 +9,10 @@
 #include <functional>
 #include <vector>
 
+class Anchors;
 class FormBinder;
 class QComboBox;
+class QGroupBox;
 class QLineEdit;
 class QMenu;
 class QPushButton;
@@ -25,6 +27,9 @@ struct FormGrid {
     int captionWidth;
     int top;
     int rowHeight;
+    // The share of the panel's extra width the form takes in a larger window:
+    // its text boxes widen, the right column moving by half of it.
+    double widen = 0;
 };
 
 // The batch box: a radio button per field, the value's edit after it, and the
@@ -81,7 +86,8 @@ protected:
     // Every field's control in the form, in the table's order, bound to the
     // current row.
     void buildForm(const FormGrid& grid);
-    void buildBatchBox(const BatchLayout& layout);
+    // Its value boxes widen with the box, its button keeps to the right.
+    QGroupBox* buildBatchBox(const BatchLayout& layout);
     QMenu* buildMenu(const char* name, const std::vector<MenuItem>& items);
     // The save button, then the button that returns to the start panel.
     void buildButtons(const char* saveName, const QString& caption, const QRect& saveAt,
@@ -123,6 +129,8 @@ protected:
     void enterBatch();
 
     EditCatalogue& catalogue_;
+    // Where the panel's controls go in a larger window.
+    Anchors* anchors_ = nullptr;
     TickedList* list_ = nullptr;
     FormBinder* form_ = nullptr;
     QPushButton* batchButton_ = nullptr;

@@ -13,6 +13,10 @@ const HalfLayout& PictureHalfLayout() {
     static const HalfLayout layout = {
         .prefix = "AP",
         .kind = QStringLiteral("图片"),
+        .size = QSize(356, 342),
+        .listDown = 0.5,
+        .defaultsFrom = 0.5,
+        .defaultsSpan = 0.5,
         .title = QStringLiteral("① 为系统图片库加入图片"),
         .list = QRect(10, 47, 340, 112),
         .loadButton = QRect(10, 312, 164, 28),
@@ -59,6 +63,10 @@ const HalfLayout& MusicHalfLayout() {
     static const HalfLayout layout = {
         .prefix = "AM",
         .kind = QStringLiteral("音乐"),
+        .size = QSize(349, 342),
+        .listDown = 1,
+        .defaultsFrom = 0,
+        .defaultsSpan = 1,
         .title = QStringLiteral("② 为系统音乐库加入音乐"),
         .list = QRect(6, 47, 333, 150),
         .loadButton = QRect(6, 282, 164, 28),

@@ -3,6 +3,7 @@
 #include "store/choices.h"
 
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <vector>
 
@@ -47,8 +48,15 @@ struct DefaultGrid {
 struct HalfLayout {
     const char* prefix; // "AP" or "AM", the object names' first letters
     QString kind;       // "图片" or "音乐", as the captions and the menu say it
-    QString title;      // above the list's caption bar
-    QRect list;         // the caption bar lies above it
+    QSize size;         // the half's size in the smallest window
+    // In a larger window: the share of the half's extra height the list takes,
+    // and where across the half the default box starts and how much of the
+    // extra width it takes; it moves down with the list's bottom.
+    double listDown;
+    double defaultsFrom;
+    double defaultsSpan;
+    QString title; // above the list's caption bar
+    QRect list;    // the caption bar lies above it
     QRect loadButton, saveButton;
     QString loadText, saveText;
     DefaultGrid grid;

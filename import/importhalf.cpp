@@ -5,6 +5,7 @@
 #include "media/readproblem.h"
 #include "store/error.h"
 #include "store/parallel.h"
+#include "toolkit/anchors.h"
 #include "toolkit/busy.h"
 #include "toolkit/preview.h"
 #include "toolkit/widgets.h"
@@ -76,6 +77,8 @@ protected:
 
 ImportHalf::ImportHalf(AppContext& context, const HalfLayout& layout, QWidget* parent)
     : QWidget(parent), context_(context), layout_(layout), kind_(layout.kind) {
+    resize(layout.size);
+    anchors_ = new Anchors(this, size());
     MakeTitle(this, layout.title, QRect(layout.list.left(), 4, 330, 20));
     const QString prefix = QLatin1String(layout.prefix);
     const auto name = [&](const char* suffix) {
@@ -113,6 +116,11 @@ ImportHalf::ImportHalf(AppContext& context, const HalfLayout& layout, QWidget* p
     loadButton_->setGeometry(layout.loadButton);
     saveButton_ = MakeButton(this, name("SaveBtn").constData(), layout.saveText);
     saveButton_->setGeometry(layout.saveButton);
+    anchors_->add(caption_, kWider);
+    anchors_->add({upButton_, downButton_}, kToRight);
+    anchors_->add(view_, kWider.andDown(0, layout.listDown));
+    anchors_->add(loadButton_, Follow{0, 0.5, 1, 1});
+    anchors_->add(saveButton_, Follow{0.5, 1, 1, 1});
 
     menu_ = new QMenu(this);
     menu_->setObjectName(QLatin1String(name("Menu")));
@@ -160,6 +168,12 @@ void ImportHalf::addDefault(const DefaultField& entry, const QString& blank) {
     line.on = MakeSwitch(this, entry.check, QString::fromUtf8(entry.caption),
                          QRect(left, top, grid.switchWidth, 20));
     const QRect box(left + grid.switchWidth, top, grid.boxWidth, 20);
+    // The columns share the box's extra width; the lines follow the list's bottom.
+    const int columns = grid.columnStep > 0 ? 2 : 1;
+    const double share = layout_.defaultsSpan / columns;
+    const double from = layout_.defaultsFrom + entry.column * share;
+    const double down = layout_.listDown;
+    anchors_->add(line.on, Follow{from, from, down, down});
     if (entry.mask) {
         QLineEdit* edit =
             MakeMaskedBox(this, entry.edit, QString::fromUtf8(entry.mask), blank, box);
@@ -175,7 +189,10 @@ void ImportHalf::addDefault(const DefaultField& entry, const QString& blank) {
         connect(picks, &QComboBox::activated, line.edit,
                 [picks, edit = line.edit](int index) { edit->setText(picks->itemText(index)); });
         line.picks = picks;
+        anchors_->add(picks, Follow{from, from + share, down, down});
     }
+    anchors_->add(line.edit, entry.mask ? Follow{from, from, down, down}
+                                        : Follow{from, from + share, down, down});
     defaults_.push_back(line);
 }
 

@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <functional>
 
+class Anchors;
 class AppError;
 class BusyScope;
 class ImportList;
@@ -128,6 +129,8 @@ protected:
     virtual void listEmptied() {}
 
     AppContext& context_;
+    // Where the half's controls go in a larger window.
+    Anchors* anchors_;
     ImportList* list_;
     QListView* view_;
     QLabel* caption_;

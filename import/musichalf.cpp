@@ -6,6 +6,7 @@
 #include "media/readproblem.h"
 #include "store/catalogfields.h"
 #include "store/library.h"
+#include "toolkit/anchors.h"
 #include "toolkit/busy.h"
 #include "toolkit/preview.h"
 #include "toolkit/prompts.h"
@@ -27,7 +28,10 @@ MusicImportHalf::MusicImportHalf(AppContext& context, QWidget* parent)
     AMPlayBtn->setGeometry(x + 259, 27, 28, 18);
     listButtons_ << AMPlayBtn;
 
-    MakeTitle(this, QStringLiteral("保存音乐同时按以下设置保存文字信息"), QRect(x, 203, 333, 20));
+    anchors_->add({AMPlayTSShape, AMPlayBtn}, kToRight);
+    anchors_->add(MakeTitle(this, QStringLiteral("保存音乐同时按以下设置保存文字信息"),
+                            QRect(x, 203, 333, 20)),
+                  kToBottom);
     buildDefaults(MusicFields());
 
     // A file marked as unusable is not played: its reason is in the list already.

@@ -2,6 +2,7 @@
 
 #include "import/musichalf.h"
 #include "import/picturehalf.h"
+#include "toolkit/anchors.h"
 #include "toolkit/widgets.h"
 
 #include <QLabel>
@@ -10,8 +11,13 @@
 PicMusicAddPanel::PicMusicAddPanel(AppContext& context, QWidget* parent)
     : WorkPanel(context, parent), pictures_(new PictureImportHalf(context, this)),
       music_(new MusicImportHalf(context, this)) {
+    resize(705, 377);
+    setMinimumSize(size());
+    auto* anchors = new Anchors(this, size());
     pictures_->setGeometry(0, 0, 356, 342);
     music_->setGeometry(356, 0, 349, 342);
+    anchors->add(pictures_, Follow{0, 0.5, 0, 1});
+    anchors->add(music_, Follow{0.5, 1, 0, 1});
 
     auto* note = new QLabel(QStringLiteral("说明：两列表中[√]标记文件为有效保存文件"), this);
     note->setGeometry(10, 348, 400, 20);
@@ -19,6 +25,8 @@ PicMusicAddPanel::PicMusicAddPanel(AppContext& context, QWidget* parent)
 
     auto* exitBtn = MakeButton(this, "APMExitBtn", QStringLiteral("返回主界面"));
     exitBtn->setGeometry(600, 343, 95, 27);
+    anchors->add(note, kToBottom);
+    anchors->add(exitBtn, kToCorner);
     connect(exitBtn, &QPushButton::clicked, this, &PicMusicAddPanel::APMExitBtnClick);
     // Left half before right, the way the panel reads.
     setTabOrder(pictures_, music_);

@@ -8,6 +8,7 @@
 #include "store/catalogfields.h"
 #include "store/error.h"
 #include "store/library.h"
+#include "toolkit/anchors.h"
 #include "toolkit/busy.h"
 #include "toolkit/preview.h"
 #include "toolkit/previewloader.h"
@@ -28,6 +29,15 @@ PictureImportHalf::PictureImportHalf(AppContext& context, QWidget* parent)
                                QRect(178, 163, 172, 34));
     header->setWordWrap(true);
     header->setStyleSheet(QStringLiteral("color: rgb(40, 70, 130);"));
+    // Under the list, the picture takes the height the list leaves and half the
+    // extra width; the default box beside it the other half.
+    anchors_->add(APPnl, Follow{0, 0.5, 0.5, 1});
+    anchors_->add(ATSLab, kWider.andDown(1, 1));
+    anchors_->add(header, Follow{0.5, 1, 0.5, 0.5});
+    connect(APPnl, &PicturePreview::resized, this, [this] {
+        if (!previewPath_.isEmpty())
+            loader_->request(previewPath_, APPnl->size());
+    });
     loader_ = new PreviewLoader(this, PictureProblem);
     connect(loader_, &PreviewLoader::loaded, this, &PictureImportHalf::previewLoaded);
     connect(loader_, &PreviewLoader::failed, this, &PictureImportHalf::previewFailed);

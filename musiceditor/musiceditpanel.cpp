@@ -1,6 +1,7 @@
 #include "musiceditor/musiceditpanel.h"
 
 #include "store/error.h"
+#include "toolkit/anchors.h"
 #include "toolkit/busy.h"
 #include "toolkit/preview.h"
 #include "toolkit/prompts.h"
@@ -8,6 +9,7 @@
 #include "toolkit/widgets.h"
 
 #include <QAction>
+#include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -35,11 +37,12 @@ MusicEditPanel::MusicEditPanel(AppContext& context, QWidget* parent)
       model_(context.library) {
     EMNowTSPnl = MakeListCaption(this, "EMNowTSPnl", QRect(0, 0, 468, 22));
     EMNowTSPnl->setText(QStringLiteral("编辑当前曲目信息"));
-    buildForm({.left = 4, .right = 238, .captionWidth = 44, .top = 30, .rowHeight = 27});
+    buildForm(
+        {.left = 4, .right = 238, .captionWidth = 44, .top = 30, .rowHeight = 27, .widen = 1});
     // The batch box at the form's right.
-    buildBatchBox({"批量编辑列表中的已选曲目", QRect(472, 0, 233, 166), QRect(8, 22, 62, 22),
-                   QRect(72, 22, 150, 22), 27, 2, "EMInputtyBtn",
-                   "把所选一项的值填入列表中所有打勾的曲目"});
+    QGroupBox* batch = buildBatchBox({"批量编辑列表中的已选曲目", QRect(472, 0, 233, 166),
+                                      QRect(8, 22, 62, 22), QRect(72, 22, 150, 22), 27, 2,
+                                      "EMInputtyBtn", "把所选一项的值填入列表中所有打勾的曲目"});
     buildList();
     using A = MenuAction;
     QMenu* menu = buildMenu("EMMenu", {{"EMDelAllFile", "准备删除全部曲目", A::MarkAll},
@@ -62,6 +65,12 @@ MusicEditPanel::MusicEditPanel(AppContext& context, QWidget* parent)
                                                   list_,     saveButton_, exitButton_};
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
+
+    // A larger window widens the form and the list; the list takes its height.
+    anchors_->add({EMNowTSPnl, EMListTSPnl}, kWider);
+    anchors_->add({batch, EMPlayTSShape, EMPrevBtn, EMPlayBtn, EMNextBtn, EMShortBtn}, kToRight);
+    anchors_->add(list_, kFill);
+    anchors_->add({saveButton_, exitButton_}, kToCorner);
 }
 
 void MusicEditPanel::buildList() {

@@ -3,6 +3,7 @@
 #include "media/picture.h"
 #include "store/description.h"
 #include "store/error.h"
+#include "toolkit/anchors.h"
 #include "toolkit/busy.h"
 #include "toolkit/previewloader.h"
 #include "toolkit/prompts.h"
@@ -11,12 +12,16 @@
 
 #include <QComboBox>
 #include <QFrame>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
 
 namespace {
+
+// The share of a larger window's extra width that goes to the form and list.
+constexpr double kLeftShare = 0.5;
 
 QString listCaption(int n) {
     return QStringLiteral("系统图片库全部图片信息列表( 共") + QString::number(n) +
@@ -45,8 +50,9 @@ PicEditPanel::PicEditPanel(AppContext& context, QWidget* parent)
     buildSearchBar();
     buildList();
     // The batch box beside the list, under the preview.
-    buildBatchBox({"批量编辑列表中的已选图片", QRect(472, 176, 233, 162), QRect(6, 22, 82, 22),
-                   QRect(90, 22, 136, 22), 26, 4, "EPInputtyBtn", nullptr, true});
+    QGroupBox* batch =
+        buildBatchBox({"批量编辑列表中的已选图片", QRect(472, 176, 233, 162), QRect(6, 22, 82, 22),
+                       QRect(90, 22, 136, 22), 26, 4, "EPInputtyBtn", nullptr, true});
     connect(batchButton_, &QPushButton::clicked, list_, &TickedList::showCurrent);
     using A = MenuAction;
     buildMenu("EPMenu", {{"EPAllChecked", "全部图片选择状态", A::TickAll},
@@ -60,17 +66,36 @@ PicEditPanel::PicEditPanel(AppContext& context, QWidget* parent)
 
     buildButtons("EPSaveBtn", QStringLiteral("保存图片编辑信息"), QRect(472, 342, 132, 30),
                  "EPExitBtn", QRect(608, 342, 95, 30));
+
+    // A larger window shares its width between the form and list on the left
+    // and the picture on the right; the list and the picture take its height.
+    anchors_->add({ENowTSPnl, searchBar_, EPsmEdt, EListTSPnl}, Follow::Across(0, kLeftShare));
+    anchors_->add(list_, Follow{0, kLeftShare, 0, 1});
+    anchors_->add(EPPnl, Follow{kLeftShare, 1, 0, 1});
+    anchors_->add(batch, Follow{kLeftShare, 1, 1, 1});
+    anchors_->add({saveButton_, exitButton_}, kToCorner);
+    (new Anchors(EListTSPnl, EListTSPnl->size()))->add(EPShortBtn, kToRight);
+    connect(EPPnl, &PicturePreview::resized, this, [this] {
+        if (!previewPath_.isEmpty())
+            loader_->request(previewPath_, EPPnl->size());
+    });
 }
 
 void PicEditPanel::buildForm() {
     ENowTSPnl = MakeListCaption(this, "ENowTSPnl", QRect(0, 0, 468, 20));
 
-    const FormGrid grid{.left = 2, .right = 236, .captionWidth = 92, .top = 50, .rowHeight = 24};
+    const FormGrid grid{.left = 2,
+                        .right = 236,
+                        .captionWidth = 92,
+                        .top = 50,
+                        .rowHeight = 24,
+                        .widen = kLeftShare};
     EditorPanel::buildForm(grid);
 
     const int descriptionTop = grid.top + 3 * grid.rowHeight;
-    MakeLabel(this, QStringLiteral("输入图片详细说明(限150字)："),
-              QRect(grid.right, descriptionTop, 230, 22));
+    anchors_->add(MakeLabel(this, QStringLiteral("输入图片详细说明(限150字)："),
+                            QRect(grid.right, descriptionTop, 230, 22)),
+                  Follow::Across(kLeftShare / 2, kLeftShare / 2));
     EPsmEdt = new QPlainTextEdit(this);
     EPsmEdt->setObjectName(QStringLiteral("EPsmEdt"));
     EPsmEdt->setGeometry(grid.left, descriptionTop + grid.rowHeight, 464, 50);
@@ -85,6 +110,7 @@ void PicEditPanel::buildForm() {
 
 void PicEditPanel::buildSearchBar() {
     auto* bar = new QFrame(this);
+    searchBar_ = bar;
     bar->setGeometry(0, 22, 468, 25);
     bar->setFrameStyle(QFrame::StyledPanel | QFrame::Plain);
     MakeLabel(bar, QStringLiteral(" 搜索："), QRect(2, 2, 42, 21));

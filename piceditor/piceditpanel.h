@@ -51,6 +51,7 @@ private:
     QString previewPath_;          // of the current row's picture
     QSet<QByteArray> undecodable_; // pictures already reported this visit
     QString memoText_;             // the memo's last text within its limit
+    QWidget* searchBar_ = nullptr;
 
     QLabel* ENowTSPnl = nullptr;
     QLabel* EListTSPnl = nullptr;

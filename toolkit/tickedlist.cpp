@@ -137,7 +137,8 @@ void TickedTable::rowsGone() {
     endResetModel();
 }
 
-TickedList::TickedList(const char* name, TickedTable* table, QWidget* parent) : QTableView(parent) {
+TickedList::TickedList(const char* name, TickedTable* table, QWidget* parent)
+    : QTableView(parent), table_(table) {
     setObjectName(QLatin1String(name));
     setModel(table);
     table->setParent(this);
@@ -201,4 +202,36 @@ QModelIndex TickedList::moveCursor(CursorAction action, Qt::KeyboardModifiers mo
     if (action == MoveHome || action == MoveEnd)
         modifiers |= Qt::ControlModifier;
     return QTableView::moveCursor(action, modifiers);
+}
+
+void TickedList::widenColumnsPast(int width) {
+    laidOutWidth_ = width;
+    widenColumns();
+}
+
+void TickedList::resizeEvent(QResizeEvent* event) {
+    QTableView::resizeEvent(event);
+    widenColumns();
+}
+
+void TickedList::widenColumns() {
+    if (laidOutWidth_ <= 0)
+        return;
+    const int extra = std::max(0, width() - laidOutWidth_);
+    int shared = 0;
+    for (int c = 0; c < table_->columnCount(); ++c)
+        if (table_->widens(c))
+            shared += table_->width(c);
+    // Cumulative rounding: the columns together take exactly the extra width.
+    int given = 0, sharedSoFar = 0;
+    for (int c = 0; c < table_->columnCount(); ++c) {
+        if (!table_->widens(c)) {
+            setColumnWidth(c, table_->width(c));
+            continue;
+        }
+        sharedSoFar += table_->width(c);
+        const int upTo = shared > 0 ? int(qint64(extra) * sharedSoFar / shared) : 0;
+        setColumnWidth(c, table_->width(c) + upTo - given);
+        given = upTo;
+    }
 }

@@ -36,6 +36,11 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
     int width(int column) const { return column == 0 ? 24 : columns_[column - 1].width; }
+    // A column of text that may be cut takes a share of a list's extra width;
+    // ticks, marks and numbers keep theirs.
+    bool widens(int column) const {
+        return column > 0 && columns_[column - 1].tip && columns_[column - 1].width >= 50;
+    }
 
     // While held, the rows may change on another thread: the table shows none of
     // them and tells its views nothing; release() tells them all at once, on the
@@ -79,6 +84,9 @@ public:
     void makeCurrent(int row);
     // Scrolls the least needed to show the current row whole.
     void showCurrent();
+    // Wider than `width`, the list shares the extra width out among its text
+    // columns in proportion to their own widths.
+    void widenColumnsPast(int width);
 
 signals:
     // The current row changed, or was made current again.
@@ -90,4 +98,11 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void widenColumns();
+
+    TickedTable* table_;
+    int laidOutWidth_ = 0;
 };

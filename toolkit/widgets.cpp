@@ -299,6 +299,7 @@ PicturePreview::PicturePreview(QWidget* parent, const char* boxName, const char*
 }
 
 void PicturePreview::showText(const QString& text) {
+    picture_ = {};
     image_->setPixmap(QPixmap());
     image_->setScaledContents(false);
     image_->setText(text);
@@ -307,16 +308,31 @@ void PicturePreview::showText(const QString& text) {
 }
 
 void PicturePreview::showPicture(const PreviewPicture& picture) {
+    picture_ = picture;
     image_->setScaledContents(true);
-    const QSize fitted = FitToBox(picture.size, size());
-    const int w = fitted.width(), h = fitted.height();
-    image_->setGeometry((width() - w) / 2, (height() - h) / 2, w, h);
-    image_->setPixmap(QPixmap::fromImage(
-        picture.image.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+    fit();
     image_->show();
 }
 
+void PicturePreview::fit() {
+    const QSize fitted = FitToBox(picture_.size, size());
+    const int w = fitted.width(), h = fitted.height();
+    image_->setGeometry((width() - w) / 2, (height() - h) / 2, w, h);
+    image_->setPixmap(QPixmap::fromImage(
+        picture_.image.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+}
+
+void PicturePreview::resizeEvent(QResizeEvent* event) {
+    QFrame::resizeEvent(event);
+    if (showsPicture())
+        fit();
+    else if (!image_->isHidden())
+        image_->setGeometry(4, 4, width() - 8, height() - 8);
+    emit resized();
+}
+
 void PicturePreview::clearPicture() {
+    picture_ = {};
     image_->hide();
     image_->clear();
 }

@@ -97,9 +97,12 @@ QString FitInsertion(const QString& before, const QString& after, int limit,
 // would drop those positions altogether.
 QString MaskedBoxText(const QLineEdit* box);
 
-// A fixed box that shows a picture fitted into it with its proportions kept and
-// centred. The box and its image carry their own object names.
+// A box that shows a picture fitted into it with its proportions kept and
+// centred. The box and its image carry their own object names. A box that
+// grows fits its picture again at once and tells its panel, which may load a
+// sharper one for the new size.
 class PicturePreview : public QFrame {
+    Q_OBJECT
 public:
     PicturePreview(QWidget* parent, const char* boxName, const char* imageName, const QRect& where,
                    const QColor& background);
@@ -111,6 +114,15 @@ public:
     bool showsPicture() const;
     QString shownText() const;
 
+signals:
+    void resized();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void fit();
+
     QLabel* image_;
+    PreviewPicture picture_;
 };

@@ -45,12 +45,13 @@ struct Window {
     QProgressBar* gauge() const { return frm->findChild<QProgressBar*>("JDT"); }
 };
 
-TEST(MainWindow, OpensAsFixedSizeStartPanel) {
+TEST(MainWindow, OpensAtItsFirstSizeOnTheStartPanel) {
     Window w;
     w.open();
     EXPECT_EQ(w.frm->windowTitle().left(10), QStringLiteral("Zelvora   "));
     EXPECT_EQ(w.frm->size(), QSize(705, 431));
-    EXPECT_EQ(w.frm->minimumSize(), w.frm->maximumSize());
+    EXPECT_EQ(w.frm->minimumSize(), QSize(705, 431));
+    EXPECT_GT(w.frm->maximumWidth(), 4000) << "it may grow";
     EXPECT_EQ(w.shown()->objectName(), QStringLiteral("MainPnl"));
     EXPECT_EQ(w.status(), QString());
     const char* captions[][2] = {{"IntoAddPMBtn", "加入图片与音乐"},
