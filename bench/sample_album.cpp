@@ -21,7 +21,11 @@
 
 // Generates two albums from a sample family library with photos painted here, as
 // the album panel does: <folder>/standard (for data1) and <folder>/music (for
-// data2). For trying the viewers and for their screenshots.
+// data2). For trying the viewers and for their screenshots. With --library it
+// writes the sample library itself into a program folder, for trying the
+// program and for its screenshots:
+//   sample_album <folder>
+//   sample_album --library <program folder>
 namespace {
 
 constexpr QSize kPhoto(1600, 1200);
@@ -305,8 +309,13 @@ bool WriteAlbum(const Library& lib, AlbumType type, const QString& album, QSize 
 
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
+    if (argc == 3 && QByteArray(argv[1]) == "--library") {
+        const Library lib(QString::fromLocal8Bit(argv[2]));
+        WriteLibrary(lib);
+        return QFile::remove(lib.programDir() + QStringLiteral("camera.jpg")) ? 0 : 1;
+    }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: sample_album <folder>\n");
+        std::fprintf(stderr, "usage: sample_album <folder> | --library <program folder>\n");
         return 2;
     }
     const QString folder = QString::fromLocal8Bit(argv[1]);

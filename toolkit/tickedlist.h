@@ -37,9 +37,10 @@ public:
 
     int width(int column) const { return column == 0 ? 24 : columns_[column - 1].width; }
     // A column of text that may be cut takes a share of a list's extra width;
-    // ticks, marks and numbers keep theirs.
+    // ticks, marks, numbers and dates keep theirs.
     bool widens(int column) const {
-        return column > 0 && columns_[column - 1].tip && columns_[column - 1].width >= 50;
+        const ListColumn* c = column > 0 ? &columns_[column - 1] : nullptr;
+        return c && c->tip && !c->narrowFont && c->width >= 50;
     }
 
     // While held, the rows may change on another thread: the table shows none of
