@@ -152,7 +152,8 @@ ImportHalf::ImportHalf(AppContext& context, const HalfLayout& layout, QWidget* p
     connect(removeAll_, &QAction::triggered, this, &ImportHalf::DelAllFileClick);
 }
 
-void ImportHalf::addDefault(const DefaultField& entry, const QString& blank) {
+void ImportHalf::addDefault(const DefaultField& entry, const QString& blank,
+                            QString (*problem)(const QString& value)) {
     const DefaultGrid& grid = layout_.grid;
     const int left = grid.left + entry.column * grid.columnStep;
     const int top = grid.top + entry.row * grid.rowStep;
@@ -161,8 +162,8 @@ void ImportHalf::addDefault(const DefaultField& entry, const QString& blank) {
                          QRect(left, top, grid.switchWidth, 20));
     const QRect box(left + grid.switchWidth, top, grid.boxWidth, 20);
     if (entry.mask) {
-        QLineEdit* edit =
-            MakeMaskedBox(this, entry.edit, QString::fromUtf8(entry.mask), blank, box);
+        QLineEdit* edit = MakeMaskedBox(this, entry.edit, QString::fromUtf8(entry.mask), blank, box,
+                                        entry.normalise, problem);
         connect(edit, &QLineEdit::textEdited, this, [edit, normalise = entry.normalise] {
             ReplaceKeepingCursor(edit, normalise(MaskedBoxText(edit)));
         });
@@ -232,6 +233,14 @@ void ImportHalf::emptyList() {
     showEmpty();
     clearDefaults(false);
     listEmptied();
+}
+
+bool ImportHalf::hasTicked() const {
+    return list_->tickedCount() > 0;
+}
+
+void ImportHalf::SaveBtnClick() {
+    save();
 }
 
 void ImportHalf::FileUpBtnClick() {
