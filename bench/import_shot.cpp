@@ -28,7 +28,7 @@ public:
     bool confirm(const QString&) override { return false; }
     void error(const QString&) override {}
     SaveChoice askSave(const QString&) override { return SaveChoice::Cancel; }
-    QStringList openFiles(const QString&, const QStringList&) override {
+    QStringList openFiles(const QString&, const QStringList&, const QString&) override {
         return files.isEmpty() ? QStringList() : files.takeFirst();
     }
     QString chooseFolder(const QString&) override { return {}; }

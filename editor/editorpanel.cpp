@@ -88,7 +88,8 @@ void EditorPanel::buildForm(const FormGrid& grid) {
                 control = edit;
             } else if (form.mask) {
                 control = MakeMaskedBox(this, form.name, QString::fromUtf8(form.mask),
-                                        blankOf(catalogue_, field), place);
+                                        blankOf(catalogue_, field), place, form.normalise,
+                                        catalogue_.problem(field));
             } else {
                 control = MakeEdit(this, form.name, place,
                                    form.bytes ? form.bytes : catalogue_.capacity(field));
@@ -177,7 +178,8 @@ QGroupBox* EditorPanel::buildBatchBox(const BatchLayout& layout) {
         const QRect place = lineOf(layout.value, batch).adjusted(0, 0, batch.list ? -18 : 0, 0);
         if (look.form.mask) {
             QLineEdit* edit = MakeMaskedBox(box, batch.edit, QString::fromUtf8(look.form.mask),
-                                            blankOf(catalogue_, line.field), place);
+                                            blankOf(catalogue_, line.field), place,
+                                            look.form.normalise, catalogue_.problem(line.field));
             connect(edit, &QLineEdit::textChanged, edit, [this, edit, field = line.field] {
                 const QString value = maskedValue(catalogue_.look(field), edit);
                 if (edit->displayText() != value)

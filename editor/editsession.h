@@ -93,12 +93,17 @@ public:
     virtual QByteArray placeholder(int field) const = 0;
     // GBK text of a list cell; the form shows a Text field's cell too.
     virtual QByteArray cell(int row, int field) const = 0;
+    // Why a Text field cannot take a value (a date no calendar has); null
+    // when it takes every value.
+    using ValueProblem = QString (*)(const QString& value);
+    virtual ValueProblem problem(int field) const = 0;
     // The user's typing into a Text field: trimmed, the placeholder when empty,
-    // cut to the field; a masked box's value is stored as it is.
+    // cut to the field; a masked box's value is stored as it is. A value the
+    // field refuses (problem()) changes nothing.
     virtual void edit(int row, int field, const QByteArray& typed) = 0;
     // Gives the value, taken as edit() takes it, to every ticked row and
     // returns it. A field with a pick list offers it there, even with no row
-    // ticked.
+    // ticked. A value the field refuses changes nothing and gives an empty text.
     virtual QByteArray batch(int field, const QByteArray& typed) = 0;
     virtual const QList<QByteArray>& choices(int field) const = 0;
 
@@ -167,9 +172,16 @@ public:
         return fields_[field].field->text.get(work(row).info);
     }
 
+    ValueProblem problem(int field) const override {
+        const Field& f = fields_[field];
+        return f.field ? f.field->problem : nullptr;
+    }
+
     void edit(int row, int field, const QByteArray& typed) override {
         const Field& f = fields_[field];
         const QByteArray value = stored(f, typed);
+        if (refused(f, value))
+            return;
         written(row, field, value);
         change(row, [&](Row& r) { f.field->text.set(r.info, value); });
     }
@@ -177,6 +189,8 @@ public:
     QByteArray batch(int field, const QByteArray& typed) override {
         const Field& f = fields_[field];
         const QByteArray value = stored(f, typed);
+        if (refused(f, value))
+            return {};
         for (int row = 0; row < count(); ++row)
             if (ticks_[row])
                 f.field->text.set(at(row).work.info, value);
@@ -432,6 +446,9 @@ private:
     }
     static QByteArray stored(const Field& f, const QByteArray& typed) {
         return f.look.form.mask ? typed : TextOrPlaceholder(typed, f.field->placeholder());
+    }
+    static bool refused(const Field& f, const QByteArray& value) {
+        return !f.field->problemOf(FromGbk(value)).isEmpty();
     }
     bool has(int row, int field) const {
         const Field& f = fields_[field];

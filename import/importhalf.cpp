@@ -160,7 +160,8 @@ ImportHalf::ImportHalf(AppContext& context, const HalfLayout& layout, QWidget* p
     connect(removeAll_, &QAction::triggered, this, &ImportHalf::DelAllFileClick);
 }
 
-void ImportHalf::addDefault(const DefaultField& entry, const QString& blank) {
+void ImportHalf::addDefault(const DefaultField& entry, const QString& blank,
+                            QString (*problem)(const QString& value)) {
     const DefaultGrid& grid = layout_.grid;
     const int left = grid.left + entry.column * grid.columnStep;
     const int top = grid.top + entry.row * grid.rowStep;
@@ -175,8 +176,8 @@ void ImportHalf::addDefault(const DefaultField& entry, const QString& blank) {
     const double down = layout_.listDown;
     anchors_->add(line.on, Follow{from, from, down, down});
     if (entry.mask) {
-        QLineEdit* edit =
-            MakeMaskedBox(this, entry.edit, QString::fromUtf8(entry.mask), blank, box);
+        QLineEdit* edit = MakeMaskedBox(this, entry.edit, QString::fromUtf8(entry.mask), blank, box,
+                                        entry.normalise, problem);
         connect(edit, &QLineEdit::textEdited, this, [edit, normalise = entry.normalise] {
             ReplaceKeepingCursor(edit, normalise(MaskedBoxText(edit)));
         });
@@ -249,6 +250,14 @@ void ImportHalf::emptyList() {
     showEmpty();
     clearDefaults(false);
     listEmptied();
+}
+
+bool ImportHalf::hasTicked() const {
+    return list_->tickedCount() > 0;
+}
+
+void ImportHalf::SaveBtnClick() {
+    save();
 }
 
 void ImportHalf::FileUpBtnClick() {

@@ -40,15 +40,21 @@ public:
     // Everything back as on entry, the switches off and the pick lists emptied.
     void reset();
 
+    // Whether a save would store anything: an entry is listed and ticked.
+    bool hasTicked() const;
+    // Stores the ticked entries as the save button does, with its messages;
+    // returns whether every one of them was stored.
+    virtual bool save() = 0;
+
     ImportList* list() const { return list_; }
     QListView* view() const { return view_; }
     QPushButton* loadButton() const { return loadButton_; }
     QPushButton* saveButton() const { return saveButton_; }
 
 private slots:
-    // The load and save buttons: a half's own.
+    // The load button: a half's own.
     virtual void LoadBtnClick() = 0;
-    virtual void SaveBtnClick() = 0;
+    void SaveBtnClick();
     void FileUpBtnClick();
     void FileDownBtnClick();
     void AllCheckedClick();
@@ -60,10 +66,10 @@ protected:
     // The default box: a line per entry of the layout's table, each with the
     // blank of its field in `fields`, the catalogue's field table.
     template <class Field> void buildDefaults(const std::vector<Field>& fields) {
-        for (const DefaultField& entry : layout_.defaults)
-            addDefault(entry, entry.mask
-                                  ? FromGbk(FieldNamed(fields, entry.field).field.placeholder())
-                                  : QString());
+        for (const DefaultField& entry : layout_.defaults) {
+            const auto& field = FieldNamed(fields, entry.field).field;
+            addDefault(entry, entry.mask ? FromGbk(field.placeholder()) : QString(), field.problem);
+        }
     }
     // Each pick list: its fixed entries, then its field's values in `records`.
     template <class Field, class Record>
@@ -153,7 +159,9 @@ private:
         QLineEdit* edit;
         QComboBox* picks;
     };
-    void addDefault(const DefaultField& entry, const QString& blank);
+    // `problem`: why the field cannot take a value, as its table says.
+    void addDefault(const DefaultField& entry, const QString& blank,
+                    QString (*problem)(const QString& value));
     static void showChoices(QComboBox* picks, const ChoiceList& choices);
 
     const HalfLayout& layout_;

@@ -35,6 +35,21 @@ void FillTexts(Record& record, const std::vector<Field>& fields, const ImportDef
     }
 }
 
+// A default that its field refuses (a date no calendar has) stops the save before
+// anything is written.
+template <class Field>
+void RefuseImpossible(const std::vector<Field>& fields, const ImportDefaults& defaults) {
+    for (const DefaultText& d : defaults) {
+        if (!d.on)
+            continue;
+        const auto& field = FieldNamed(fields, d.field).field;
+        const QByteArray text = TrimText(ToGbk(d.text));
+        if (const QString problem = field.problemOf(FromGbk(text));
+            !text.isEmpty() && !problem.isEmpty())
+            throw AppError(problem);
+    }
+}
+
 } // namespace
 
 TPicInfoRec MakePictureRecord(const ImportDefaults& defaults, const QString& fileId,
@@ -328,6 +343,7 @@ ImportOutcome SaveNotingDigests(const Library& library, const std::vector<Import
 ImportOutcome SavePictures(const Library& library, const std::vector<ImportEntry>& entries,
                            const ImportDefaults& defaults, const std::function<void(int)>& progress,
                            int workers, int batchEntries) {
+    RefuseImpossible(PictureFields(), defaults);
     std::vector<std::pair<QByteArray, FileDigest>> digests;
     ImportOutcome outcome =
         SaveNotingDigests(library, entries, defaults, progress, workers, batchEntries, digests);
@@ -340,6 +356,7 @@ ImportOutcome SavePictures(const Library& library, const std::vector<ImportEntry
 ImportOutcome SaveMusic(const Library& library, const std::vector<ImportEntry>& entries,
                         const ImportDefaults& defaults, const std::function<void(int)>& progress,
                         int batchEntries) {
+    RefuseImpossible(MusicFields(), defaults);
     ImportOutcome outcome;
     const int n = int(entries.size());
     if (std::none_of(entries.begin(), entries.end(), [](const ImportEntry& e) { return e.ticked; }))

@@ -71,7 +71,8 @@ void MusicImportHalf::LoadBtnClick() {
     const QStringList paths = context_.prompts.openFiles(
         QStringLiteral("调入音乐文件"),
         {QStringLiteral("全部 (*.mp3;*.mid;*.wav)"), QStringLiteral("Mp3 File (*.mp3)"),
-         QStringLiteral("Midi File (*.mid)"), QStringLiteral("Wave File (*.wav)")});
+         QStringLiteral("Midi File (*.mid)"), QStringLiteral("Wave File (*.wav)")},
+        UserFolder(QStandardPaths::MusicLocation));
     if (paths.isEmpty())
         return;
     preview_->StopIfPlaying();
@@ -99,11 +100,11 @@ void MusicImportHalf::LoadBtnClick() {
         context_.prompts.error(failure);
 }
 
-void MusicImportHalf::SaveBtnClick() {
+bool MusicImportHalf::save() {
     preview_->StopIfPlaying();
     if (list_->tickedCount() == 0) {
         context_.prompts.message(QStringLiteral("根据你的设置，列表中没有标记为√的音乐可供保存！"));
-        return;
+        return false;
     }
     const ImportDefaults defaults = defaultTexts();
     ImportOutcome outcome;
@@ -135,6 +136,7 @@ void MusicImportHalf::SaveBtnClick() {
     // The busy state took the focus away from the save button, which a complete
     // save has disabled.
     (saveButton_->isEnabled() ? saveButton_ : loadButton_)->setFocus();
+    return ran && list_->tickedCount() == 0;
 }
 
 void MusicImportHalf::AMLstClick() {

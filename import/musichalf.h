@@ -12,12 +12,13 @@ class MusicImportHalf : public ImportHalf {
 public:
     MusicImportHalf(AppContext& context, QWidget* parent);
 
+    bool save() override;
+
 private slots:
     void AMLstClick();
 
 private:
     void LoadBtnClick() override;
-    void SaveBtnClick() override;
     void readChoices() override;
     void currentPicked() override;
     void listClicked() override;

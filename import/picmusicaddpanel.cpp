@@ -3,10 +3,12 @@
 #include "import/musichalf.h"
 #include "import/picturehalf.h"
 #include "toolkit/anchors.h"
+#include "toolkit/prompts.h"
 #include "toolkit/widgets.h"
 
 #include <QLabel>
 #include <QPushButton>
+#include <algorithm>
 
 PicMusicAddPanel::PicMusicAddPanel(AppContext& context, QWidget* parent)
     : WorkPanel(context, parent), pictures_(new PictureImportHalf(context, this)),
@@ -38,7 +40,31 @@ void PicMusicAddPanel::enter() {
     music_->enter();
 }
 
+bool PicMusicAddPanel::mayLeave() {
+    QList<ImportHalf*> ticked;
+    for (ImportHalf* half : std::initializer_list<ImportHalf*>{pictures_, music_})
+        if (half->hasTicked())
+            ticked << half;
+    if (ticked.isEmpty())
+        return true;
+    switch (
+        context_.prompts.askSave(QStringLiteral("列表中标记为 √ 的文件还没有保存，要保存吗？"))) {
+    case SaveChoice::Save:
+        // A half that did not save all leaves its list and messages on show,
+        // and the other half waits.
+        return std::all_of(ticked.begin(), ticked.end(),
+                           [](ImportHalf* half) { return half->save(); });
+    case SaveChoice::Discard:
+        return true;
+    case SaveChoice::Cancel:
+        break;
+    }
+    return false;
+}
+
 void PicMusicAddPanel::APMExitBtnClick() {
+    if (!mayLeave())
+        return;
     pictures_->reset();
     music_->reset();
     emit finished();

@@ -13,6 +13,9 @@ public:
     PicMusicAddPanel(AppContext& context, QWidget* parent = nullptr);
 
     void enter() override;
+    // With ticked files listed, asks whether to save them: the panel may be
+    // left after "不保存", or after "保存" when every ticked file was saved.
+    bool mayLeave() override;
 
 private slots:
     void APMExitBtnClick();

@@ -112,7 +112,8 @@ void PictureImportHalf::LoadBtnClick() {
         QStringLiteral("调入图片文件"),
         {QStringLiteral("图片 (*.jpg *.jpeg *.bmp *.heic *.heif *.png *.webp)"),
          QStringLiteral("全部 (*.jpg;*.jpeg;*.bmp)"), QStringLiteral("JPEG Image File (*.jpg)"),
-         QStringLiteral("JPEG Image File (*.jpeg)"), QStringLiteral("Bitmaps (*.bmp)")});
+         QStringLiteral("JPEG Image File (*.jpeg)"), QStringLiteral("Bitmaps (*.bmp)")},
+        UserFolder(QStandardPaths::PicturesLocation));
     if (paths.isEmpty())
         return;
     QString failure;
@@ -148,11 +149,11 @@ void PictureImportHalf::LoadBtnClick() {
         context_.prompts.message(note);
 }
 
-void PictureImportHalf::SaveBtnClick() {
+bool PictureImportHalf::save() {
     if (list_->tickedCount() == 0) {
         context_.prompts.message(
             QStringLiteral("根据你的设置，列表中没有标记为 √ 的图片可供保存！"));
-        return;
+        return false;
     }
     const ImportDefaults defaults = defaultTexts();
     ImportOutcome outcome;
@@ -167,7 +168,7 @@ void PictureImportHalf::SaveBtnClick() {
     if (!saved) {
         // Nothing was saved; the error is shown and the list is as it was.
         saveButton_->setFocus();
-        return;
+        return false;
     }
     if (outcome.left.empty()) {
         emptyList();
@@ -175,7 +176,7 @@ void PictureImportHalf::SaveBtnClick() {
                                  damagedNote(outcome));
         // The save button is disabled now; loading is what is left to do.
         loadButton_->setFocus();
-        return;
+        return true;
     }
     showLeft(outcome, 0);
     // The summary names the files that failed; the preview box says it again.
@@ -191,4 +192,6 @@ void PictureImportHalf::SaveBtnClick() {
                        outcome)) +
             damagedNote(outcome));
     view_->setFocus();
+    // Failed entries stay ticked; those left unticked were never to be saved.
+    return list_->tickedCount() == 0;
 }

@@ -13,13 +13,14 @@ class PictureImportHalf : public ImportHalf {
 public:
     PictureImportHalf(AppContext& context, QWidget* parent);
 
+    bool save() override;
+
 private slots:
     void previewLoaded(const QString& path, const PreviewPicture& picture);
     void previewFailed(const QString& path, const QString& reason);
 
 private:
     void LoadBtnClick() override;
-    void SaveBtnClick() override;
     void readChoices() override;
     void currentPicked() override;
     void listEmptied() override;

@@ -4,6 +4,7 @@
 #include "media/readproblem.h"
 #include "store/error.h"
 
+#include <QColor>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -49,12 +50,12 @@ void CheckSize(const QString& path, QSize size) {
         Fail(path, QStringLiteral("图片太大(%1)，不能读取").arg(text));
 }
 
-// Transparent parts on white, as a page shows them; the result has no alpha.
-QImage OnWhite(const QImage& image) {
+// Transparent parts on the see-through ground; the result has no alpha.
+QImage Flattened(const QImage& image) {
     if (!image.hasAlphaChannel())
         return image.convertToFormat(QImage::Format_RGB888);
     QImage out(image.size(), QImage::Format_RGB888);
-    out.fill(Qt::white);
+    out.fill(QColor::fromRgb(kSeeThroughGround));
     QPainter painter(&out);
     painter.drawImage(0, 0, image);
     painter.end();
@@ -169,7 +170,7 @@ QImage DecodeHeif(const QString& path) {
                        .arg(heif.size().height()));
     // The view's pixels go with libheif's image: what is returned owns its own.
     const QImage view(plane, w, h, stride, alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
-    return alpha ? OnWhite(view) : view.copy();
+    return alpha ? Flattened(view) : view.copy();
 }
 
 // --- PNG, through Qt ---
@@ -193,7 +194,7 @@ QImage DecodePng(const QString& path) {
     const QImage image = PngReader(reader, path).read();
     if (image.isNull())
         ThrowQtReadFailure(path, reader, FileFormat::Png, ReadCause::Damaged);
-    return OnWhite(image);
+    return Flattened(image);
 }
 
 // --- WebP, through libwebp ---
@@ -268,7 +269,7 @@ QImage DecodeWebP(const QString& path) {
         WebPFailure(path, status);
     if (!webp.features.has_alpha)
         return rgba.convertToFormat(QImage::Format_RGB888);
-    return OnWhite(rgba);
+    return Flattened(rgba);
 }
 
 } // namespace

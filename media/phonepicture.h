@@ -22,6 +22,12 @@ struct PhonePictureHeader {
 // large to decode.
 PhonePictureHeader ReadPhonePictureHeader(const QString& path, PhoneFormat format);
 
-// The whole picture, upright, as RGB888; transparent parts lie on white.
+// What the transparent parts of a picture lie on once it has no alpha: a
+// middle grey, as far from white as from black, so that a white sticker and a
+// black line drawing both stand out from it; the preview boxes are of it too.
+inline constexpr QRgb kSeeThroughGround = 0xFF808080;
+
+// The whole picture, upright, as RGB888; transparent parts lie on
+// kSeeThroughGround.
 // Throws AppError like ReadPhonePictureSize, and when the data do not decode.
 QImage DecodePhonePicture(const QString& path, PhoneFormat format);

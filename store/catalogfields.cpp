@@ -1,12 +1,14 @@
 #include "store/catalogfields.h"
 
+#include "store/choices.h"
+
 const std::vector<PictureField>& PictureFields() {
     static const std::vector<PictureField> fields = {
         {.field = {&TPicInfoRec::mc, "album", Placeholder::pending}},
         {.field = {&TPicInfoRec::tm, "title", Placeholder::notEntered},
          .inAlbum = &TAlbumPicRec::tm,
          .key = "title"},
-        {.field = {&TPicInfoRec::sj, "date", Placeholder::noDate},
+        {.field = {&TPicInfoRec::sj, "date", Placeholder::noDate, DateProblem},
          .inAlbum = &TAlbumPicRec::sj,
          .key = "date"},
         {.field = {&TPicInfoRec::dd, "place", Placeholder::notEntered},

@@ -5,6 +5,7 @@
 #include "store/textfield.h"
 
 #include <QByteArray>
+#include <QString>
 #include <cstdlib>
 #include <functional>
 #include <string_view>
@@ -37,6 +38,11 @@ template <class Record> struct RecordField {
     RecordText<Record> text;
     const char* name = "";
     QByteArray (*placeholder)() = nullptr;
+    // Why a value cannot go into the field (a date no calendar has), or
+    // nothing; none: every value can.
+    QString (*problem)(const QString& value) = nullptr;
+
+    QString problemOf(const QString& value) const { return problem ? problem(value) : QString(); }
 
     // A trimmed text counts as entered unless it is the placeholder; an empty
     // text counts as entered.

@@ -3,6 +3,7 @@
 #include "store/catalogfields.h"
 #include "store/textfield.h"
 
+#include <QDate>
 #include <QString>
 
 ChoiceList::ChoiceList(const QList<QByteArray>& fixed) {
@@ -86,4 +87,30 @@ QString NormaliseDateText(const QString& boxText) {
         date += pattern[i] == QLatin1Char('9') ? blankAsZero(c) : pattern[i];
     }
     return date;
+}
+
+QString DateProblem(const QString& date) {
+    static const QString pattern = QStringLiteral("9999年99月99日");
+    bool digits = date.size() == pattern.size();
+    for (qsizetype i = 0; digits && i < pattern.size(); ++i)
+        digits = pattern[i] == QLatin1Char('9') ? date[i].isDigit() && date[i].unicode() < 128
+                                                : date[i] == pattern[i];
+    if (!digits)
+        return QStringLiteral("“%1”不是日期：日期写作“0000年00月00日”，不知道的部分写 00。")
+            .arg(date);
+    const int year = date.left(4).toInt(), month = date.mid(5, 2).toInt(),
+              day = date.mid(8, 2).toInt();
+    const QString none = QStringLiteral("没有“%1”这一天：").arg(date);
+    if (month > 12)
+        return none + QStringLiteral("月份是 01 到 12，不知道时写 00。");
+    if (year == 0 || month == 0) {
+        if (day > 31)
+            return none + QStringLiteral("日是 01 到 31，不知道时写 00。");
+        return {};
+    }
+    const int last = QDate(year, month, 1).daysInMonth();
+    if (day > last)
+        return none +
+               QStringLiteral("%1年%2月只有 %3 天。").arg(date.left(4), date.mid(5, 2)).arg(last);
+    return {};
 }

@@ -43,3 +43,9 @@ MusicChoices MusicChoicesOf(const std::vector<TMusicInfoRec>& records);
 QString NormaliseYearText(const QString& boxText);
 // Date box: "9999年99月99日".
 QString NormaliseDateText(const QString& boxText);
+
+// Why a date as the date box writes it ("2004年05月06日") is none, or nothing
+// when it is one. 00 stands for a part not known: a month is 00 to 12, a day 00
+// to the last of its month, 29 February only in a leap year, and up to 31 while
+// the year or the month is not known.
+QString DateProblem(const QString& date);

@@ -5,7 +5,9 @@
 #include "toolkit/widgets.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -126,12 +128,13 @@ void DialogPrompts::error(const QString& text) {
     QMessageBox::critical(parent_, QApplication::applicationName(), text);
 }
 
-QStringList DialogPrompts::openFiles(const QString& title, const QStringList& filters) {
+QStringList DialogPrompts::openFiles(const QString& title, const QStringList& filters,
+                                     const QString& startFolder) {
     NormalCursor normal;
     QStringList qtFilters;
     for (const QString& f : filters)
         qtFilters << QtFileFilter(f);
-    QFileDialog dialog(parent_, title, lastFolder_);
+    QFileDialog dialog(parent_, title, lastFolder_.isEmpty() ? startFolder : lastFolder_);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setNameFilters(qtFilters);
@@ -146,6 +149,11 @@ QStringList DialogPrompts::openFiles(const QString& title, const QStringList& fi
 QString DialogPrompts::chooseFolder(const QString& title) {
     NormalCursor normal;
     return QFileDialog::getExistingDirectory(parent_, title, lastFolder_);
+}
+
+QString UserFolder(QStandardPaths::StandardLocation kind) {
+    const QString folder = QStandardPaths::writableLocation(kind);
+    return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QDir::homePath();
 }
 
 QString QtFileFilter(const QString& filter) {

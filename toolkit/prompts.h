@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -22,8 +23,11 @@ public:
     // Save, don't save or cancel: the question before work with unsaved
     // changes is left.
     virtual SaveChoice askSave(const QString& text) = 0;
-    // filters are display texts such as "All (*.jpg;*.jpeg;*.bmp)"; empty = cancelled
-    virtual QStringList openFiles(const QString& title, const QStringList& filters) = 0;
+    // filters are display texts such as "All (*.jpg;*.jpeg;*.bmp)"; empty =
+    // cancelled. `startFolder` is where the first file dialog of a session
+    // opens; later ones open where the last one was left.
+    virtual QStringList openFiles(const QString& title, const QStringList& filters,
+                                  const QString& startFolder) = 0;
     virtual QString chooseFolder(const QString& title) = 0; // empty = cancelled
 };
 
@@ -36,13 +40,19 @@ public:
     bool confirm(const QString& text) override;
     void error(const QString& text) override;
     SaveChoice askSave(const QString& text) override;
-    QStringList openFiles(const QString& title, const QStringList& filters) override;
+    QStringList openFiles(const QString& title, const QStringList& filters,
+                          const QString& startFolder) override;
     QString chooseFolder(const QString& title) override;
 
 private:
     QWidget* parent_ = nullptr;
     QString lastFolder_; // where the last file dialog was left
 };
+
+// The user's own folder of that kind (QStandardPaths::PicturesLocation or
+// MusicLocation), where files are first looked for; the home folder when the
+// system names none that exists.
+QString UserFolder(QStandardPaths::StandardLocation kind);
 
 // "All (*.jpg;*.jpeg;*.bmp)" -> "All (*.jpg *.jpeg *.bmp)": Qt splits a filter's
 // patterns on blanks.

@@ -138,7 +138,9 @@ QLineEdit* MakeEdit(QWidget* parent, const char* name, const QRect& where, int b
 }
 
 QLineEdit* MakeMaskedBox(QWidget* parent, const char* name, const QString& mask,
-                         const QString& text, const QRect& where) {
+                         const QString& text, const QRect& where,
+                         QString (*normalise)(const QString& boxText),
+                         QString (*problem)(const QString& value)) {
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(QLatin1String(name));
     edit->setGeometry(where);
@@ -149,6 +151,8 @@ QLineEdit* MakeMaskedBox(QWidget* parent, const char* name, const QString& mask,
     font.setPixelSize(11);
     edit->setFont(font);
     edit->setText(text);
+    if (normalise && problem)
+        edit->setValidator(new MaskedValueCheck(normalise, problem, edit));
     edit->installEventFilter(new NumberKeys(edit));
     return edit;
 }
@@ -203,6 +207,8 @@ void ShowWhole(QLineEdit* edit, const QString& text) {
     // the text is no insertion.
     if (const auto* limit = dynamic_cast<const GbkLimit*>(edit->validator()))
         limit->expect(text);
+    if (const auto* check = dynamic_cast<const MaskedValueCheck*>(edit->validator()))
+        check->expect(text);
     edit->setText(text);
 }
 
@@ -231,12 +237,33 @@ QValidator::State GbkLimit::validate(QString& input, int& cursor) const {
     return Acceptable;
 }
 
+MaskedValueCheck::MaskedValueCheck(Normalise normalise, Problem problem, QLineEdit* edit)
+    : QValidator(edit), normalise_(normalise), problem_(problem), edit_(edit) {}
+
+QValidator::State MaskedValueCheck::validate(QString& input, int&) const {
+    // The box hands over its text with the mask's blank character in unfilled
+    // positions; it is "_" in every mask of the program.
+    const QString value = normalise_(QString(input).replace(QLatin1Char('_'), QLatin1Char(' ')));
+    const QString problem = problem_(value);
+    if (problem.isEmpty())
+        return Acceptable;
+    if (value != normalise_(shown_))
+        TellAt(edit_, problem);
+    // Qt takes back an edit that turns an acceptable text into an invalid one,
+    // and lets edits of a text that was invalid already go through.
+    return Invalid;
+}
+
+void TellAt(QWidget* at, const QString& text) {
+    QToolTip::showText(at->mapToGlobal(QPoint(0, at->height())), text, at);
+}
+
 QString LimitText(int bytes) {
     return QStringLiteral("最多 %1 个汉字（%2 个字母或数字）").arg(bytes / 2).arg(bytes);
 }
 
 void TellLimit(QWidget* at, int bytes) {
-    QToolTip::showText(at->mapToGlobal(QPoint(0, at->height())), LimitText(bytes), at);
+    TellAt(at, LimitText(bytes));
 }
 
 QString FitInsertion(const QString& before, const QString& after, int limit,

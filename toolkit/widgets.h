@@ -39,9 +39,13 @@ QCheckBox* MakeSwitch(QWidget* parent, const char* name, const QString& text, co
 // selected so that typing replaces it.
 QLineEdit* MakeEdit(QWidget* parent, const char* name, const QRect& where, int bytes = 20);
 // A date or year box: the mask's blank digit positions read as spaces (see
-// MaskedBoxText); only digits, "-", "." and the editing keys get through.
+// MaskedBoxText); only digits, "-", "." and the editing keys get through. With
+// `problem`, the box refuses typing that makes its value (its text through
+// `normalise`) one the field cannot take, as MaskedValueCheck says.
 QLineEdit* MakeMaskedBox(QWidget* parent, const char* name, const QString& mask,
-                         const QString& text, const QRect& where);
+                         const QString& text, const QRect& where,
+                         QString (*normalise)(const QString& boxText) = nullptr,
+                         QString (*problem)(const QString& value) = nullptr);
 // A drop-down whose own text part lies under an edit: only its arrow shows.
 QComboBox* MakeDropDown(QWidget* parent, const char* name, QLineEdit* over, bool editable);
 QAction* MakeMenuItem(QMenu* menu, const char* name, const QString& text);
@@ -79,6 +83,30 @@ private:
     QString only_;
     mutable QString last_; // the text last let through
 };
+
+// A masked box whose value can be one no field takes, a date no calendar has:
+// a keystroke or paste that would make it so is refused, the box keeps the value
+// it had and the reason shows beside it. A text the program shows (through
+// ShowWhole) stands as it is, a stored impossible date too; the user's edits of
+// it then go through until it is a date again, and the reason shows with each.
+class MaskedValueCheck : public QValidator {
+public:
+    using Normalise = QString (*)(const QString& boxText);
+    using Problem = QString (*)(const QString& value);
+    MaskedValueCheck(Normalise normalise, Problem problem, QLineEdit* edit);
+    State validate(QString& input, int& cursor) const override;
+    // The program is about to set `text`: no reason is told for it.
+    void expect(const QString& text) const { shown_ = text; }
+
+private:
+    Normalise normalise_;
+    Problem problem_;
+    QLineEdit* edit_;
+    mutable QString shown_;
+};
+
+// Shows a short text in a tool tip just below the widget.
+void TellAt(QWidget* at, const QString& text);
 
 // "最多 N 个汉字（2N 个字母或数字）" for a limit of 2N bytes.
 QString LimitText(int bytes);

@@ -19,6 +19,7 @@ public:
     std::deque<QString> folderChoices;   // next chooseFolder() results; cancelled when empty
     QStringList fileDialogTitles;
     QList<QStringList> fileDialogFilters;
+    QStringList fileDialogFolders; // the start folder each openFiles() was given
 
     void message(const QString& text) override { messages << text; }
     bool confirm(const QString& text) override {
@@ -42,9 +43,11 @@ public:
         saveAnswers.pop_front();
         return answer;
     }
-    QStringList openFiles(const QString& title, const QStringList& filters) override {
+    QStringList openFiles(const QString& title, const QStringList& filters,
+                          const QString& startFolder) override {
         fileDialogTitles << title;
         fileDialogFilters << filters;
+        fileDialogFolders << startFolder;
         if (fileChoices.empty())
             return {};
         QStringList files = fileChoices.front();

@@ -4,6 +4,8 @@
 #include "importfixtures.h"
 #include "importlibrary.h"
 #include "media/picture.h"
+#include "store/choices.h"
+#include "store/error.h"
 #include "store/library.h"
 
 #include <gtest/gtest.h>
@@ -263,6 +265,25 @@ TEST_F(SaveFixture, NothingTickedWritesNothing) {
     EXPECT_EQ(SavePictures(library, {{source("a.jpg"), false}}, {}, {}).left.size(), 1u);
     EXPECT_FALSE(QFileInfo::exists(dir.file("PicInfo")));
     EXPECT_FALSE(QFileInfo::exists(dir.file("MusicInfo")));
+}
+
+// A default date no calendar has stops the save before anything is written;
+// one switched off or left blank is no date and stands in nobody's way.
+TEST_F(SaveFixture, ImpossibleDefaultDateSavesNothing) {
+    WritePictureFile(source("a.jpg"), 40, 30, "JPG");
+    const std::vector<ImportEntry> entries = {{source("a.jpg"), true}};
+    try {
+        SavePictures(library, entries, {{"date", true, QStringLiteral("2023年02月29日")}}, {});
+        ADD_FAILURE() << "saved with an impossible date";
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.text(), DateProblem(QStringLiteral("2023年02月29日")));
+    }
+    EXPECT_FALSE(QFileInfo::exists(dir.file("PicInfo")));
+    EXPECT_TRUE(libFiles("PicLib").isEmpty());
+    EXPECT_EQ(
+        SavePictures(library, entries, {{"date", false, QStringLiteral("2023年02月29日")}}, {})
+            .saved,
+        1);
 }
 
 } // namespace

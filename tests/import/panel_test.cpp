@@ -31,8 +31,10 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <functional>
 
 namespace {
@@ -395,7 +397,12 @@ TEST_F(ImportWindow, DateAndYearBoxesTakeDigitsAndReadBlanksAsZero) {
     EXPECT_EQ(date->text(), QStringLiteral("2004年00月00日"));
     date->setCursorPosition(5);
     QTest::keyClicks(date, "1345"); // the cursor steps over "月" by itself
-    EXPECT_EQ(date->text(), QStringLiteral("2004年13月45日"));
+    EXPECT_EQ(date->text(), QStringLiteral("2004年10月00日")) << "13, 14 and 15 are no months";
+    EXPECT_EQ(QToolTip::text(), "没有“2004年15月00日”这一天：月份是 01 到 12，不知道时写 00。");
+    QTest::keyClicks(date, "2");
+    QTest::keyClicks(date, "3");
+    EXPECT_EQ(date->text(), QStringLiteral("2004年12月30日"));
+    QToolTip::hideText();
 
     QLineEdit* year = edit("AMsjEdt");
     year->clear();
@@ -993,6 +1000,129 @@ TEST_F(ImportWindow, TabFollowsTheReadingOrder) {
         EXPECT_GT(found, at) << name.toStdString() << " in " << visited.join(' ').toStdString();
         at = std::max(at, found);
     }
+}
+
+// Leaving with ticked files listed asks first: Cancel stays with the lists and
+// the default texts as they were, Save saves both halves and leaves only when
+// every ticked file was saved, Don't save leaves with nothing saved. Nothing
+// ticked, nothing asked.
+TEST_F(ImportWindow, LeavingWithTickedFilesAsksFirst) {
+    const QString question = QStringLiteral("列表中标记为 √ 的文件还没有保存，要保存吗？");
+    WritePictureFile(source("a.jpg"), 40, 30, "JPG");
+    WritePictureFile(source("b.jpg"), 40, 30, "JPG", Qt::blue);
+    WritePictureFile(source("c.jpg"), 40, 30, "JPG", Qt::green);
+    WritePictureFile(source("gone.jpg"), 40, 30, "JPG", Qt::red);
+    WriteWav(source("a.wav"), 50);
+    WriteWav(source("b.wav"), 60);
+    open();
+    const auto shown = [this] {
+        return frm->findChild<QStackedWidget*>()->currentWidget()->objectName();
+    };
+    const auto enter = [this] {
+        button("IntoAddPMBtn")->click();
+    };
+
+    load("APLoadBtn", {"a.jpg"});
+    untick("APLst", 0);
+    button("APMExitBtn")->click();
+    EXPECT_TRUE(prompts.saveQuestions.isEmpty()) << "nothing ticked";
+    EXPECT_EQ(shown(), "MainPnl");
+
+    enter();
+    load("APLoadBtn", {"a.jpg"});
+    load("AMLoadBtn", {"a.wav"});
+    check("APmcChk")->setChecked(true);
+    edit("APmcEdt")->setText(QStringLiteral("旅行"));
+    prompts.saveAnswers = {SaveChoice::Cancel};
+    button("APMExitBtn")->click();
+    EXPECT_EQ(prompts.saveQuestions, QStringList{question});
+    EXPECT_EQ(shown(), "PicMusicAddPnl");
+    EXPECT_EQ(entries("APLst"), QStringList{"a.jpg+"});
+    EXPECT_EQ(entries("AMLst"), QStringList{"a.wav+"});
+    EXPECT_EQ(edit("APmcEdt")->text(), QStringLiteral("旅行"));
+    EXPECT_TRUE(check("APmcChk")->isChecked());
+    EXPECT_FALSE(QFile::exists(dir.file("PicInfo")));
+
+    prompts.saveAnswers = {SaveChoice::Save};
+    button("APMExitBtn")->click();
+    EXPECT_EQ(shown(), "MainPnl");
+    EXPECT_EQ(prompts.messages, (QStringList{"列表中的图片已全部保存到系统图片库！",
+                                             "列表中的曲目已全部保存到系统音乐库！"}));
+    TPicInfoRec saved;
+    const QByteArray pictures = ReadAll(dir.file("PicInfo"));
+    ASSERT_EQ(pictures.size(), qsizetype(sizeof saved));
+    memcpy(&saved, pictures.constData(), sizeof saved);
+    EXPECT_EQ(FromGbk(saved.mc.text()), QStringLiteral("旅行")) << "the typed album went too";
+    EXPECT_EQ(ReadAll(dir.file("MusicInfo")).size(), 113);
+
+    enter();
+    load("APLoadBtn", {"b.jpg"});
+    prompts.saveAnswers = {SaveChoice::Discard};
+    button("APMExitBtn")->click();
+    EXPECT_EQ(shown(), "MainPnl");
+    EXPECT_EQ(ReadAll(dir.file("PicInfo")).size(), 121);
+    enter();
+    EXPECT_TRUE(entries("APLst").isEmpty()) << "the list was dropped";
+
+    // A save that leaves a ticked file unsaved keeps the panel, and the music
+    // waits for the pictures.
+    load("APLoadBtn", {"c.jpg", "gone.jpg"});
+    load("AMLoadBtn", {"b.wav"});
+    QFile::remove(source("gone.jpg"));
+    prompts.saveAnswers = {SaveChoice::Save};
+    button("APMExitBtn")->click();
+    EXPECT_EQ(shown(), "PicMusicAddPnl");
+    EXPECT_TRUE(prompts.messages.last().startsWith(QStringLiteral("已保存 1 个图片")));
+    EXPECT_EQ(entries("APLst"), QStringList{"gone.jpg+"});
+    EXPECT_EQ(entries("AMLst"), QStringList{"b.wav+"});
+    EXPECT_EQ(ReadAll(dir.file("MusicInfo")).size(), 113);
+    EXPECT_EQ(prompts.saveQuestions.size(), 4);
+    EXPECT_TRUE(prompts.errors.isEmpty()) << prompts.errors.join('\n').toStdString();
+}
+
+// Closing the window over ticked files asks the same question.
+TEST_F(ImportWindow, ClosingTheWindowAsksForTickedFiles) {
+    WritePictureFile(source("a.jpg"), 40, 30, "JPG");
+    open();
+    load("APLoadBtn", {"a.jpg"});
+    prompts.saveAnswers = {SaveChoice::Cancel};
+    EXPECT_FALSE(frm->close());
+    EXPECT_TRUE(frm->isVisible());
+    EXPECT_EQ(entries("APLst"), QStringList{"a.jpg+"});
+
+    prompts.saveAnswers = {SaveChoice::Save};
+    EXPECT_TRUE(frm->close());
+    EXPECT_FALSE(frm->isVisible());
+    EXPECT_EQ(ReadAll(dir.file("PicInfo")).size(), 121);
+    EXPECT_EQ(prompts.saveQuestions.size(), 2);
+}
+
+TEST_F(ImportWindow, ClosingTheWindowMayDropTheTickedFiles) {
+    WriteWav(source("a.wav"), 50);
+    open();
+    load("AMLoadBtn", {"a.wav"});
+    prompts.saveAnswers = {SaveChoice::Discard};
+    EXPECT_TRUE(frm->close());
+    EXPECT_FALSE(QFile::exists(dir.file("MusicInfo")));
+    EXPECT_EQ(prompts.saveQuestions.size(), 1);
+}
+
+// The first file dialog opens in the user's own Pictures or Music folder (the
+// home folder when there is none), never in the program folder.
+TEST_F(ImportWindow, FirstFileDialogsStartInTheUsersOwnFolders) {
+    QTemporaryDir home;
+    ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("Pictures")));
+    const QByteArray oldHome = qgetenv("HOME"), oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", home.path().toLocal8Bit());
+    qunsetenv("XDG_CONFIG_HOME");
+    open();
+    button("APLoadBtn")->click();
+    button("AMLoadBtn")->click();
+    qputenv("HOME", oldHome);
+    if (!oldConfig.isEmpty())
+        qputenv("XDG_CONFIG_HOME", oldConfig);
+    EXPECT_EQ(prompts.fileDialogFolders,
+              (QStringList{home.path() + QStringLiteral("/Pictures"), home.path()}));
 }
 
 } // namespace

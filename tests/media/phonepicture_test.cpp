@@ -9,8 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QPainter>
 #include <QTemporaryDir>
+#include <cstdlib>
 #include <functional>
+#include <webp/encode.h>
 
 namespace {
 
@@ -23,6 +26,12 @@ bool Red(QRgb c) {
 }
 bool White(QRgb c) {
     return qRed(c) > 235 && qGreen(c) > 235 && qBlue(c) > 235;
+}
+// The grey that see-through parts lie on, give or take what JPEG makes of it.
+bool Ground(QRgb c) {
+    const QRgb g = kSeeThroughGround;
+    return std::abs(qRed(c) - qRed(g)) < 8 && std::abs(qGreen(c) - qGreen(g)) < 8 &&
+           std::abs(qBlue(c) - qBlue(g)) < 8;
 }
 
 // Where the red mark lies in a picture as shown: 0 top left, 1 top right,
@@ -78,13 +87,55 @@ TEST(PhonePictures, EachIsStoredAsABaselineJpegAsShown) {
     }
 }
 
-TEST(PhonePictures, SeeThroughPartsOfAScreenshotAreStoredOnWhite) {
+TEST(PhonePictures, SeeThroughPartsOfAScreenshotAreStoredOnGrey) {
     QTemporaryDir dir;
     const QString stored = dir.filePath(QStringLiteral("p.jpg"));
     StorePicture(Sample("screenshot.png"), stored, 0);
     const QImage picture = DecodeJpeg(stored);
-    EXPECT_TRUE(White(picture.pixel(120, 60))) << "the see-through right half";
-    EXPECT_FALSE(White(picture.pixel(40, 60)));
+    EXPECT_TRUE(Ground(picture.pixel(120, 60))) << "the see-through right half";
+    EXPECT_FALSE(Ground(picture.pixel(40, 60)));
+}
+
+// A white sticker on a see-through ground, as chat apps save them: stored and
+// previewed, the shape stands out from the ground around it.
+TEST(PhonePictures, WhiteStickersStayVisible) {
+    QImage sticker(160, 120, QImage::Format_ARGB32);
+    sticker.fill(Qt::transparent);
+    QPainter painter(&sticker);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::white);
+    painter.drawEllipse(QRect(40, 20, 80, 80));
+    painter.end();
+
+    QTemporaryDir dir;
+    const QString png = dir.filePath(QStringLiteral("sticker.png"));
+    ASSERT_TRUE(sticker.save(png, "PNG"));
+    const QImage rgba = sticker.convertToFormat(QImage::Format_RGBA8888);
+    uint8_t* encoded = nullptr;
+    const size_t length = WebPEncodeLosslessRGBA(rgba.constBits(), rgba.width(), rgba.height(),
+                                                 int(rgba.bytesPerLine()), &encoded);
+    ASSERT_GT(length, 0u);
+    const QString webp = dir.filePath(QStringLiteral("sticker.webp"));
+    QFile out(webp);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(reinterpret_cast<const char*>(encoded), qint64(length));
+    out.close();
+    WebPFree(encoded);
+
+    for (const QString& source : {png, webp}) {
+        SCOPED_TRACE(source.toStdString());
+        const QString stored = dir.filePath(QStringLiteral("p.jpg"));
+        StorePicture(source, stored, 0);
+        const QImage picture = DecodeJpeg(stored);
+        EXPECT_TRUE(White(picture.pixel(80, 60))) << "the shape";
+        EXPECT_TRUE(Ground(picture.pixel(10, 60))) << "the ground beside it";
+        EXPECT_TRUE(Ground(picture.pixel(80, 110))) << "the ground below it";
+
+        const PreviewPicture preview = LoadPicture(source, QSize(80, 60));
+        const QImage& shown = preview.image;
+        EXPECT_TRUE(White(shown.pixel(shown.width() / 2, shown.height() / 2)));
+        EXPECT_TRUE(Ground(shown.pixel(2, shown.height() / 2)));
+    }
 }
 
 // CRC-32 of a PNG chunk's type and data, which libpng checks.

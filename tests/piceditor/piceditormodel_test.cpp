@@ -203,6 +203,22 @@ TEST(PicEditorEdit, EmptiedTextsBecomePlaceholders) {
     EXPECT_EQ(text(m.work(0).info.mc.text()), "家");
 }
 
+// A date no calendar has never reaches the working copy, by the form or by
+// the batch box.
+TEST(PicEditorEdit, ImpossibleDatesChangeNothing) {
+    Editor e({{"A1", "家", "海", "风景", "北京"}});
+    Model& m = e.model;
+    const int date = FieldTitled(m, "时间");
+    const QByteArray before = m.cell(0, date);
+    m.setTicked(0, true);
+    m.edit(0, date, Gbk("2024年13月45日"));
+    EXPECT_EQ(m.batch(date, Gbk("2023年02月29日")), QByteArray());
+    EXPECT_EQ(m.cell(0, date), before);
+    EXPECT_FALSE(m.modified());
+    m.edit(0, date, Gbk("2024年02月29日"));
+    EXPECT_EQ(m.cell(0, date), Gbk("2024年02月29日"));
+}
+
 TEST(PicEditorEdit, DescriptionLosesTrailingBlanksOnly) {
     Editor e({{"A1"}});
     Model& m = e.model;

@@ -342,6 +342,28 @@ TEST(PicEditorWindow, BatchEntryReachesTickedRowsAndTheForm) {
     EXPECT_EQ(e.edit("EPmcEdt")->text(), "家人");
 }
 
+// The form's and the batch box's date boxes refuse the digit that makes a
+// date impossible, and tell why; the list only ever gets real dates.
+TEST(PicEditorWindow, ImpossibleDatesAreRefusedWhereTyped) {
+    Editor e;
+    e.open();
+    e.type(e.edit("EPsjEdt"), "20230229");
+    EXPECT_EQ(QToolTip::text(), "没有“2023年02月29日”这一天：2023年02月只有 28 天。");
+    EXPECT_EQ(e.cell(0, 5), "2023年02月20日");
+    QToolTip::hideText();
+
+    auto* model = e.list()->model();
+    model->setData(model->index(1, 0), Qt::Checked, Qt::CheckStateRole);
+    e.child<QRadioButton>("EPSelectSJBtn")->setChecked(true);
+    auto* batch = e.edit("EPsjtyEdt");
+    e.type(batch, "20240431");
+    EXPECT_EQ(QToolTip::text(), "没有“2024年04月31日”这一天：2024年04月只有 30 天。");
+    EXPECT_EQ(batch->text(), "2024年04月30日");
+    e.child<QPushButton>("EPInputtyBtn")->click();
+    EXPECT_EQ(e.cell(1, 5), "2024年04月30日");
+    QToolTip::hideText();
+}
+
 TEST(PicEditorWindow, DateWithBlanksStoresZeros) {
     Editor e;
     e.open();

@@ -29,8 +29,10 @@ void WhenDialogOpens(const std::function<void(QFileDialog&)>& inspect, bool acce
     });
 }
 
+// The first dialog opens in the folder it is given; a later one, given another,
+// opens where the last one was left.
 TEST(FileDialog, ShowsFiltersPreviewsPicturesAndReopensWhereLeft) {
-    ProgramDir dir;
+    ProgramDir dir, pictures, music;
     QImage(40, 30, QImage::Format_RGB888).save(dir.file("a.jpg"), "JPG");
     DialogPrompts prompts;
     const QStringList filters = {QStringLiteral("All (*.jpg;*.jpeg;*.bmp)"),
@@ -39,6 +41,7 @@ TEST(FileDialog, ShowsFiltersPreviewsPicturesAndReopensWhereLeft) {
     QString openedIn;
     WhenDialogOpens(
         [&](QFileDialog& d) {
+            EXPECT_EQ(d.directory().absolutePath() + QLatin1Char('/'), pictures.path());
             EXPECT_EQ(d.windowTitle(), QStringLiteral("调入图片文件"));
             EXPECT_EQ(d.nameFilters(),
                       (QStringList{"All (*.jpg *.jpeg *.bmp)", "Bitmaps (*.bmp)"}));
@@ -51,7 +54,7 @@ TEST(FileDialog, ShowsFiltersPreviewsPicturesAndReopensWhereLeft) {
             EXPECT_EQ(image->size(), QSize(164, 123));
         },
         true);
-    EXPECT_EQ(prompts.openFiles(QStringLiteral("调入图片文件"), filters),
+    EXPECT_EQ(prompts.openFiles(QStringLiteral("调入图片文件"), filters, pictures.path()),
               QStringList{dir.file("a.jpg")});
 
     WhenDialogOpens(
@@ -60,7 +63,9 @@ TEST(FileDialog, ShowsFiltersPreviewsPicturesAndReopensWhereLeft) {
             EXPECT_EQ(d.findChild<QWidget*>("FilePreviewPnl"), nullptr) << "music has no preview";
         },
         false);
-    EXPECT_TRUE(prompts.openFiles(QStringLiteral("调入音乐文件"), {"Mp3 File (*.mp3)"}).isEmpty());
+    EXPECT_TRUE(
+        prompts.openFiles(QStringLiteral("调入音乐文件"), {"Mp3 File (*.mp3)"}, music.path())
+            .isEmpty());
     EXPECT_EQ(openedIn, dir.path());
 }
 

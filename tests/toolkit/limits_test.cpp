@@ -1,3 +1,4 @@
+#include "store/choices.h"
 #include "store/textfield.h"
 #include "toolkit/widgets.h"
 
@@ -175,6 +176,46 @@ TEST(LimitedEdit, PlaceholderIsSelectedOnFocus) {
         QTest::keyClicks(edit, c.typed);
         EXPECT_EQ(edit->text(), QString::fromUtf8(c.result)) << c.text << " tab " << c.byTab;
     }
+}
+
+// A date box refuses the keystroke that makes its date impossible and tells why
+// beside it; a stored impossible date shows without a word and can be mended
+// a digit at a time.
+TEST(DateBox, RefusesImpossibleDatesAndTellsWhy) {
+    QWidget window;
+    QLineEdit* date = MakeMaskedBox(&window, "DateEdt", QStringLiteral("0000年00月00日;_"),
+                                    QStringLiteral("0000年00月00日"), QRect(10, 10, 110, 20),
+                                    NormaliseDateText, DateProblem);
+    window.resize(300, 100);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    date->setFocus();
+    date->clear();
+    date->setCursorPosition(0);
+    QTest::keyClicks(date, "20241345");
+    EXPECT_EQ(MaskedBoxText(date), QStringLiteral("2024年1 月  日")) << "13, 14 and 15 refused";
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), "没有“2024年15月00日”这一天：月份是 01 到 12，不知道时写 00。");
+    QTest::keyClicks(date, "2");
+    QTest::keyClicks(date, "31");
+    EXPECT_EQ(date->text(), QStringLiteral("2024年12月31日"));
+    QToolTip::hideText();
+
+    ShowWhole(date, QStringLiteral("2023年02月30日"));
+    EXPECT_EQ(date->text(), QStringLiteral("2023年02月30日")) << "shown as stored";
+    EXPECT_FALSE(QToolTip::text().contains(QStringLiteral("2023年02月30日"))) << "without a word";
+    date->setCursorPosition(9);
+    QTest::keyClicks(date, "9");
+    EXPECT_EQ(date->text(), QStringLiteral("2023年02月39日")) << "still impossible, not stuck";
+    EXPECT_EQ(QToolTip::text(), "没有“2023年02月39日”这一天：2023年02月只有 28 天。");
+    date->setCursorPosition(8);
+    QTest::keyClicks(date, "1");
+    EXPECT_EQ(date->text(), QStringLiteral("2023年02月19日"));
+    date->setCursorPosition(8);
+    QTest::keyClicks(date, "3");
+    EXPECT_EQ(date->text(), QStringLiteral("2023年02月19日")) << "a date again: refused as typed";
+    QToolTip::hideText();
 }
 
 } // namespace
