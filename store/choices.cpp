@@ -103,14 +103,17 @@ QString DateProblem(const QString& date) {
     const QString none = QStringLiteral("没有“%1”这一天：").arg(date);
     if (month > 12)
         return none + QStringLiteral("月份是 01 到 12，不知道时写 00。");
-    if (year == 0 || month == 0) {
+    if (month == 0) {
         if (day > 31)
             return none + QStringLiteral("日是 01 到 31，不知道时写 00。");
         return {};
     }
-    const int last = QDate(year, month, 1).daysInMonth();
-    if (day > last)
-        return none +
-               QStringLiteral("%1年%2月只有 %3 天。").arg(date.left(4), date.mid(5, 2)).arg(last);
-    return {};
+    // Without its year a month is as long as it can be: February has 29 days.
+    const int last = QDate(year == 0 ? 2000 : year, month, 1).daysInMonth();
+    if (day <= last)
+        return {};
+    if (year == 0)
+        return none + QStringLiteral("%1月最多 %2 天。").arg(date.mid(5, 2)).arg(last);
+    return none +
+           QStringLiteral("%1年%2月只有 %3 天。").arg(date.left(4), date.mid(5, 2)).arg(last);
 }
