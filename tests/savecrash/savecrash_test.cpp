@@ -69,9 +69,10 @@ int EveryFault(const SaveChild& child, const QString& fixture,
 
 using SaveCrash = TracedSaves;
 
-// The editors' saves, each with some items marked and with all of them.
+// The editors' saves, each with some items marked and with all of them, and
+// the picture editor's with two pictures turned.
 TEST_F(SaveCrash, EditorSaveIsWhollyBeforeOrWhollyAfter) {
-    for (const char* kind : {"pictures", "pictures-all", "music", "music-all"}) {
+    for (const char* kind : {"pictures", "pictures-all", "pictures-turned", "music", "music-all"}) {
         SCOPED_TRACE(kind);
         const SaveChild child(QString::fromLatin1(kind));
         const SaveEnds ends(child);
