@@ -8,6 +8,8 @@
 #include "store/choices.h"
 #include "store/description.h"
 #include "store/error.h"
+#include "store/filedigest.h"
+#include "store/picdigests.h"
 #include "store/records.h"
 #include "store/safefile.h"
 #include "store/savejournal.h"
@@ -46,22 +48,38 @@ bool undescribed(const TPicInfoRec& r) {
     return r.hasSm == 0;
 }
 
+// The digest of the file the stored picture was made from: the cache's while it
+// holds for the picture, else the picture's own.
+FileDigest SourceDigest(const std::vector<PicDigestEntry>& cache, const QByteArray& fileId,
+                        const QString& stored, const QByteArray& bytes) {
+    const std::optional<StoredStamp> stamp = StampOf(stored);
+    for (const PicDigestEntry& entry : cache)
+        if (entry.fileId == fileId && stamp && entry.stamp == *stamp)
+            return entry.digest;
+    return DigestBytes(bytes);
+}
+
 // The stored picture and its thumbnail made again turned, staged beside them.
-void StageTurned(SaveJournal& journal, const QString& stored, const QString& thumbnail,
-                 int quarters) {
+// Returns the digest of the file the picture was made from.
+FileDigest StageTurned(SaveJournal& journal, const std::vector<PicDigestEntry>& cache,
+                       const QByteArray& fileId, const QString& stored, const QString& thumbnail,
+                       int quarters) {
     QFile file(stored);
     if (!file.open(QIODevice::ReadOnly))
         throw AppError(QStringLiteral("无法读取图片文件\"%1\": %2")
                            .arg(QDir::toNativeSeparators(stored), file.errorString()));
-    const TurnedJpeg turned = TurnJpeg(file.readAll(), quarters, stored);
+    const QByteArray bytes = file.readAll();
+    const FileDigest source = SourceDigest(cache, fileId, stored, bytes);
+    const TurnedJpeg turned = TurnJpeg(bytes, quarters, stored);
     if (turned.how == JpegTurn::Unchanged)
-        return;
+        return source;
     // Both can be made again from what the journal keeps until the commit, which
     // syncs them before it names them.
     journal.replace(StagedFile(stored, turned.bytes, Durability::Cached));
     journal.replace(StagedFile(thumbnail,
                                EncodeJpeg(ThumbnailImage(turned.bytes, stored), thumbnail),
                                Durability::Cached));
+    return source;
 }
 
 constexpr int kMaxKey = 20 + 20 + 12;
@@ -326,6 +344,7 @@ bool PicEditorModel::save(const Progress& progress) const {
     };
     std::vector<Description> descriptions;
     struct Turn {
+        QByteArray fileId;
         QString stored, thumbnail;
         int quarters;
         int position;
@@ -366,8 +385,8 @@ bool PicEditorModel::save(const Progress& progress) const {
                 const QString stored = library_.storedPicturePath(r.fileId.text());
                 if (!turning.contains(stored)) {
                     turning.insert(stored);
-                    turns.push_back(
-                        {stored, library_.thumbnailPath(r.fileId.text()), rec.turn, i + 1});
+                    turns.push_back({TrimText(r.fileId.text()), stored,
+                                     library_.thumbnailPath(r.fileId.text()), rec.turn, i + 1});
                 }
             } catch (const AppError&) {
                 // A picture whose id is no plain file name has no file to turn.
@@ -385,10 +404,17 @@ bool PicEditorModel::save(const Progress& progress) const {
             dropIfPlain(r.fileId.text(), &Library::descriptionPath);
     }
 
+    // A turned picture is still known by the file it was made from, so that
+    // the import finds that file already in the library.
+    std::vector<PicDigestEntry> cache;
+    std::vector<std::pair<QByteArray, FileDigest>> sources;
+    if (!turns.empty())
+        cache = PicDigestFile::read(library_).value_or(std::vector<PicDigestEntry>());
     ProgressGauge gauge(progress, n);
     CommitEditorSave(library_.programDir(), QStringLiteral("图片"), [&](SaveJournal& journal) {
         for (const Turn& t : turns) {
-            StageTurned(journal, t.stored, t.thumbnail, t.quarters);
+            sources.emplace_back(
+                t.fileId, StageTurned(journal, cache, t.fileId, t.stored, t.thumbnail, t.quarters));
             gauge.at(t.position);
         }
         for (const Description& d : descriptions) {
@@ -402,6 +428,7 @@ bool PicEditorModel::save(const Progress& progress) const {
         for (const QString& path : FilesNotKept(dropped, keptFiles))
             journal.drop(path);
     });
+    RecordPictureDigests(library_, sources);
     gauge.done(n);
     return !kept.empty();
 }

@@ -70,9 +70,11 @@ public:
     // what the save drops, so a save interrupted at any moment leaves the
     // library wholly as before or, once the journal is committed, wholly as
     // after. A turned picture that cannot be read stops the save before
-    // anything is written. A file that a kept record still names is never deleted. Memory is
-    // not changed; on success the caller reloads. Returns false when no picture
-    // remains. The error says whether the save stands.
+    // anything is written. Once the save stands, the digests' cache keeps each
+    // turned picture known by the file it was made from. A file that a kept
+    // record still names is never deleted. Memory is not changed; on success
+    // the caller reloads. Returns false when no picture remains. The error says
+    // whether the save stands.
     bool save(const Progress& progress = {}) const override;
 
     // 46-byte key of re-ordering: album and category right-aligned in 20 bytes,

@@ -5,6 +5,8 @@
 #include "piceditor/piceditormodel.h"
 #include "piclibrary.h"
 #include "store/error.h"
+#include "store/filedigest.h"
+#include "store/picdigests.h"
 
 #include <gtest/gtest.h>
 
@@ -59,7 +61,7 @@ TEST(PictureTurn, SaveWritesWhatTheUserSaw) {
     EXPECT_EQ(m.turned(0), 3);
     EXPECT_EQ(m.turned(1), 2);
     EXPECT_TRUE(m.modified());
-    const QByteArray photo = ReadAll(lib.stored("T0"));
+    const QByteArray photo = ReadAll(lib.stored("T0")), scan = ReadAll(lib.stored("T1"));
     const QByteArray t2 = ReadAll(lib.stored("T2"));
     const QByteArray t2Thumbnail = ReadAll(lib.thumbnail("T2"));
     EXPECT_TRUE(m.save());
@@ -79,6 +81,16 @@ TEST(PictureTurn, SaveWritesWhatTheUserSaw) {
     EXPECT_EQ(ReadAll(lib.thumbnail("T2")), t2Thumbnail);
     EXPECT_EQ(lib.catalogue()[2].second, "改");
     EXPECT_TRUE(QDir(lib.dir.file("PicLib")).entryList({"*.part"}, QDir::Files).isEmpty());
+    // The import still finds the files the turned pictures were made from.
+    const Library library = lib.library();
+    LibraryDigests digests(library);
+    EXPECT_EQ(digests.staleCount(), 1); // T2, never digested
+    digests.refresh();
+    for (const auto& [id, file] : {std::pair{"T0", photo}, std::pair{"T1", scan}}) {
+        const TPicInfoRec* found = digests.find(DigestBytes(file));
+        ASSERT_NE(found, nullptr) << id;
+        EXPECT_EQ(found->fileId.text(), id);
+    }
 
     m.load();
     EXPECT_EQ(m.turned(0), 0);
