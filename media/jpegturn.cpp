@@ -7,6 +7,7 @@
 
 #include <QSize>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <turbojpeg.h>
@@ -77,20 +78,29 @@ void ClearMark(QByteArray& jpeg) {
     }
 }
 
+bool Progressive(const QByteArray& jpeg) {
+    const std::vector<Segment> segments = HeaderSegments(jpeg);
+    return std::any_of(segments.begin(), segments.end(), [](const Segment& s) {
+        return s.marker == 0xC2 || s.marker == 0xC6 || s.marker == 0xCA || s.marker == 0xCE;
+    });
+}
+
 // The picture moved block by block; nothing when libjpeg-turbo refuses.
-// Warnings (damaged data, passed on as it was read) do not stop it.
+// Warnings (damaged data, passed on as it was read) do not stop it. A
+// progressive picture stays progressive, which keeps it smaller.
 std::optional<QByteArray> Transform(const QByteArray& jpeg, int operation, int options) {
     tjhandle handle = tjInitTransform();
     if (!handle)
         return std::nullopt;
     tjtransform transform{};
     transform.op = operation;
-    transform.options = options; // never TJXOPT_COPYNONE: the Exif block goes along
+    // Never TJXOPT_COPYNONE: the Exif block goes along.
+    transform.options = options | (Progressive(jpeg) ? TJXOPT_PROGRESSIVE : 0);
     unsigned char* out = nullptr;
     unsigned long outSize = 0;
-    const int result =
-        tjTransform(handle, reinterpret_cast<const unsigned char*>(jpeg.constData()),
-                    static_cast<unsigned long>(jpeg.size()), 1, &out, &outSize, &transform, 0);
+    const int result = tjTransform(handle, reinterpret_cast<const unsigned char*>(jpeg.constData()),
+                                   static_cast<unsigned long>(jpeg.size()), 1, &out, &outSize,
+                                   &transform, TJFLAG_LIMITSCANS);
     std::optional<QByteArray> made;
     if ((result == 0 || tjGetErrorCode(handle) == TJERR_WARNING) && out && outSize > 0)
         made = QByteArray(reinterpret_cast<const char*>(out), qsizetype(outSize));

@@ -1,4 +1,5 @@
 #include "common/jpegfixtures.h"
+#include "media/exif.h"
 #include "media/jpegcodec.h"
 #include "media/jpegturn.h"
 #include "media/picture.h"
@@ -55,6 +56,22 @@ double MeanDifference(const QImage& a, const QImage& b) {
     return sum / (3.0 * a.width() * a.height());
 }
 
+// A mark is written in place, in the block's own byte order, and read back.
+TEST(JpegTurn, MarkIsWrittenInTheBlocksByteOrder) {
+    for (const bool intel : {false, true}) {
+        QByteArray jpeg = WithOrientation(MakeJpeg({}), 6, intel);
+        const qsizetype tiff = jpeg.indexOf(QByteArray("Exif\0\0", 6)) + 6;
+        ASSERT_GT(tiff, 6);
+        auto* bytes = reinterpret_cast<uchar*>(jpeg.data()) + tiff;
+        const qsizetype size = jpeg.size() - tiff;
+        ASSERT_TRUE(SetExifOrientation(bytes, size, 3));
+        EXPECT_EQ(ParseExif(bytes, size).orientation, 3) << intel;
+        EXPECT_EQ(JpegReader(jpeg, {}).orientation(), 3) << intel;
+    }
+    QByteArray plain = MakeJpeg({});
+    EXPECT_FALSE(SetExifOrientation(reinterpret_cast<uchar*>(plain.data()), plain.size(), 3));
+}
+
 // A turn after a mark shows the picture as the mark shows it, turned: for every
 // mark and turn, on a picture whose every pixel differs.
 TEST(JpegTurn, TurnedMarkShowsTheMarkedPictureTurned) {
@@ -85,14 +102,16 @@ TEST(JpegTurn, WholeBlocksTurnLosslessly) {
             for (int quarters : {1, -1, 2}) {
                 SCOPED_TRACE(testing::Message()
                              << int(fixture.layout) << " mark " << mark << " turned " << quarters);
+                // The later marks in Intel's byte order, the others in Motorola's.
                 const QByteArray source =
-                    WithExif(MakeJpeg(fixture), quint8(mark), "2019:05:01 09:30:00");
+                    WithExif(MakeJpeg(fixture), quint8(mark), "2019:05:01 09:30:00", mark >= 6);
                 const TurnedJpeg turned = TurnJpeg(source, quarters, QStringLiteral("t.jpg"));
                 const bool markAlone = TurnedOrientation(mark, quarters) == 1;
                 EXPECT_EQ(turned.how, markAlone ? JpegTurn::MarkOnly : JpegTurn::Lossless);
                 const JpegReader reader(turned.bytes, QStringLiteral("t.jpg"));
                 EXPECT_EQ(reader.orientation(), 1);
                 EXPECT_EQ(reader.takenDate(), QStringLiteral("2019年05月01日"));
+                EXPECT_EQ(HasMultipleScans(turned.bytes), fixture.progressive);
                 const int difference =
                     LargestDifference(Shown(turned.bytes), Turned(Shown(source), quarters));
                 EXPECT_GE(difference, 0);
