@@ -22,6 +22,7 @@ public:
                          : u16(at) | (quint32(u16(at + 2)) << 16);
     }
     const uchar* at(qint64 offset) const { return b_ + offset; }
+    bool motorola() const { return motorola_; }
 
     // The 12-byte entry of `tag` in the directory at `directory`; -1 when none.
     qint64 find(qint64 directory, unsigned tag) const {
@@ -94,4 +95,25 @@ ExifFacts ParseExif(const uchar* bytes, qsizetype size) {
     if (tiff.holds(offset, count))
         facts.taken = RecordDate(tiff.at(offset), qsizetype(count));
     return facts;
+}
+
+bool SetExifOrientation(uchar* bytes, qsizetype size, int orientation) {
+    const Tiff tiff(bytes, size);
+    if (!tiff.valid())
+        return false;
+    const qint64 entry = tiff.find(tiff.u32(4), 0x0112);
+    if (entry < 0)
+        return false;
+    const unsigned type = tiff.u16(entry + 2);
+    if (type != 3 && type != 4)
+        return false;
+    // The value lies in the entry itself, a SHORT in its first two bytes and a
+    // LONG in all four.
+    const int width = type == 3 ? 2 : 4;
+    uchar* value = bytes + entry + 8;
+    for (int i = 0; i < width; ++i) {
+        const int shift = 8 * (tiff.motorola() ? width - 1 - i : i);
+        value[i] = uchar((quint32(orientation) >> shift) & 0xFF);
+    }
+    return true;
 }

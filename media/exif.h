@@ -12,3 +12,8 @@ struct ExifFacts {
 
 // Reads only the two tags, every offset checked against `size`.
 ExifFacts ParseExif(const uchar* tiff, qsizetype size);
+
+// Writes `orientation` into the orientation tag of the first directory, in the
+// block's byte order, where the block has that tag as a number; returns whether
+// it did. Nothing else of the block moves.
+bool SetExifOrientation(uchar* tiff, qsizetype size, int orientation);

@@ -1,5 +1,7 @@
 #include "media/symbols.h"
 
+#include <QPainterPathStroker>
+
 #include <algorithm>
 
 QRectF SymbolBox(const QRect& button, int inset, int least) {
@@ -49,6 +51,25 @@ QPainterPath SymbolPath(SymbolShape shape, const QRectF& box) {
     case SymbolShape::Minimise:
         path.addRect(QRectF(l + w * 0.2, t + h * 0.7, w * 0.6, h * 0.13));
         break;
+    case SymbolShape::TurnLeft:
+    case SymbolShape::TurnRight: {
+        // The ring runs from the right side round to the top, where the arrow
+        // points on in the turn's direction; the left turn is its mirror image.
+        const bool right = shape == SymbolShape::TurnRight;
+        const qreal cx = l + w / 2, cy = t + h * 0.56, r = w * 0.3;
+        QPainterPath ring;
+        const QRectF circle(cx - r, cy - r, 2 * r, 2 * r);
+        ring.arcMoveTo(circle, right ? 0 : 180);
+        ring.arcTo(circle, right ? 0 : 180, right ? -270 : 270);
+        QPainterPathStroker stroker;
+        stroker.setWidth(w * 0.13);
+        stroker.setCapStyle(Qt::FlatCap);
+        path.addPath(stroker.createStroke(ring));
+        const qreal tip = right ? w * 0.24 : -w * 0.24;
+        triangle({cx, cy - r - h * 0.16}, {cx, cy - r + h * 0.16}, {cx + tip, cy - r});
+        path.setFillRule(Qt::WindingFill);
+        break;
+    }
     }
     return path;
 }

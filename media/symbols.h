@@ -7,15 +7,17 @@
 // The symbols the playing controls show in place of their captions, as shapes
 // to fill. Geometry only: the buttons that show them do the painting.
 enum class SymbolShape {
-    Play,     // a triangle pointing right
-    Back,     // a triangle pointing left
-    Stop,     // a square
-    Up,       // a triangle pointing up
-    Down,     // a triangle pointing down
-    Pause,    // two bars
-    Previous, // a bar and a triangle pointing left
-    Next,     // a triangle pointing right and a bar
-    Minimise, // a bar low down
+    Play,      // a triangle pointing right
+    Back,      // a triangle pointing left
+    Stop,      // a square
+    Up,        // a triangle pointing up
+    Down,      // a triangle pointing down
+    Pause,     // two bars
+    Previous,  // a bar and a triangle pointing left
+    Next,      // a triangle pointing right and a bar
+    Minimise,  // a bar low down
+    TurnLeft,  // three quarters of a ring, its arrow pointing anticlockwise
+    TurnRight, // the same pointing clockwise
 };
 
 // The square a symbol fills on a button: `inset` less than the button's shorter

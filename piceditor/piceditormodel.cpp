@@ -1,14 +1,23 @@
 #include "piceditor/piceditormodel.h"
 
 #include "editor/editsave.h"
+#include "media/jpegcodec.h"
+#include "media/jpegturn.h"
+#include "media/picture.h"
 #include "store/catalogfields.h"
 #include "store/choices.h"
 #include "store/description.h"
 #include "store/error.h"
+#include "store/filedigest.h"
+#include "store/picdigests.h"
 #include "store/records.h"
+#include "store/safefile.h"
 #include "store/savejournal.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <algorithm>
 #include <charconv>
@@ -37,6 +46,40 @@ QByteArray descriptionCell(const TPicInfoRec& r) {
 
 bool undescribed(const TPicInfoRec& r) {
     return r.hasSm == 0;
+}
+
+// The digest of the file the stored picture was made from: the cache's while it
+// holds for the picture, else the picture's own.
+FileDigest SourceDigest(const std::vector<PicDigestEntry>& cache, const QByteArray& fileId,
+                        const QString& stored, const QByteArray& bytes) {
+    const std::optional<StoredStamp> stamp = StampOf(stored);
+    for (const PicDigestEntry& entry : cache)
+        if (entry.fileId == fileId && stamp && entry.stamp == *stamp)
+            return entry.digest;
+    return DigestBytes(bytes);
+}
+
+// The stored picture and its thumbnail made again turned, staged beside them.
+// Returns the digest of the file the picture was made from.
+FileDigest StageTurned(SaveJournal& journal, const std::vector<PicDigestEntry>& cache,
+                       const QByteArray& fileId, const QString& stored, const QString& thumbnail,
+                       int quarters) {
+    QFile file(stored);
+    if (!file.open(QIODevice::ReadOnly))
+        throw AppError(QStringLiteral("无法读取图片文件\"%1\": %2")
+                           .arg(QDir::toNativeSeparators(stored), file.errorString()));
+    const QByteArray bytes = file.readAll();
+    const FileDigest source = SourceDigest(cache, fileId, stored, bytes);
+    const TurnedJpeg turned = TurnJpeg(bytes, quarters, stored);
+    if (turned.how == JpegTurn::Unchanged)
+        return source;
+    // Both can be made again from what the journal keeps until the commit, which
+    // syncs them before it names them.
+    journal.replace(StagedFile(stored, turned.bytes, Durability::Cached));
+    journal.replace(StagedFile(thumbnail,
+                               EncodeJpeg(ThumbnailImage(turned.bytes, stored), thumbnail),
+                               Durability::Cached));
+    return source;
 }
 
 constexpr int kMaxKey = 20 + 20 + 12;
@@ -227,6 +270,12 @@ void PicEditorModel::editDescription(int row, const QByteArray& typed) {
     });
 }
 
+void PicEditorModel::turn(int row, bool clockwise) {
+    change(row, [&](TPicEditRec& rec) {
+        rec.turn = std::uint8_t((rec.turn + (clockwise ? 1 : 3)) % 4);
+    });
+}
+
 std::vector<SearchCondition> PicEditorModel::searchConditions() const {
     std::vector<SearchCondition> conditions = {
         {"全部图片",
@@ -294,6 +343,14 @@ bool PicEditorModel::save(const Progress& progress) const {
         int position; // of the picture, for the gauge
     };
     std::vector<Description> descriptions;
+    struct Turn {
+        QByteArray fileId;
+        QString stored, thumbnail;
+        int quarters;
+        int position;
+    };
+    std::vector<Turn> turns;
+    QSet<QString> turning; // a file two records name is turned once
     QStringList dropped, keptFiles;
     // A picture whose id is no plain file name has no files in PicLib: nothing is
     // deleted for it. Keeping its description is impossible, and that stops the
@@ -323,6 +380,18 @@ bool PicEditorModel::save(const Progress& progress) const {
         kept.push_back(r);
         addIfPlain(keptFiles, r.fileId.text(), &Library::storedPicturePath);
         addIfPlain(keptFiles, r.fileId.text(), &Library::thumbnailPath);
+        if (rec.turn != 0) {
+            try {
+                const QString stored = library_.storedPicturePath(r.fileId.text());
+                if (!turning.contains(stored)) {
+                    turning.insert(stored);
+                    turns.push_back({TrimText(r.fileId.text()), stored,
+                                     library_.thumbnailPath(r.fileId.text()), rec.turn, i + 1});
+                }
+            } catch (const AppError&) {
+                // A picture whose id is no plain file name has no file to turn.
+            }
+        }
         if (r.hasSm != 0) {
             const QString path = library_.descriptionPath(r.fileId.text());
             keptFiles << path;
@@ -335,8 +404,19 @@ bool PicEditorModel::save(const Progress& progress) const {
             dropIfPlain(r.fileId.text(), &Library::descriptionPath);
     }
 
+    // A turned picture is still known by the file it was made from, so that
+    // the import finds that file already in the library.
+    std::vector<PicDigestEntry> cache;
+    std::vector<std::pair<QByteArray, FileDigest>> sources;
+    if (!turns.empty())
+        cache = PicDigestFile::read(library_).value_or(std::vector<PicDigestEntry>());
     ProgressGauge gauge(progress, n);
     CommitEditorSave(library_.programDir(), QStringLiteral("图片"), [&](SaveJournal& journal) {
+        for (const Turn& t : turns) {
+            sources.emplace_back(
+                t.fileId, StageTurned(journal, cache, t.fileId, t.stored, t.thumbnail, t.quarters));
+            gauge.at(t.position);
+        }
         for (const Description& d : descriptions) {
             journal.replace(StageDescription(d.path, *d.text));
             gauge.at(d.position);
@@ -348,6 +428,7 @@ bool PicEditorModel::save(const Progress& progress) const {
         for (const QString& path : FilesNotKept(dropped, keptFiles))
             journal.drop(path);
     });
+    RecordPictureDigests(library_, sources);
     gauge.done(n);
     return !kept.empty();
 }

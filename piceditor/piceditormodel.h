@@ -8,17 +8,19 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <cstdint>
 #include <vector>
 
 // One picture as the editor holds it: the marks, its catalogue record with
-// texts trimmed on load, and its description.
+// texts trimmed on load, its description, and how far the user turned it.
 struct TPicEditRec : EditMarks {
     TPicInfoRec info;
-    QByteArray desc; // GBK, as in its file
+    QByteArray desc;       // GBK, as in its file
+    std::uint8_t turn = 0; // quarter turns clockwise from how it is shown, 0 to 3
 
     // Whether a save writes the two alike; the order number is not saved.
     bool savedAlike(const TPicEditRec& other) const {
-        return sc == other.sc && info == other.info && desc == other.desc;
+        return sc == other.sc && info == other.info && desc == other.desc && turn == other.turn;
     }
 };
 
@@ -44,6 +46,12 @@ public:
     // The user's typing in the description's box; blanks at its end are dropped.
     void editDescription(int row, const QByteArray& typed);
 
+    // The user turns the picture as it is shown, a quarter clockwise or
+    // anticlockwise. Only the working copy turns; the save writes the stored
+    // picture and its thumbnail turned.
+    void turn(int row, bool clockwise);
+    int turned(int row) const { return work(row).turn; }
+
     // The search drop-down's entries: every picture, the ticks, then what the
     // fields offer.
     std::vector<SearchCondition> searchConditions() const;
@@ -57,12 +65,16 @@ public:
 
     QString saveQuestion() const override;
     // Writes the working copy to the library in one step: the kept pictures'
-    // descriptions and PicInfo are staged, and one journal puts them in place and
-    // deletes what the save drops, so a save interrupted at any moment leaves the
+    // descriptions, the turned ones' stored pictures and thumbnails (TurnJpeg)
+    // and PicInfo are staged, and one journal puts them in place and deletes
+    // what the save drops, so a save interrupted at any moment leaves the
     // library wholly as before or, once the journal is committed, wholly as
-    // after. A file that a kept record still names is never deleted. Memory is
-    // not changed; on success the caller reloads. Returns false when no picture
-    // remains. The error says whether the save stands.
+    // after. A turned picture that cannot be read stops the save before
+    // anything is written. Once the save stands, the digests' cache keeps each
+    // turned picture known by the file it was made from. A file that a kept
+    // record still names is never deleted. Memory is not changed; on success
+    // the caller reloads. Returns false when no picture remains. The error says
+    // whether the save stands.
     bool save(const Progress& progress = {}) const override;
 
     // 46-byte key of re-ordering: album and category right-aligned in 20 bytes,

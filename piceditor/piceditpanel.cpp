@@ -5,6 +5,7 @@
 #include "store/error.h"
 #include "toolkit/anchors.h"
 #include "toolkit/busy.h"
+#include "toolkit/preview.h"
 #include "toolkit/previewloader.h"
 #include "toolkit/prompts.h"
 #include "toolkit/tickedlist.h"
@@ -17,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
+#include <QTransform>
 
 namespace {
 
@@ -103,6 +105,15 @@ void PicEditPanel::buildForm() {
     connect(EPsmEdt, &QPlainTextEdit::textChanged, this, &PicEditPanel::EPsmEdtChange);
 
     EPPnl = new PicturePreview(this, "EPPnl", "EPImg", QRect(473, 0, 231, 173), QColor(48, 52, 60));
+    // Over the preview's lower corners, on top of the picture.
+    EPTurnLeftBtn = MakeSymbolButton(EPPnl, "EPTurnLeftBtn", SymbolShape::TurnLeft,
+                                     QStringLiteral("向左转90度"), QRect(3, 148, 22, 22));
+    EPTurnRightBtn = MakeSymbolButton(EPPnl, "EPTurnRightBtn", SymbolShape::TurnRight,
+                                      QStringLiteral("向右转90度"), QRect(206, 148, 22, 22));
+    EPTurnLeftBtn->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    EPTurnRightBtn->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    connect(EPTurnLeftBtn, &QPushButton::clicked, this, [this] { turn(false); });
+    connect(EPTurnRightBtn, &QPushButton::clicked, this, [this] { turn(true); });
     loader_ = new PreviewLoader(this);
     connect(loader_, &PreviewLoader::loaded, this, &PicEditPanel::previewLoaded);
     connect(loader_, &PreviewLoader::failed, this, &PicEditPanel::previewFailed);
@@ -170,8 +181,9 @@ void PicEditPanel::EPLstChange() {
     const int row = currentRow();
     if (row < 0)
         return;
-    fillForm(row);
+    // The preview first: the form then shows no other row's picture turned.
     showPreview(row);
+    fillForm(row);
     ENowTSPnl->setText(QStringLiteral("编辑当前显示图片的相关信息( 正在第") +
                        QString::number(row + 1) + QStringLiteral("张位置 )"));
 }
@@ -182,6 +194,8 @@ void PicEditPanel::fillForm(int row) {
     memoText_ = DescriptionText(model_.workDesc(row), OddBytes::Kept);
     const QSignalBlocker quiet(EPsmEdt);
     EPsmEdt->setPlainText(memoText_);
+    // Restoring the row undoes its turn too.
+    showTurned();
 }
 
 void PicEditPanel::clearForm() {
@@ -191,12 +205,14 @@ void PicEditPanel::clearForm() {
     EPsmEdt->clear();
     loader_->cancel();
     previewPath_.clear();
+    previewImage_ = QImage();
     EPPnl->clearPicture();
     ENowTSPnl->clear();
 }
 
 void PicEditPanel::showPreview(int row) {
     EPPnl->clearPicture();
+    previewImage_ = QImage();
     const QByteArray id = model_.work(row).info.fileId.text();
     try {
         previewPath_ = context_.library.storedPicturePath(id);
@@ -206,12 +222,38 @@ void PicEditPanel::showPreview(int row) {
         tellUndecodable(id, e.text());
         return;
     }
-    loader_->request(previewPath_, EPPnl->size());
+    // Decoded for a square box, it fills the preview however it is turned.
+    const int side = std::max(EPPnl->width(), EPPnl->height());
+    loader_->request(previewPath_, QSize(side, side));
 }
 
 void PicEditPanel::previewLoaded(const QString& path, const PreviewPicture& picture) {
-    if (path == previewPath_)
-        EPPnl->showPicture(picture);
+    if (path != previewPath_)
+        return;
+    previewImage_ = picture.image;
+    previewSize_ = picture.size;
+    showTurned();
+}
+
+void PicEditPanel::turn(bool clockwise) {
+    const int row = currentRow();
+    if (row < 0)
+        return;
+    model_.turn(row, clockwise);
+    showTurned();
+}
+
+void PicEditPanel::showTurned() {
+    const int row = currentRow();
+    if (previewImage_.isNull() || row < 0)
+        return;
+    const int quarters = model_.turned(row);
+    if (quarters == 0) {
+        EPPnl->showPicture({previewImage_, previewSize_});
+        return;
+    }
+    EPPnl->showPicture({previewImage_.transformed(QTransform().rotate(90 * quarters)),
+                        quarters % 2 ? previewSize_.transposed() : previewSize_});
 }
 
 void PicEditPanel::previewFailed(const QString& path, const QString& reason) {
@@ -286,6 +328,7 @@ void PicEditPanel::left() {
     undecodable_.clear();
     loader_->cancel();
     previewPath_.clear();
+    previewImage_ = QImage();
     EPPnl->clearPicture();
     EPSearchMCCmb->clear();
 }

@@ -36,6 +36,10 @@ QString SymbolCaption(SymbolShape symbol) {
         return QStringLiteral(";");
     case SymbolShape::Minimise:
         return QStringLiteral("0");
+    case SymbolShape::TurnLeft:
+        return QStringLiteral("L");
+    case SymbolShape::TurnRight:
+        return QStringLiteral("R");
     }
     return {};
 }

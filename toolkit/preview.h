@@ -14,7 +14,8 @@ class Prompts;
 class QTimer;
 
 // A button whose text() is a state caption ("4" play, "<" stop, "5" up, "6" down,
-// "9" previous, ":" next, "3" back) and which paints the matching symbol instead of it.
+// "9" previous, ":" next, "3" back, "L" and "R" turn left and right) and which paints the
+// matching symbol instead of it.
 class SymbolButton : public QPushButton {
     Q_OBJECT
 public:

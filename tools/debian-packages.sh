@@ -14,6 +14,7 @@ packages=(
   qt6-qpa-plugins
   qt6-translations-l10n
   libjpeg62-turbo-dev
+  libturbojpeg0-dev
   libsdl2-mixer-dev
   freepats
   libfluidsynth-dev

@@ -4,9 +4,10 @@
 
 // Every symbol fills part of its box and nothing outside it, whatever the box.
 TEST(Symbols, EveryShapeStaysInsideItsBox) {
-    const SymbolShape shapes[] = {SymbolShape::Play,     SymbolShape::Back, SymbolShape::Stop,
-                                  SymbolShape::Up,       SymbolShape::Down, SymbolShape::Pause,
-                                  SymbolShape::Previous, SymbolShape::Next, SymbolShape::Minimise};
+    const SymbolShape shapes[] = {
+        SymbolShape::Play,     SymbolShape::Back,     SymbolShape::Stop,     SymbolShape::Up,
+        SymbolShape::Down,     SymbolShape::Pause,    SymbolShape::Previous, SymbolShape::Next,
+        SymbolShape::Minimise, SymbolShape::TurnLeft, SymbolShape::TurnRight};
     for (const QRectF& box : {QRectF(0, 0, 20, 20), QRectF(7.5, 3, 6, 6)}) {
         for (const SymbolShape shape : shapes) {
             const QRectF bounds = SymbolPath(shape, box).boundingRect();

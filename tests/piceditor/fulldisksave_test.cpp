@@ -1,5 +1,6 @@
 #include "common/editorfields.h"
 #include "common/fulldisk.h"
+#include "common/jpegfixtures.h"
 #include "piceditor/piceditormodel.h"
 #include "piclibrary.h"
 #include "store/records.h"
@@ -67,6 +68,33 @@ TEST(PicEditorSaveOnFullDisk, KeepsTheOldCatalogueAndDescriptions) {
         const QString error = disk.run(room, [&] { m.save(); });
         EXPECT_TRUE(error.contains(disk.reason())) << error.toStdString();
         EXPECT_FALSE(error.contains(QStringLiteral("Unknown error"))) << error.toStdString();
+        EXPECT_EQ(Snapshot(disk.path()), before) << "room " << room.freeBytes;
+    }
+}
+
+// Turned pictures on a full disk: the pictures, thumbnails and catalogue stay as
+// they were, and no staged picture is left behind. Once with no room at all
+// (the first turned picture fails) and once with room for some of the staged
+// files but not for all of them.
+TEST(PicEditorSaveOnFullDisk, KeepsTurnedPicturesAsTheyWere) {
+    for (const FullDisk::Room room : {FullDisk::Room{0, 0}, FullDisk::Room{4096, 4096}}) {
+        PicLibraryDir made;
+        made.writeRecordsOnly(FortyPictures());
+        WriteAll(made.stored("F0"), QuartersJpeg());
+        WriteAll(made.stored("F1"), WithOrientation(QuartersJpeg(), 6));
+        for (const char* id : {"F0", "F1"})
+            WriteAll(made.thumbnail(id), QByteArray("thumbnail ") + id);
+        FullDisk disk;
+        CopyLibrary(made.dir.path(), disk.path());
+        const Files before = Snapshot(disk.path());
+
+        Model m{Library(disk.path())};
+        m.load();
+        m.turn(0, true);
+        m.turn(1, true);
+        m.edit(2, FieldTitled(m, "题目"), Gbk("新标题"));
+        const QString error = disk.run(room, [&] { m.save(); });
+        EXPECT_TRUE(error.contains(disk.reason())) << error.toStdString();
         EXPECT_EQ(Snapshot(disk.path()), before) << "room " << room.freeBytes;
     }
 }

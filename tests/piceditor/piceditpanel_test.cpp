@@ -1,7 +1,9 @@
 #include "app/kestrixfrm.h"
 #include "common/editorwindow.h"
+#include "common/jpegfixtures.h"
 #include "common/playback.h"
 #include "common/scriptedprompts.h"
+#include "media/jpegcodec.h"
 #include "piclibrary.h"
 #include "store/records.h"
 #include "toolkit/previewloader.h"
@@ -269,6 +271,60 @@ TEST(PicEditorWindow, LeavingWithUnsavedWorkAsksFirst) {
     leave();
     EXPECT_EQ(e.prompts.saveQuestions.size(), asked + 1);
     EXPECT_EQ(e.shown(), "PicEditPnl");
+}
+
+// The turn buttons over the preview's lower corners, and Ctrl+L and Ctrl+R,
+// turn the picture shown at once; the turn stays with its picture while the
+// user moves through the list, restoring undoes it, leaving asks as for any
+// edit, and the save writes the picture turned.
+TEST(PicEditorWindow, TurnButtonsTurnThePreviewUntilTheSave) {
+    Editor e;
+    e.lib.write(kPictures);
+    WriteBytes(e.lib.stored("P0"), QuartersJpeg(96, 64));
+    e.show(e.lib.dir.path(), "IntoPicEditBtn");
+    auto* left = e.child<QPushButton>("EPTurnLeftBtn");
+    auto* right = e.child<QPushButton>("EPTurnRightBtn");
+    ASSERT_TRUE(left && right);
+    EXPECT_EQ(left->toolTip(), "向左转90度");
+    EXPECT_EQ(right->toolTip(), "向右转90度");
+    EXPECT_EQ(left->parentWidget(), e.child<QWidget>("EPPnl"));
+    EXPECT_EQ(left->geometry(), QRect(3, 148, 22, 22));
+    EXPECT_EQ(right->geometry(), QRect(206, 148, 22, 22));
+    EXPECT_TRUE(left->isVisible() && right->isVisible());
+
+    auto* image = e.child<QLabel>("EPImg");
+    const QRect wide(0, 9, 231, 154), tall(58, 0, 115, 173); // 96 x 64 and 64 x 96 fitted
+    const auto shows = [&](const QRect& where, const char* quarters) {
+        return WaitFor([&] {
+            return image->isVisible() && image->geometry() == where &&
+                   Quarters(image->pixmap().toImage()) == quarters;
+        });
+    };
+    EXPECT_TRUE(shows(wide, "RGBY"));
+    right->click();
+    EXPECT_TRUE(shows(tall, "BRYG"));
+    QTest::keyClick(e.list(), Qt::Key_L, Qt::ControlModifier);
+    EXPECT_TRUE(shows(wide, "RGBY"));
+    left->click();
+    EXPECT_TRUE(shows(tall, "GYRB"));
+    e.trigger("EPRestoreNowData");
+    EXPECT_TRUE(shows(wide, "RGBY"));
+    e.child<QPushButton>("EPExitBtn")->click();
+    EXPECT_TRUE(e.prompts.saveQuestions.isEmpty());
+    ASSERT_EQ(e.shown(), "MainPnl");
+
+    e.child<QPushButton>("IntoPicEditBtn")->click();
+    QTest::keyClick(e.list(), Qt::Key_R, Qt::ControlModifier);
+    e.select(1);
+    e.select(0);
+    EXPECT_TRUE(shows(tall, "BRYG"));
+    e.prompts.saveAnswers = {SaveChoice::Save};
+    e.prompts.answers = {true};
+    e.child<QPushButton>("EPExitBtn")->click();
+    EXPECT_EQ(e.prompts.saveQuestions.size(), 1);
+    EXPECT_EQ(e.prompts.messages.value(0), "编辑后的系统图片库信息已保存完毕！");
+    EXPECT_EQ(Quarters(DecodeJpeg(ReadAll(e.lib.stored("P0")), {})), "BRYG");
+    EXPECT_TRUE(e.prompts.errors.isEmpty()) << e.prompts.errors.join('\n').toStdString();
 }
 
 // Closing the window over an editor with unsaved work asks the same question.

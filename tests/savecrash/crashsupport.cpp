@@ -167,3 +167,8 @@ QString ImportShape::check(Files folder, int& saved) const {
     }
     return folder == expected ? QString() : Describe(folder, expected);
 }
+
+Files WithoutCache(Files files) {
+    files.remove(QStringLiteral("PicDigests"));
+    return files;
+}

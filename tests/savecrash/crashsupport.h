@@ -30,6 +30,10 @@ private:
 Files Snapshot(const QString& dir);
 // What differs, for a failure message.
 QString Describe(const Files& got, const Files& want);
+// The files without the digests' cache beside the library, which is no part of
+// it: a save that turns pictures writes it after its commit, whatever becomes
+// of that write.
+Files WithoutCache(Files files);
 
 struct Outcome {
     bool killed = false;

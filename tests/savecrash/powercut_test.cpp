@@ -498,17 +498,18 @@ Cuts EveryCut(const SaveChild& child, const QString& fixture,
 using PowerCut = TracedSaves;
 
 TEST_F(PowerCut, EditorSaveIsWhollyBeforeOrWhollyAfter) {
-    for (const char* kind : {"pictures", "pictures-all", "music", "music-all"}) {
+    for (const char* kind : {"pictures", "pictures-all", "pictures-turned", "music", "music-all"}) {
         SCOPED_TRACE(kind);
         const SaveChild child(QString::fromLatin1(kind));
         const SaveEnds ends(child);
-        const Files &before = ends.before, &after = ends.after;
+        const Files before = WithoutCache(ends.before), after = WithoutCache(ends.after);
         ASSERT_EQ(ends.whole.code, 0);
 
         QElapsedTimer timer;
         timer.start();
         int failures = 0;
-        const Cuts cuts = EveryCut(child, ends.fixture.path(), [&](const Files& recovered) {
+        const Cuts cuts = EveryCut(child, ends.fixture.path(), [&](const Files& whole) {
+            const Files recovered = WithoutCache(whole);
             if (recovered != before && recovered != after && ++failures <= 3)
                 ADD_FAILURE() << "as before: " << Describe(recovered, before).toStdString()
                               << "\nas after: " << Describe(recovered, after).toStdString();

@@ -7,6 +7,7 @@
 
 #include "common/programdir.h"
 #include "savecrash/crashsupport.h"
+#include "store/filedigest.h"
 #include "store/picdigests.h"
 #include "store/savejournal.h"
 
@@ -69,23 +70,42 @@ int EveryFault(const SaveChild& child, const QString& fixture,
 
 using SaveCrash = TracedSaves;
 
-// The editors' saves, each with some items marked and with all of them.
+// The editors' saves, each with some items marked and with all of them, and
+// the picture editor's with two pictures turned.
 TEST_F(SaveCrash, EditorSaveIsWhollyBeforeOrWhollyAfter) {
-    for (const char* kind : {"pictures", "pictures-all", "music", "music-all"}) {
+    for (const char* kind : {"pictures", "pictures-all", "pictures-turned", "music", "music-all"}) {
         SCOPED_TRACE(kind);
         const SaveChild child(QString::fromLatin1(kind));
         const SaveEnds ends(child);
         const Folder& fixture = ends.fixture;
-        const Files &before = ends.before, &after = ends.after;
+        const Files before = WithoutCache(ends.before), after = WithoutCache(ends.after);
         ASSERT_EQ(ends.whole.code, 0);
         ASSERT_NE(after, before);
+        // The turned pictures are still known by the files they were made from.
+        if (child.kind() == QLatin1String("pictures-turned")) {
+            const auto digests =
+                PicDigestFile::decode(ends.after.value(QStringLiteral("PicDigests")));
+            ASSERT_TRUE(digests);
+            ASSERT_EQ(digests->size(), 2u);
+            for (const PicDigestEntry& entry : *digests)
+                EXPECT_EQ(
+                    entry.digest,
+                    DigestBytes(before.value(
+                        QStringLiteral("PicLib/p%1.jpg").arg(QString::fromLatin1(entry.fileId)))));
+        }
 
         int checked = 0;
         const int runs = EveryFault(
             child, fixture.path(),
-            [&](const QString& point, const Outcome& o, const Files& left, const SaveRecovery& r,
-                const Files& recovered) {
+            [&](const QString& point, const Outcome& o, const Files& leftWhole,
+                const SaveRecovery& r, const Files& recoveredWhole) {
                 SCOPED_TRACE(point.toStdString() + " " + o.text.toStdString());
+                if (const QByteArray cache = recoveredWhole.value(QStringLiteral("PicDigests"));
+                    !cache.isEmpty()) {
+                    EXPECT_TRUE(PicDigestFile::decode(cache)) << "a cache is whole or missing";
+                }
+                const Files left = WithoutCache(leftWhole),
+                            recovered = WithoutCache(recoveredWhole);
                 if (o.killed) {
                     EXPECT_TRUE(recovered == before || recovered == after)
                         << "as before: " << Describe(recovered, before).toStdString()

@@ -1,8 +1,9 @@
 // Makes a small library and runs one save on it, for tests that stop the save
 // at a chosen system call. Usage:
 //   save_child fixture|save KIND PROGRAM_DIR [SOURCE_DIR]
-// KIND: pictures, pictures-all, music, music-all (the editors' saves, the -all
-// ones marking every item), import-pictures, import-music (SOURCE_DIR holds the
+// KIND: pictures, pictures-all, pictures-turned, music, music-all (the editors'
+// saves, the -all ones marking every item, the -turned one turning two
+// pictures as well), import-pictures, import-music (SOURCE_DIR holds the
 // files to import), first-import-pictures, first-import-music (the same into a
 // program folder with no library yet). A save tells its outcome by its exit code, read from the
 // message the user would see:
@@ -72,6 +73,18 @@ void MakePictures(const Library& lib) {
     lib.pictures().rewrite(records);
 }
 
+// Two real pictures for the save to turn.
+void MakeTurnedPictures(const Library& lib) {
+    for (int i = 0; i < 2; ++i) {
+        QImage image(48, 32, QImage::Format_RGB888);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                image.setPixel(x, y, qRgb(5 * x, 7 * y, 90 * i));
+        const QString path = lib.storedPicturePath(PictureId(i));
+        Write(path, EncodeJpeg(image, path));
+    }
+}
+
 void MakeMusic(const Library& lib) {
     lib.ensureMusicLib();
     std::vector<TMusicInfoRec> records(kMusic);
@@ -106,10 +119,14 @@ void MakeSources(const QString& sources, bool pictures) {
 }
 
 // Every title and name changes; descriptions are changed, emptied and added;
-// some items are marked, or all of them.
-int SavePictures(const Library& lib, bool all) {
+// some items are marked, or all of them; two pictures are turned or none.
+int SavePictures(const Library& lib, bool all, bool turned) {
     PicEditorModel model(lib);
     model.load();
+    if (turned) {
+        model.turn(0, true);
+        model.turn(1, false);
+    }
     for (int row = 0; row < model.count(); ++row)
         model.edit(row, FieldTitled(model, "题目"), Gbk("新标题") + PictureId(row));
     model.editDescription(0, Gbk("新的说明\r\n") + PictureId(0));
@@ -176,9 +193,11 @@ int main(int argc, char* argv[]) {
     const QString sources = argc > 4 ? QString::fromLocal8Bit(argv[4]) : QString();
     try {
         if (step == QLatin1String("fixture")) {
-            if (kind.startsWith(QLatin1String("pictures")))
+            if (kind.startsWith(QLatin1String("pictures"))) {
                 MakePictures(lib);
-            else if (kind.startsWith(QLatin1String("music")))
+                if (kind.endsWith(QLatin1String("-turned")))
+                    MakeTurnedPictures(lib);
+            } else if (kind.startsWith(QLatin1String("music")))
                 MakeMusic(lib);
             else {
                 // An import adds to a library that already has something in
@@ -192,7 +211,8 @@ int main(int argc, char* argv[]) {
             return 0;
         }
         if (kind.startsWith(QLatin1String("pictures")))
-            return SavePictures(lib, kind.endsWith(QLatin1String("-all")));
+            return SavePictures(lib, kind.endsWith(QLatin1String("-all")),
+                                kind.endsWith(QLatin1String("-turned")));
         if (kind.startsWith(QLatin1String("music")))
             return SaveMusic(lib, kind.endsWith(QLatin1String("-all")));
         return Import(lib, sources, kind.endsWith(QLatin1String("import-pictures")));
