@@ -56,6 +56,7 @@ private:
     void makeMusicCurrent(int row);
     QString currentMusicFile();
     void reportPictureFailures();
+    void offerToOpen(const AlbumResult& album);
 
     AlbumComposer composer_;
     MusicPreview* preview_ = nullptr;
