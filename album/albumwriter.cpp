@@ -206,7 +206,8 @@ AlbumResult AlbumWriter::write(const Progress& progress, const std::atomic<bool>
     QString name = QStringLiteral("MyAlbum");
     for (int k = 1; QFileInfo(base + name).isDir(); ++k)
         name = QStringLiteral("MyAlbum(%1)").arg(k);
-    AlbumResult result{base + name, {}, {}};
+    AlbumResult result;
+    result.folder = base + name;
     const QString& album = result.folder;
     const auto stopped = [cancel] {
         return cancel && cancel->load();
@@ -214,7 +215,10 @@ AlbumResult AlbumWriter::write(const Progress& progress, const std::atomic<bool>
     // The folder is new (makeFolder refuses one that is there), so all of it goes.
     const auto cancelled = [&] {
         QDir(album).removeRecursively();
-        return AlbumResult{album, {}, {}, true};
+        AlbumResult none;
+        none.folder = album;
+        none.cancelled = true;
+        return none;
     };
     makeFolder(album);
     makeFolder(album + QStringLiteral("/Data"));
@@ -351,9 +355,12 @@ AlbumResult AlbumWriter::write(const Progress& progress, const std::atomic<bool>
         if (gap.file.startsWith(data))
             web.addMissing(gap.file);
     web.write(album);
+    result.page = album + QStringLiteral("/index.html");
 
     const QString viewer = QLatin1String(standard ? "data1" : "data2");
-    copier.copy([&] { return library_.programDir() + viewer; }, QStringLiteral("See.exe"));
+    const QString viewerName = QStringLiteral("See.exe");
+    if (copier.copy([&] { return library_.programDir() + viewer; }, viewerName))
+        result.viewer = album + QLatin1Char('/') + viewerName;
     if (stopped())
         return cancelled();
     const int albumDone =

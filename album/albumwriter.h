@@ -50,6 +50,8 @@ struct AlbumResult {
     std::optional<AlbumVideoResult> video; // when one was asked for
     // Cancelled before the album was whole: its folder was removed again.
     bool cancelled = false;
+    QString viewer; // the viewer program in the album folder; empty when not copied
+    QString page;   // the web album's "index.html"
 };
 
 // The video's file name in the album folder: the album's name made a plain

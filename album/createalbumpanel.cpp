@@ -1,5 +1,6 @@
 #include "album/createalbumpanel.h"
 
+#include "album/albumopenings.h"
 #include "media/picture.h"
 #include "store/error.h"
 #include "store/textfield.h"
@@ -491,6 +492,26 @@ void CreateAlbumPanel::CCreateBtnClick() {
     context_.prompts.message(text);
     if (!result.gaps.empty())
         context_.prompts.message(gapsText(result.gaps));
+    offerToOpen(result);
+}
+
+// After everything about the album is told: the viewer or the page then opens
+// over the window with nothing left to read behind it.
+void CreateAlbumPanel::offerToOpen(const AlbumResult& album) {
+    const std::vector<AlbumOpening> openings = AlbumOpenings(album);
+    if (openings.empty())
+        return;
+    QStringList choices;
+    for (const AlbumOpening& opening : openings)
+        choices << opening.text;
+    const std::optional<int> chosen =
+        context_.prompts.choose(QStringLiteral("要现在打开这本像册吗？"), choices);
+    if (!chosen || *chosen < 0 || size_t(*chosen) >= openings.size())
+        return;
+    const AlbumOpening& opening = openings[size_t(*chosen)];
+    if (!OpenAlbum(opening, album.folder, *context_.opener))
+        context_.prompts.error(
+            QStringLiteral("无法打开 %1。").arg(QDir::toNativeSeparators(opening.path)));
 }
 
 void CreateAlbumPanel::CExitBtnClick() {

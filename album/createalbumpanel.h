@@ -57,6 +57,7 @@ private:
     void makeMusicCurrent(int row);
     QString currentMusicFile();
     void reportPictureFailures();
+    void offerToOpen(const AlbumResult& album);
 
     AlbumComposer composer_;
     Anchors* anchors_ = nullptr; // where the controls go in a larger window

@@ -120,8 +120,8 @@ TKestrixFrm::TKestrixFrm(const QString& programDir, Prompts& prompts, QWidget* p
 
 TKestrixFrm::TKestrixFrm(const QString& programDir, Prompts& prompts,
                          std::unique_ptr<MusicPlayer> player, QWidget* parent)
-    : QWidget(parent),
-      player_(std::move(player)), context_{Library(programDir), prompts, *this, player_.get()} {
+    : QWidget(parent), player_(std::move(player)), context_{Library(programDir), prompts, *this,
+                                                            player_.get(), &desktop_} {
     setObjectName(QStringLiteral("KestrixFrm"));
     setWindowTitle(QStringLiteral("Zelvora   ") + QLatin1String(kEdition));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |

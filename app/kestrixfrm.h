@@ -1,6 +1,7 @@
 #pragma once
 
 #include "toolkit/busy.h"
+#include "toolkit/opener.h"
 #include "toolkit/workpanel.h"
 
 #include <QPointer>
@@ -29,6 +30,8 @@ public:
     ~TKestrixFrm() override;
 
     const QString& programDir() const { return context_.library.programDir(); }
+    // In place of the desktop: tests record what would be opened.
+    void setOpener(Opener& opener) { context_.opener = &opener; }
 
     void beginBusy(int maximum) override;
     void setProgress(int position) override;
@@ -60,6 +63,7 @@ private:
     void showStartPanel();
 
     std::unique_ptr<MusicPlayer> player_;
+    DesktopOpener desktop_;
     AppContext context_;
     QLabel* NowDoPnl = nullptr;
     QProgressBar* JDT = nullptr;

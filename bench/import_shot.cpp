@@ -28,6 +28,7 @@ public:
     bool confirm(const QString&) override { return false; }
     void error(const QString&) override {}
     SaveChoice askSave(const QString&) override { return SaveChoice::Cancel; }
+    std::optional<int> choose(const QString&, const QStringList&) override { return {}; }
     QStringList openFiles(const QString&, const QStringList&, const QString&) override {
         return files.isEmpty() ? QStringList() : files.takeFirst();
     }

@@ -164,3 +164,39 @@ QByteArray noYear() {
     return ToGbk(QStringLiteral("0000年"));
 }
 } // namespace Placeholder
+
+QString OneLine(const QString& text, int maxCharacters) {
+    QString line;
+    int characters = 0;
+    bool blank = false;
+    for (qsizetype i = 0; i < text.size() && characters < maxCharacters;) {
+        const char32_t c =
+            text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()
+                ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1))
+                : char32_t(text.at(i).unicode());
+        i += QChar::requiresSurrogates(c) ? 2 : 1;
+        if (QChar::isSpace(c)) {
+            blank = !line.isEmpty();
+            continue;
+        }
+        switch (QChar::category(c)) {
+        case QChar::Other_Control:
+        case QChar::Other_Format:
+        case QChar::Other_Surrogate:
+            continue;
+        default:
+            break;
+        }
+        if (blank) {
+            // A blank only with a character after it, never at the end.
+            if (characters + 2 > maxCharacters)
+                break;
+            line += QLatin1Char(' ');
+            ++characters;
+            blank = false;
+        }
+        line += QString::fromUcs4(&c, 1);
+        ++characters;
+    }
+    return line;
+}

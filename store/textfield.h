@@ -38,6 +38,14 @@ QByteArray CutGbk(const QByteArray& text, int bytes);
 // Leading and trailing bytes with codes 0 to 32 removed.
 QByteArray TrimText(const QByteArray& text);
 
+// A text shown on one line, such as a window's title: control and format
+// characters and lone surrogates left out, every run of white space one blank,
+// none at either end, and at most `maxCharacters` characters, cut at a whole one.
+QString OneLine(const QString& text, int maxCharacters);
+// The most characters of an album's name shown as a title: twice what the
+// catalogue holds.
+constexpr int kTitleCharacters = 40;
+
 // The trimmed text, or the placeholder when nothing is left.
 QByteArray TextOrPlaceholder(const QByteArray& text, const QByteArray& placeholder);
 

@@ -112,6 +112,34 @@ SaveChoice DialogPrompts::askSave(const QString& text) {
     return SaveQuestionAnswer(*box);
 }
 
+std::unique_ptr<QMessageBox> MakeChoiceBox(QWidget* parent, const QString& text,
+                                           const QStringList& choices) {
+    auto box = std::make_unique<QMessageBox>(QMessageBox::Question, QApplication::applicationName(),
+                                             text, QMessageBox::NoButton, parent);
+    for (int i = 0; i < choices.size(); ++i)
+        box->addButton(choices[i], QMessageBox::AcceptRole)->setProperty("choice", i);
+    QPushButton* close = box->addButton(QStringLiteral("关闭"), QMessageBox::RejectRole);
+    close->setObjectName(QStringLiteral("ChoiceClose"));
+    box->setDefaultButton(close);
+    box->setEscapeButton(close);
+    return box;
+}
+
+std::optional<int> ChoiceAnswer(const QMessageBox& box) {
+    const QAbstractButton* clicked = box.clickedButton();
+    const QVariant choice = clicked ? clicked->property("choice") : QVariant();
+    if (!choice.isValid())
+        return std::nullopt;
+    return choice.toInt();
+}
+
+std::optional<int> DialogPrompts::choose(const QString& text, const QStringList& choices) {
+    NormalCursor normal;
+    const auto box = MakeChoiceBox(parent_, text, choices);
+    box->exec();
+    return ChoiceAnswer(*box);
+}
+
 bool LoadQtTranslation(QCoreApplication& app) {
     auto* translator = new QTranslator(&app);
     if (!translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 class QCoreApplication;
 class QMessageBox;
@@ -23,6 +24,8 @@ public:
     // Save, don't save or cancel: the question before work with unsaved
     // changes is left.
     virtual SaveChoice askSave(const QString& text) = 0;
+    // One of `choices`, each a button, or none: the index of the chosen one.
+    virtual std::optional<int> choose(const QString& text, const QStringList& choices) = 0;
     // filters are display texts such as "All (*.jpg;*.jpeg;*.bmp)"; empty =
     // cancelled. `startFolder` is where the first file dialog of a session
     // opens; later ones open where the last one was left.
@@ -40,6 +43,7 @@ public:
     bool confirm(const QString& text) override;
     void error(const QString& text) override;
     SaveChoice askSave(const QString& text) override;
+    std::optional<int> choose(const QString& text, const QStringList& choices) override;
     QStringList openFiles(const QString& title, const QStringList& filters,
                           const QString& startFolder) override;
     QString chooseFolder(const QString& title) override;
@@ -65,6 +69,13 @@ std::unique_ptr<QMessageBox> MakeQuestionBox(QWidget* parent, const QString& tex
 std::unique_ptr<QMessageBox> MakeSaveQuestionBox(QWidget* parent, const QString& text);
 // The answer of a save question box after exec().
 SaveChoice SaveQuestionAnswer(const QMessageBox& box);
+
+// The box of choose(): a button for each choice, then "关闭", which Enter and
+// Escape press: nothing is chosen by a key pressed out of habit.
+std::unique_ptr<QMessageBox> MakeChoiceBox(QWidget* parent, const QString& text,
+                                           const QStringList& choices);
+// The index of the choice pressed in a choice box after exec(); none for "关闭".
+std::optional<int> ChoiceAnswer(const QMessageBox& box);
 
 // Qt's own Chinese texts for its dialogs and buttons ("Open", "Yes"…). Returns
 // false when the translation is not installed; the texts then stay English.

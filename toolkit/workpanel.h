@@ -6,6 +6,7 @@
 
 class BusyHost;
 class MusicPlayer;
+class Opener;
 class Prompts;
 
 // What every work panel gets from the window.
@@ -14,6 +15,7 @@ struct AppContext {
     Prompts& prompts;
     BusyHost& busy;
     MusicPlayer* player = nullptr;
+    Opener* opener = nullptr; // what hands files and programs to the desktop
 };
 
 // A panel of the work area. The window enters it from the start panel; the panel

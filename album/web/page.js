@@ -914,12 +914,11 @@ var AlbumPage = (function () {
     else if (byId('player').paused) toggleMusic();
   }
 
-  // The album's own name heads the page and its tab; an album without one
-  // keeps the page's own words.
+  // The album's own name heads the page (the writer put it into the tab's
+  // title); an album without one keeps the page's own words.
   function showName() {
     var name = album.name || '';
     if (!name) return;
-    document.title = name + ' - ' + document.title;
     byId('album-name').textContent = name;
   }
 

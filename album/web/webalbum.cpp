@@ -161,5 +161,13 @@ void WebAlbum::write(const QString& albumFolder) const {
     for (const QString& name : {QStringLiteral("album.css"), QStringLiteral("page.js"),
                                 QStringLiteral("touch.js"), page + QStringLiteral(".js")})
         WriteFileWhole(web + name, PageFile(name), Durability::Cached);
-    WriteFileWhole(albumFolder + QStringLiteral("/index.html"), PageHtml(page), Durability::Cached);
+    QByteArray html = PageHtml(page);
+    // In the page itself, so that the tab, a bookmark and the history name the
+    // album even before the script runs or where it may not.
+    const QByteArray title = "<title>";
+    const qsizetype titleAt = html.indexOf(title);
+    if (!name_.isEmpty() && titleAt >= 0)
+        html.insert(titleAt + title.size(),
+                    (name_.toHtmlEscaped() + QStringLiteral(" - ")).toUtf8());
+    WriteFileWhole(albumFolder + QStringLiteral("/index.html"), html, Durability::Cached);
 }

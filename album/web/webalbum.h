@@ -22,8 +22,10 @@ struct ScreenCopy {
 
 class WebAlbum {
 public:
-    // `name` is the album's own name, shown by the page.
-    WebAlbum(AlbumType type, QString name) : type_(type), name_(std::move(name)) {}
+    // `name` is the album's own name, shown by the page and in its title as
+    // one plain line.
+    WebAlbum(AlbumType type, const QString& name)
+        : type_(type), name_(OneLine(name, kTitleCharacters)) {}
 
     // Picture n as its index record lists it. `description` is the text of
     // "Data/w<n>", or nothing when the record has one that could not be read.
@@ -40,7 +42,8 @@ public:
     // character that could end a script or a line of one escaped.
     QByteArray script() const;
 
-    // Writes "index.html" and "Web" into the album folder; throws AppError.
+    // Writes "index.html", its title led by the album's name, and "Web" into the
+    // album folder; throws AppError.
     void write(const QString& albumFolder) const;
 
 private:

@@ -133,6 +133,8 @@ TEST(AlbumWriter, StandardAlbumIsExact) {
     EXPECT_EQ(ReadAll(g.made("See.exe")), ReadAll(g.lib.dir.file("data1")));
     EXPECT_TRUE(QFileInfo(g.made("See.exe")).isExecutable());
     EXPECT_EQ(QFile::permissions(g.made("See.exe")), QFile::permissions(g.lib.dir.file("data1")));
+    EXPECT_EQ(result.viewer, g.made("See.exe"));
+    EXPECT_EQ(result.page, g.made("index.html"));
 }
 
 // The texts the web page shows, as Web/album.js hands them to it.
@@ -394,6 +396,35 @@ TEST(AlbumWriter, WebPagesOpenWithTheSharedHeadAndItsSecurityPolicy) {
     }
 }
 
+// The page's title is the album's name before the page's own words, in the
+// page itself, so that a tab, a bookmark and the history name the album; a
+// name that holds markup or control characters is plain text there.
+TEST(AlbumWriter, WebPageTitleCarriesTheAlbumName) {
+    struct Case {
+        AlbumType type;
+        const char* album;
+        const char* title;
+        const char* name; // as the page's script gets it
+    };
+    const Case cases[] = {
+        {AlbumType::Standard, "家庭", "<title>家庭 - 我的像册</title>", "家庭"},
+        {AlbumType::MusicCollection, "家庭", "<title>家庭 - 我的音乐像册</title>", "家庭"},
+        {AlbumType::Standard, "</title>&\x01\t\"x",
+         "<title>&lt;/title&gt;&amp; &quot;x - 我的像册</title>", "</title>& \"x"},
+    };
+    for (const Case& c : cases) {
+        Generation g;
+        g.type = c.type;
+        g.album = Gbk(c.album);
+        g.lib.addPic({"1A2B09", c.album, "一张"});
+        const AlbumResult result = g.write();
+        const QByteArray page = ReadAll(result.page);
+        EXPECT_EQ(page.count("<title>"), 1) << c.album;
+        EXPECT_TRUE(page.contains(c.title)) << page.toStdString();
+        EXPECT_EQ(WebAlbumTexts(result.folder)["name"].toString(), QString::fromUtf8(c.name));
+    }
+}
+
 // Each text field of a catalogue record, given a text of its own, reaches the
 // album's index record where the field's table puts it and the web page's data
 // under the field's key; the page's list of fields gives each key with the
@@ -568,6 +599,7 @@ TEST(AlbumWriter, FilesThatCannotBeCopiedAreGapsAndTheIndexIsWhole) {
     }
     EXPECT_EQ(gaps,
               (QStringList{"Data/s1.jpg", "Data/p2.jpg", "Data/w3", "Data/m2.MP3", "See.exe"}));
+    EXPECT_TRUE(result.viewer.isEmpty()) << "no viewer to start";
     EXPECT_TRUE(
         result.gaps[0].reason.contains(QDir::toNativeSeparators(g.lib.picLib("s1A2B01.jpg"))))
         << result.gaps[0].reason.toStdString();

@@ -20,8 +20,8 @@ QString Label(QWidget& window, const char* name) {
 }
 
 // From the libraries to what the family sees: an album the writer made from a
-// real library opens in its own viewer with the first picture, its texts and the
-// music, for both album types.
+// real library opens in its own viewer, titled by the album's name, with the
+// first picture, its texts and the music, for both album types.
 TEST(GeneratedAlbum, OpensInItsViewer) {
     for (const AlbumType type : {AlbumType::Standard, AlbumType::MusicCollection}) {
         AlbumLibrary lib;
@@ -45,6 +45,10 @@ TEST(GeneratedAlbum, OpensInItsViewer) {
         else
             window = std::make_unique<TSee2Frm>(result.folder, player);
         window->show();
+        // The folder is "MyAlbum"; the name is the album's own, from the album.
+        EXPECT_EQ(window->windowTitle(), type == AlbumType::Standard
+                                             ? QStringLiteral("我的像册 — 家庭")
+                                             : QStringLiteral("我的音乐像册 — 家庭"));
         // What the window opens with is checked before the event loop runs: the
         // first track lasts a fifth of a second, and the music moves on at its end.
         if (type == AlbumType::Standard) {

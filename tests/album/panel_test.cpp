@@ -3,6 +3,7 @@
 #include "album/albumvideo.h"
 #include "app/kestrixfrm.h"
 #include "common/audiofixtures.h"
+#include "common/recordingopener.h"
 #include "common/scriptedprompts.h"
 
 #include <gtest/gtest.h>
@@ -37,6 +38,12 @@ public:
     void error(const QString& text) override {
         boxWhileBusy |= window && !window->isEnabled();
         ScriptedPrompts::error(text);
+    }
+    QList<qsizetype> messagesBeforeChoice; // how many messages each offer came after
+    std::optional<int> choose(const QString& text, const QStringList& choices) override {
+        boxWhileBusy |= window && !window->isEnabled();
+        messagesBeforeChoice << messages.size();
+        return ScriptedPrompts::choose(text, choices);
     }
 };
 
@@ -197,6 +204,69 @@ TEST(AlbumPanel, MainRoadWritesTheAlbum) {
     EXPECT_EQ(c.text("CAlbumPathPnl"), QLatin1Char(' ') + QDir::toNativeSeparators(c.out.path()));
     EXPECT_TRUE(c.get<QRadioButton>("CBZRadio")->isChecked());
     EXPECT_EQ(c.text("CYYLab"), QStringLiteral("6")) << "ticks start afresh";
+}
+
+// Once all is told of the album, the composer offers to open it: the viewer
+// started in the album folder, the page, the folder; nothing when none is
+// chosen, and a word when the desktop cannot open what was.
+TEST(AlbumPanel, OffersToOpenTheAlbumOnceAllIsTold) {
+    Composer c;
+    AddFamily(c.lib);
+    QFile::remove(c.lib.picLib("s1A03.jpg")); // a gap to be told before the offer
+    c.open();
+    RecordingOpener opener;
+    c.frm->setOpener(opener);
+    c.enter();
+    c.prompts.folderChoices.push_back(c.out.path());
+    c.button("CSelectPathBtn")->click();
+    const QStringList offered = {QStringLiteral("观看像册"), QStringLiteral("用浏览器观看"),
+                                 QStringLiteral("打开像册文件夹")};
+    struct Case {
+        const char* choice;
+        const char* folder;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"观看像册", "MyAlbum", true},          {"用浏览器观看", "MyAlbum(1)", true},
+        {"打开像册文件夹", "MyAlbum(2)", true}, {"", "MyAlbum(3)", true},
+        {"用浏览器观看", "MyAlbum(4)", false},
+    };
+    qsizetype offers = 0;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.folder);
+        c.prompts.messages.clear();
+        c.prompts.errors.clear();
+        c.prompts.messagesBeforeChoice.clear();
+        opener.urls.clear();
+        opener.starts.clear();
+        opener.succeeds = k.opens;
+        c.prompts.choiceAnswers.push_back(QString::fromUtf8(k.choice));
+        c.button("CCreateBtn")->click();
+        const QString album = c.out.path() + QLatin1Char('/') + QLatin1String(k.folder);
+        ASSERT_EQ(c.prompts.choiceTexts.size(), ++offers);
+        EXPECT_EQ(c.prompts.choiceTexts.last(), QStringLiteral("要现在打开这本像册吗？"));
+        EXPECT_EQ(c.prompts.choiceLists.last(), offered);
+        EXPECT_EQ(c.prompts.messagesBeforeChoice, QList<qsizetype>{2}) << "after message and gaps";
+        const QString choice = QString::fromUtf8(k.choice);
+        if (choice == offered[0]) {
+            ASSERT_EQ(opener.starts.size(), 1);
+            EXPECT_EQ(opener.starts[0].program, album + QStringLiteral("/See.exe"));
+            EXPECT_EQ(opener.starts[0].workingDirectory, album);
+        } else {
+            EXPECT_TRUE(opener.starts.isEmpty());
+        }
+        const QList<QUrl> urls = choice == offered[1]
+                                     ? QList{QUrl::fromLocalFile(album + "/index.html")}
+                                 : choice == offered[2] ? QList{QUrl::fromLocalFile(album)}
+                                                        : QList<QUrl>();
+        EXPECT_EQ(opener.urls, urls);
+        EXPECT_EQ(c.prompts.errors,
+                  k.opens ? QStringList()
+                          : QStringList{QStringLiteral("无法打开 ") +
+                                        QDir::toNativeSeparators(album + "/index.html") +
+                                        QStringLiteral("。")});
+    }
+    EXPECT_FALSE(c.prompts.boxWhileBusy);
 }
 
 TEST(AlbumPanel, FileNamedMyAlbumStopsGenerationAndChangesNothing) {

@@ -142,6 +142,33 @@ TEST(CutGbk, NeverEndsInsideATwoByteCharacter) {
         EXPECT_EQ(CutGbk(c.text, c.bytes), c.kept) << c.bytes;
 }
 
+// A name read from a file that anyone may have written, shown as a title.
+TEST(OneLine, LeavesOutControlsKeepsOneBlankAndCutsAtAWholeCharacter) {
+    const QString face = QString::fromUcs4(U"\U0001F600", 1); // two UTF-16 units
+    struct Case {
+        const char* name;
+        QString text;
+        int characters;
+        QString line;
+    };
+    const Case cases[] = {
+        {"plain", QStringLiteral("外婆家"), 40, QStringLiteral("外婆家")},
+        {"controls", QStringLiteral("外\x01婆\x1b[2J家\x7f"), 40, QStringLiteral("外婆[2J家")},
+        {"breaks and tabs", QStringLiteral("\n 外婆\r\n\t 家 \u2028"), 40,
+         QStringLiteral("外婆 家")},
+        {"direction overrides", QStringLiteral("外婆\u202e家\u200b"), 40, QStringLiteral("外婆家")},
+        {"lone surrogate", QStringLiteral("外") + QChar(0xD800) + QStringLiteral("婆"), 40,
+         QStringLiteral("外婆")},
+        {"cut", QStringLiteral("一二三四五"), 3, QStringLiteral("一二三")},
+        {"cut keeps a pair whole", QStringLiteral("一") + face + face, 2,
+         QStringLiteral("一") + face},
+        {"no blank at the cut", QStringLiteral("ab cd"), 3, QStringLiteral("ab")},
+        {"nothing left", QStringLiteral("\x01 \t"), 40, QString()},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(OneLine(c.text, c.characters), c.line) << c.name;
+}
+
 TEST(TrimText, RemovesCodesUpTo32AtBothEndsOnly) {
     EXPECT_EQ(TrimText(QByteArray("\x01 \t a b \r\n\x1f ", 12)), QByteArray("a b"));
     EXPECT_EQ(TrimText(QByteArray("\0\0", 2)), QByteArray());

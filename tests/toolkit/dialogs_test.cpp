@@ -1,16 +1,22 @@
+#include "common/playback.h"
 #include "common/programdir.h"
+#include "toolkit/opener.h"
 #include "toolkit/prompts.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <optional>
 
 namespace {
 
@@ -112,6 +118,63 @@ TEST(SaveQuestionBox, EnterSavesEscapeCancels) {
         EXPECT_FALSE(box->isVisible()) << c.press;
         EXPECT_EQ(SaveQuestionAnswer(*box), c.answer) << c.press;
     }
+}
+
+// An offer of choices: each choice is its button, and Enter and Esc, pressed
+// out of habit after the message before it, choose nothing.
+TEST(ChoiceBox, EachButtonIsItsChoiceAndKeysChooseNothing) {
+    const QStringList choices = {QStringLiteral("观看像册"), QStringLiteral("用浏览器观看"),
+                                 QStringLiteral("打开像册文件夹")};
+    const struct {
+        const char* press;
+        std::optional<int> answer;
+    } cases[] = {{"Return", std::nullopt},
+                 {"Escape", std::nullopt},
+                 {"观看像册", 0},
+                 {"打开像册文件夹", 2},
+                 {"关闭", std::nullopt}};
+    for (const auto& c : cases) {
+        const auto box = MakeChoiceBox(nullptr, QStringLiteral("要现在打开这本像册吗？"), choices);
+        box->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(box.get()));
+        QStringList texts;
+        for (QAbstractButton* b : box->buttons())
+            texts << b->text();
+        texts.sort();
+        QStringList expected = choices + QStringList{QStringLiteral("关闭")};
+        expected.sort();
+        EXPECT_EQ(texts, expected);
+        const QString press = QString::fromUtf8(c.press);
+        if (press == QLatin1String("Return"))
+            QTest::keyClick(box.get(), Qt::Key_Return);
+        else if (press == QLatin1String("Escape"))
+            QTest::keyClick(box.get(), Qt::Key_Escape);
+        else
+            for (QAbstractButton* b : box->buttons())
+                if (b->text() == press)
+                    b->click();
+        EXPECT_FALSE(box->isVisible()) << c.press;
+        EXPECT_EQ(ChoiceAnswer(*box), c.answer) << c.press;
+    }
+}
+
+// The desktop's opener starts a program apart from this one, in the folder
+// given: the program here writes where it runs and its argument.
+TEST(DesktopOpener, StartsTheProgramInItsWorkingFolder) {
+    QTemporaryDir folder;
+    const QString told = folder.filePath(QStringLiteral("told"));
+    DesktopOpener opener;
+    ASSERT_TRUE(
+        opener.startProgram(QStringLiteral("/bin/sh"),
+                            {QStringLiteral("-c"),
+                             QStringLiteral("printf '%s %s' \"$(pwd -P)\" \"$0\" > told.part "
+                                            "&& mv told.part told"),
+                             QStringLiteral("像册")},
+                            folder.path()));
+    ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(told); }, 20000));
+    EXPECT_EQ(QString::fromUtf8(ReadAll(told)),
+              QFileInfo(folder.path()).canonicalFilePath() + QStringLiteral(" 像册"));
+    EXPECT_FALSE(opener.startProgram(folder.filePath(QStringLiteral("none")), {}, folder.path()));
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "viewer/core/album.h"
 #include "viewer/windows/viewerwidgets.h"
 
+#include <QDir>
+#include <QFile>
 #include <gtest/gtest.h>
 
 namespace {
@@ -186,4 +188,56 @@ TEST(Album, NamesThatAreNotPlainFileNamesAreRefused) {
         EXPECT_THROW(album.description(i), AppError);
         EXPECT_THROW(album.trackPath(i), AppError);
     }
+}
+
+// The album's name comes from the web album's script, which anyone may have
+// changed: read as far as the name and no further, made one plain line, and
+// nothing taken from elsewhere in it.
+TEST(Album, NameIsReadFromTheWebAlbumScriptAsOnePlainLine) {
+    const QByteArray head = "// The texts of this album, written with it.\nwindow.ALBUM = ";
+    const QByteArray many(1 << 20, ' ');
+    struct Case {
+        const char* name;
+        QByteArray script;
+        QString read;
+    };
+    const Case cases[] = {
+        {"as written",
+         head + R"({"fields":{"pictures":[{"key":"title"}]},"kind":"standard",)"
+                R"("missing":["Data/w3"],"name":"外婆家","pictures":[]};)"
+                "\n",
+         QStringLiteral("外婆家")},
+        {"escapes", head + R"({"name":"\u5916\u5a46\u5bb6"})", QStringLiteral("外婆家")},
+        {"escaped key and blanks", head + "{ \"kind\" : \"x\" ,\n \"n\\u0061me\" : \"家\" }",
+         QStringLiteral("家")},
+        {"controls and breaks", head + R"({"name":"\u001b[31m外婆\r\n家\u0000\u202e"})",
+         QStringLiteral("[31m外婆 家")},
+        {"too long", head + "{\"name\":\"" + QByteArray(5000, 'a') + "\"}", QString(40, 'a')},
+        {"names inside other values",
+         head + R"({"pictures":[{"name":"图"},"}"],"tracks":{"name":"歌"},"x":"\"name\":\"错\""})",
+         QString()},
+        {"not a text", head + R"({"name":["外婆家"]})", QString()},
+        {"cut short", head + R"({"name":"外婆)", QString()},
+        {"no assignment", R"({"name":"外婆家"})", QString()},
+        {"past a megabyte", head + "{\"missing\":\"" + many + "\",\"name\":\"外婆家\"}", QString()},
+    };
+    for (const Case& c : cases) {
+        AlbumFolder folder;
+        folder.writePic(LiteRecord(QStringLiteral("图"), "1"));
+        QDir().mkpath(folder.path() + QStringLiteral("Web"));
+        WriteAll(folder.path() + QStringLiteral("Web/album.js"), c.script);
+        const Album album(folder.path(), AlbumKind::MusicCollection);
+        EXPECT_EQ(album.name(), c.read) << c.name;
+        EXPECT_TRUE(album.notices().isEmpty()) << c.name;
+    }
+}
+
+TEST(Album, NameIsNotReadThroughALinkOutOfTheFolder) {
+    AlbumFolder outside, folder;
+    folder.writePic(LiteRecord(QStringLiteral("图"), "1"));
+    WriteAll(outside.path() + QStringLiteral("album.js"), R"(window.ALBUM = {"name":"别处"};)");
+    QDir().mkpath(folder.path() + QStringLiteral("Web"));
+    ASSERT_TRUE(QFile::link(outside.path() + QStringLiteral("album.js"),
+                            folder.path() + QStringLiteral("Web/album.js")));
+    EXPECT_EQ(Album(folder.path(), AlbumKind::MusicCollection).name(), QString());
 }

@@ -5,10 +5,13 @@
 #include "store/description.h"
 #include "store/error.h"
 #include "store/library.h"
+#include "store/textfield.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <cstring>
 
 namespace {
@@ -18,6 +21,102 @@ namespace {
 // number and its extension, fills the record's 10 bytes at "m99999.mp3".
 constexpr qint64 kMaxPictures = 1'000'000;
 constexpr qint64 kMaxTracks = 99'999;
+// The name comes before the pictures in "Web/album.js", after the list of
+// missing files: a megabyte holds it even when every file of a large album is
+// missing.
+constexpr qint64 kNameScriptBytes = 1 << 20;
+
+// Steps through the JSON text that "Web/album.js" assigns, as far as the
+// album's name, without parsing the pictures after it.
+class JsonScan {
+public:
+    JsonScan(const QByteArray& text, qsizetype at) : text_(text), at_(at) {}
+
+    bool take(char c) {
+        skipBlanks();
+        if (at_ >= text_.size() || text_[at_] != c)
+            return false;
+        ++at_;
+        return true;
+    }
+    // A string with its quotes as written; empty when there is none here or it
+    // is cut short.
+    QByteArray string() {
+        skipBlanks();
+        if (at_ >= text_.size() || text_[at_] != '"')
+            return {};
+        const qsizetype start = at_++;
+        while (at_ < text_.size()) {
+            const char c = text_[at_++];
+            if (c == '\\')
+                ++at_;
+            else if (c == '"')
+                return text_.mid(start, at_ - start);
+        }
+        return {};
+    }
+    // Steps over one value of any kind, up to the comma or brace after it.
+    bool skipValue() {
+        int depth = 0;
+        skipBlanks();
+        while (at_ < text_.size()) {
+            const char c = text_[at_];
+            if (c == '"') {
+                if (string().isEmpty())
+                    return false;
+                continue;
+            }
+            if ((c == ',' || c == '}' || c == ']') && depth == 0)
+                return true;
+            if (c == '{' || c == '[')
+                ++depth;
+            else if (c == '}' || c == ']')
+                --depth;
+            ++at_;
+        }
+        return false;
+    }
+
+private:
+    void skipBlanks() {
+        while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\t' ||
+                                      text_[at_] == '\r' || text_[at_] == '\n'))
+            ++at_;
+    }
+
+    const QByteArray& text_;
+    qsizetype at_;
+};
+
+// A JSON string as written, quotes and escapes, as text.
+QString JsonText(const QByteArray& written) {
+    if (written.isEmpty())
+        return {};
+    const QJsonDocument document = QJsonDocument::fromJson('[' + written + ']');
+    return document.isArray() ? document.array().at(0).toString() : QString();
+}
+
+// The text under the key "name" of the object "Web/album.js" assigns to
+// window.ALBUM; empty when the script is not of that form as far as the name.
+QString NameInScript(const QByteArray& script) {
+    const QByteArray assigned = "window.ALBUM";
+    const qsizetype at = script.indexOf(assigned);
+    if (at < 0)
+        return {};
+    JsonScan scan(script, at + assigned.size());
+    if (!scan.take('=') || !scan.take('{') || scan.take('}'))
+        return {};
+    do {
+        const QString key = JsonText(scan.string());
+        if (key.isEmpty() || !scan.take(':'))
+            return {};
+        if (key == QLatin1String("name"))
+            return JsonText(scan.string());
+        if (!scan.skipValue())
+            return {};
+    } while (scan.take(','));
+    return {};
+}
 
 template <typename Record> Record RecordAt(const QByteArray& bytes, int index) {
     Record record;
@@ -49,6 +148,7 @@ Album::Album(const QString& folder, AlbumKind kind)
         root_ += QLatin1Char('/');
     readPictures();
     readMusic();
+    readName();
 }
 
 void Album::checkInside(const QString& path, const QString& what) const {
@@ -139,6 +239,20 @@ void Album::readMusic() {
                         Text(fields, "style", record), Text(fields, "year", record),
                         Text(fields, "region", record), TrimText(record.fileName.text())});
     }
+}
+
+void Album::readName() {
+    // The name only titles the window: an album without it, an older one, is
+    // named by its folder, and a script that cannot be read is no problem of
+    // the pictures or the music.
+    QByteArray script;
+    try {
+        script = readIndex(folder_ + QStringLiteral("Web/album.js"), kNameScriptBytes,
+                           QStringLiteral("像册名称"));
+    } catch (const AppError&) {
+        return;
+    }
+    name_ = OneLine(NameInScript(script), kTitleCharacters);
 }
 
 AlbumPicture Album::picture(int index) const {

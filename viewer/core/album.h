@@ -36,6 +36,10 @@ public:
     // problem() and notices().
     Album(const QString& folder, AlbumKind kind);
 
+    // The album's own name as the album writer gave it to the web album
+    // ("Web/album.js"), made one plain line; empty when the folder holds none.
+    const QString& name() const { return name_; }
+
     int pictureCount() const { return pictureCount_; }
     AlbumPicture picture(int index) const;
 
@@ -71,6 +75,7 @@ private:
                      const QString& what) const;
     void readPictures();
     void readMusic();
+    void readName();
 
     AlbumKind kind_;
     QString folder_;
@@ -79,6 +84,7 @@ private:
     QByteArray pictureBytes_;
     int pictureCount_ = 0;
     QList<AlbumTrack> tracks_;
+    QString name_;
     QString problem_;
     QStringList notices_;
 };

@@ -42,7 +42,7 @@ TSee1Frm::TSee1Frm(const QString& albumFolder, MusicPlayer& player, QWidget* par
                    player, parent),
       thumbnails_(album_, [this](const QString& text) { notices_.add(text); }) {
     setObjectName(QStringLiteral("See1Frm"));
-    setWindowTitle(AlbumWindowTitle(QStringLiteral("我的像册"), albumFolder));
+    setWindowTitle(AlbumWindowTitle(QStringLiteral("我的像册"), album_.name(), albumFolder));
     setStyleSheet(ViewerStyleSheet(QStringLiteral("see1frm")));
 
     auto* root = new QVBoxLayout(this);

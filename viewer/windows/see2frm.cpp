@@ -54,7 +54,7 @@ TSee2Frm::TSee2Frm(const QString& albumFolder, MusicPlayer& player, QWidget* par
                    Qt::FramelessWindowHint | Qt::Window),
       onDemand_(album_.tracks()) {
     setObjectName(QStringLiteral("See2Frm"));
-    setWindowTitle(AlbumWindowTitle(QStringLiteral("我的音乐像册"), albumFolder));
+    setWindowTitle(AlbumWindowTitle(QStringLiteral("我的音乐像册"), album_.name(), albumFolder));
     setFixedSize(kFace);
     setStyleSheet(ViewerStyleSheet(QStringLiteral("see2frm")));
     buildFace();

@@ -241,9 +241,11 @@ QString AlbumFolderFromArguments(const QStringList& arguments) {
     return QCoreApplication::applicationDirPath();
 }
 
-QString AlbumWindowTitle(const QString& viewerName, const QString& albumFolder) {
+QString AlbumWindowTitle(const QString& viewerName, const QString& albumName,
+                         const QString& albumFolder) {
     // QDir drops a trailing separator; an absolute path names "." and "..".
-    const QString name = QDir(QDir(albumFolder).absolutePath()).dirName();
+    const QString name =
+        albumName.isEmpty() ? QDir(QDir(albumFolder).absolutePath()).dirName() : albumName;
     return name.isEmpty() ? viewerName : viewerName + QStringLiteral(" — ") + name;
 }
 

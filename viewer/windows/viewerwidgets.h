@@ -93,9 +93,11 @@ QString Shown(const QString& text);
 
 // The album folder: the first argument, or the folder the program lies in.
 QString AlbumFolderFromArguments(const QStringList& arguments);
-// A viewer's window title: its own name, then the album folder's name, which
-// tells one album's window from another's in the taskbar.
-QString AlbumWindowTitle(const QString& viewerName, const QString& albumFolder);
+// A viewer's window title: its own name, then the album's name, which tells one
+// album's window from another's in the taskbar; for an album without a name,
+// the album folder's.
+QString AlbumWindowTitle(const QString& viewerName, const QString& albumName,
+                         const QString& albumFolder);
 
 // What a window manager's frame takes around a window before the window is
 // shown and its real frame is known: a title bar above, thin borders elsewhere.
