@@ -77,9 +77,12 @@ PicEditPanel::PicEditPanel(AppContext& context, QWidget* parent)
     anchors_->add(batch, Follow{kLeftShare, 1, 1, 1});
     anchors_->add({saveButton_, exitButton_}, kToCorner);
     (new Anchors(EListTSPnl, EListTSPnl->size()))->add(EPShortBtn, kToRight);
+    auto* corners = new Anchors(EPPnl, EPPnl->size());
+    corners->add(EPTurnLeftBtn, kToBottom);
+    corners->add(EPTurnRightBtn, kToCorner);
     connect(EPPnl, &PicturePreview::resized, this, [this] {
         if (!previewPath_.isEmpty())
-            loader_->request(previewPath_, EPPnl->size());
+            requestPreview();
     });
 }
 
@@ -222,6 +225,10 @@ void PicEditPanel::showPreview(int row) {
         tellUndecodable(id, e.text());
         return;
     }
+    requestPreview();
+}
+
+void PicEditPanel::requestPreview() {
     // Decoded for a square box, it fills the preview however it is turned.
     const int side = std::max(EPPnl->width(), EPPnl->height());
     loader_->request(previewPath_, QSize(side, side));

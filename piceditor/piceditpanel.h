@@ -44,6 +44,8 @@ private:
     void restoreAll() override;
 
     void showPreview(int row);
+    // The current picture decoded for the preview's size.
+    void requestPreview();
     // The current picture turned a quarter further, in the preview at once.
     void turn(bool clockwise);
     // The loaded preview as the current row's turn shows it.
