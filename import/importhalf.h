@@ -37,7 +37,7 @@ public:
     // Fresh pick lists from the catalogue and an empty list.
     void enter();
     // Everything back as on entry, the switches off and the pick lists emptied.
-    void reset();
+    virtual void reset();
 
     ImportList* list() const { return list_; }
     QListView* view() const { return view_; }

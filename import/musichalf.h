@@ -4,6 +4,7 @@
 
 class IndicatorShape;
 class MusicPreview;
+class QCheckBox;
 
 // The right half of the import panel: music files, their preview and the
 // catalogue texts every saved item gets.
@@ -11,6 +12,8 @@ class MusicImportHalf : public ImportHalf {
     Q_OBJECT
 public:
     MusicImportHalf(AppContext& context, QWidget* parent);
+
+    void reset() override;
 
 private slots:
     void AMLstClick();
@@ -24,6 +27,7 @@ private:
     void stopPlaying() override;
 
     SymbolButton* AMPlayBtn = nullptr;
+    QCheckBox* AMNameFromFileChk = nullptr;
     IndicatorShape* AMPlayTSShape = nullptr;
     MusicPreview* preview_ = nullptr;
 };
