@@ -30,8 +30,8 @@ MusicImportHalf::MusicImportHalf(AppContext& context, QWidget* parent)
 
     MakeTitle(this, QStringLiteral("保存音乐同时按以下设置保存文字信息"), QRect(x, 203, 333, 20));
     buildDefaults(MusicFields());
-    // Below the buttons, the one place the half has left; off, every track is
-    // saved unnamed as before.
+    // Below the buttons, the one place the half has left. Off, a track's name
+    // and singer are saved unentered.
     AMNameFromFileChk =
         MakeSwitch(this, "AMNameFromFileChk", QStringLiteral("名称取自文件标签或文件名"),
                    QRect(x, 314, 333, 20));

@@ -9,7 +9,7 @@
 TrackLengths::TrackLengths(Library library, Measure measure)
     : library_(std::move(library)), measure_(std::move(measure)) {}
 
-const TrackLengths::Length& TrackLengths::of(const QByteArray& fileName) {
+TrackLengths::Length TrackLengths::of(const QByteArray& fileName) {
     const auto known = lengths_.constFind(fileName);
     if (known != lengths_.constEnd())
         return *known;
@@ -33,7 +33,7 @@ const TrackLengths::Length& TrackLengths::of(const QByteArray& fileName) {
 }
 
 QString TrackLengths::tip(const QByteArray& fileName) {
-    const Length& length = of(fileName);
+    const Length length = of(fileName);
     if (length.ms > 0)
         return QStringLiteral("时长：") + LengthText(length.ms);
     return QStringLiteral("时长：不详\n") + length.problem;

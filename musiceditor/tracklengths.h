@@ -24,7 +24,7 @@ public:
         qint64 ms = 0;   // 0: not known
         QString problem; // why not, in words that name no file
     };
-    const Length& of(const QByteArray& fileName);
+    Length of(const QByteArray& fileName);
     // "时长：3:25", or "时长：不详" with the reason on the lines after it.
     QString tip(const QByteArray& fileName);
 
