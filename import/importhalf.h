@@ -38,7 +38,7 @@ public:
     // Fresh pick lists from the catalogue and an empty list.
     void enter();
     // Everything back as on entry, the switches off and the pick lists emptied.
-    void reset();
+    virtual void reset();
 
     // Whether a save would store anything: an entry is listed and ticked.
     bool hasTicked() const;

@@ -1,5 +1,6 @@
 #include "import/importsave.h"
 
+#include "media/musictags.h"
 #include "media/picture.h"
 #include "store/catalogfields.h"
 #include "store/error.h"
@@ -64,9 +65,34 @@ TPicInfoRec MakePictureRecord(const ImportDefaults& defaults, const QString& fil
     return rec;
 }
 
-TMusicInfoRec MakeMusicRecord(const ImportDefaults& defaults, const QString& fileName) {
+namespace {
+
+template <int N> QByteArray OwnText(const QString& text) {
+    return CutGbk(TrimText(ToGbkDropping(text.trimmed())), N);
+}
+
+} // namespace
+
+MusicFileTexts MusicTextsOfFile(const QString& path) {
+    const MusicTagsRead read = ReadMusicTags(path);
+    MusicFileTexts texts;
+    texts.name = OwnText<decltype(TMusicInfoRec::mc)::capacity>(read.tags.title);
+    texts.singer = OwnText<decltype(TMusicInfoRec::yc)::capacity>(read.tags.artist);
+    if (texts.name.isEmpty())
+        texts.name =
+            OwnText<decltype(TMusicInfoRec::mc)::capacity>(QFileInfo(path).completeBaseName());
+    return texts;
+}
+
+TMusicInfoRec MakeMusicRecord(const ImportDefaults& defaults, const QString& fileName,
+                              const MusicFileTexts& own) {
     TMusicInfoRec rec;
     FillTexts(rec, MusicFields(), defaults);
+    for (const auto& [name, text] : {std::pair{"name", own.name}, {"singer", own.singer}}) {
+        const auto& field = FieldNamed(MusicFields(), name).field;
+        if (!text.isEmpty() && !field.entered(rec))
+            field.text.set(rec, text);
+    }
     rec.fileName.set(ToGbk(fileName));
     return rec;
 }
@@ -354,8 +380,8 @@ ImportOutcome SavePictures(const Library& library, const std::vector<ImportEntry
 }
 
 ImportOutcome SaveMusic(const Library& library, const std::vector<ImportEntry>& entries,
-                        const ImportDefaults& defaults, const std::function<void(int)>& progress,
-                        int batchEntries) {
+                        const ImportDefaults& defaults, TrackNames names,
+                        const std::function<void(int)>& progress, int batchEntries) {
     RefuseImpossible(MusicFields(), defaults);
     ImportOutcome outcome;
     const int n = int(entries.size());
@@ -388,10 +414,13 @@ ImportOutcome SaveMusic(const Library& library, const std::vector<ImportEntry>& 
                 return stop(from >= 0 ? from : p);
             }
             const QString staged = StagedNameFor(target);
+            const QString source = TrimmedPath(entry.path);
+            const MusicFileTexts own =
+                names == TrackNames::FromFile ? MusicTextsOfFile(source) : MusicFileTexts();
             try {
-                CopyFileReplacing(TrimmedPath(entry.path), staged);
-                batch.add(p, {{staged, target}}, RecordBytes(MakeMusicRecord(defaults, name)), {},
-                          outcome);
+                CopyFileReplacing(source, staged);
+                batch.add(p, {{staged, target}}, RecordBytes(MakeMusicRecord(defaults, name, own)),
+                          {}, outcome);
             } catch (const AppError& e) {
                 outcome.failures << failureLine(entry.path, e.text());
                 outcome.left.push_back(entry);

@@ -27,7 +27,23 @@ using ImportDefaults = std::vector<DefaultText>;
 // `taken`, when its file tells it; a typed date always wins.
 TPicInfoRec MakePictureRecord(const ImportDefaults& defaults, const QString& fileId,
                               const QString& taken = {});
-TMusicInfoRec MakeMusicRecord(const ImportDefaults& defaults, const QString& fileName);
+// What a music file tells of itself for its record: its name and its singer,
+// GBK, trimmed and cut to their fields on a whole character; empty where it
+// tells nothing the field can hold.
+struct MusicFileTexts {
+    QByteArray name, singer;
+};
+// The title and the artist of the file's tags; without a title (a MIDI track's
+// generic name is none), the file's name without its extension.
+MusicFileTexts MusicTextsOfFile(const QString& path);
+
+// Where a saved track's name and singer come from when no default gives them:
+// their placeholders, or the track's own file (MusicTextsOfFile).
+enum class TrackNames { Unentered, FromFile };
+
+// A default switched on with a text wins over the file's texts, `own`.
+TMusicInfoRec MakeMusicRecord(const ImportDefaults& defaults, const QString& fileName,
+                              const MusicFileTexts& own = {});
 
 // "M" + id + the source's extension as written (dot included, case kept).
 QString MusicLibraryName(const QString& sourcePath, const QString& id);
@@ -66,5 +82,5 @@ ImportOutcome SavePictures(const Library& library, const std::vector<ImportEntry
 // journal as SavePictures does; an entry whose copy fails gets no record.
 // Stops like SavePictures.
 ImportOutcome SaveMusic(const Library& library, const std::vector<ImportEntry>& entries,
-                        const ImportDefaults& defaults, const std::function<void(int)>& progress,
-                        int batchEntries = 32);
+                        const ImportDefaults& defaults, TrackNames names,
+                        const std::function<void(int)>& progress, int batchEntries = 32);

@@ -12,6 +12,7 @@
 #include "toolkit/prompts.h"
 #include "toolkit/widgets.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
@@ -33,6 +34,15 @@ MusicImportHalf::MusicImportHalf(AppContext& context, QWidget* parent)
                             QRect(x, 203, 333, 20)),
                   kToBottom);
     buildDefaults(MusicFields());
+    // Below the buttons, the one place the half has left. Off, a track's name
+    // and singer are saved unentered.
+    AMNameFromFileChk =
+        MakeSwitch(this, "AMNameFromFileChk", QStringLiteral("名称取自文件标签或文件名"),
+                   QRect(x, 314, 333, 20));
+    anchors_->add(AMNameFromFileChk, kWider.andDown(1, 1));
+    AMNameFromFileChk->setToolTip(
+        QStringLiteral("勾选后，保存的每首曲目以音乐文件标签中的曲名和歌手作名称和演唱；"
+                       "标签中没有曲名的，以文件名（不含扩展名）作名称"));
 
     // A file marked as unusable is not played: its reason is in the list already.
     preview_ = new MusicPreview(
@@ -46,8 +56,14 @@ MusicImportHalf::MusicImportHalf(AppContext& context, QWidget* parent)
     preview_->timer()->setObjectName(QStringLiteral("AMTimer"));
 
     orderTabs({AMPlayBtn, upButton_, downButton_});
+    setTabOrder(saveButton_, AMNameFromFileChk);
 
     emptyList();
+}
+
+void MusicImportHalf::reset() {
+    ImportHalf::reset();
+    AMNameFromFileChk->setChecked(false);
 }
 
 void MusicImportHalf::readChoices() {
@@ -107,12 +123,14 @@ bool MusicImportHalf::save() {
         return false;
     }
     const ImportDefaults defaults = defaultTexts();
+    const TrackNames names =
+        AMNameFromFileChk->isChecked() ? TrackNames::FromFile : TrackNames::Unentered;
     ImportOutcome outcome;
     const bool ran = RunGuarded(context_.prompts, [&] {
         const int n = list_->count();
         BusyScope busy(context_.busy, n);
         busy.run([&](const Progress& progress) {
-            outcome = SaveMusic(context_.library, list_->entries(), defaults,
+            outcome = SaveMusic(context_.library, list_->entries(), defaults, names,
                                 [&](int p) { progress(p + 1); });
         });
         busy.progress(n);

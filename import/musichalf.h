@@ -4,6 +4,7 @@
 
 class IndicatorShape;
 class MusicPreview;
+class QCheckBox;
 
 // The right half of the import panel: music files, their preview and the
 // catalogue texts every saved item gets.
@@ -13,6 +14,7 @@ public:
     MusicImportHalf(AppContext& context, QWidget* parent);
 
     bool save() override;
+    void reset() override;
 
 private slots:
     void AMLstClick();
@@ -25,6 +27,7 @@ private:
     void stopPlaying() override;
 
     SymbolButton* AMPlayBtn = nullptr;
+    QCheckBox* AMNameFromFileChk = nullptr;
     IndicatorShape* AMPlayTSShape = nullptr;
     MusicPreview* preview_ = nullptr;
 };

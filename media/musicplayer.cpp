@@ -95,7 +95,7 @@ SdlMusicPlayer::~SdlMusicPlayer() {
     }
 }
 
-void SdlMusicPlayer::openAudio() {
+void SdlMusicPlayer::openAudio(const QString& path) {
     if (audioOpen_)
         return;
     // Debian's FluidSynth path reports neither position nor length and plays
@@ -109,27 +109,36 @@ void SdlMusicPlayer::openAudio() {
         // A machine without a sound device still previews silently.
         SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
         if (!tryOpenDevice())
-            fail(QStringLiteral("无法打开声音设备，不能播放"), path_);
+            fail(QStringLiteral("无法打开声音设备，不能播放"), path);
     }
     audioOpen_ = true;
 }
 
-void SdlMusicPlayer::open(const QString& path) {
-    close();
-    path_ = path;
+SdlMusicPlayer::Music SdlMusicPlayer::load(const QString& path) {
     const QString opening = QStringLiteral("无法打开音乐文件");
     if (IsEmptyFile(path))
         throw ReadError(lead(opening, path), ReadCause::Empty, MediaKind::Music);
-    openAudio();
-    music_.reset(Mix_LoadMUS(QFile::encodeName(path).constData()));
-    if (music_)
-        return;
+    openAudio(path);
+    Music music(Mix_LoadMUS(QFile::encodeName(path).constData()));
+    if (music)
+        return music;
     // A file that cannot be read at all keeps the mixer's words.
     QFile file(path);
     if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
         fail(opening, path);
     throw ReadError(lead(opening, path), WhyNotOpened(path, file.read(16)), MediaKind::Music,
                     mixerText());
+}
+
+void SdlMusicPlayer::open(const QString& path) {
+    close();
+    path_ = path;
+    music_ = load(path);
+}
+
+qint64 SdlMusicPlayer::lengthOf(const QString& path) {
+    // The mixer holds any number of loaded tracks; only the one played is heard.
+    return toMs(Mix_MusicDuration(load(path).get()));
 }
 
 void SdlMusicPlayer::play() {

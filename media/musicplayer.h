@@ -24,6 +24,13 @@ public:
     virtual bool finished() const { return length() > 0 && position() >= length(); }
     // Holds the playing file and goes on from where it was held.
     virtual void setPaused(bool paused) { Q_UNUSED(paused); }
+    // The length of a file as open() would find it, without closing the open
+    // file or disturbing what plays; 0 when the player cannot tell. Throws as
+    // open() does.
+    virtual qint64 lengthOf(const QString& path) {
+        Q_UNUSED(path);
+        return 0;
+    }
 
     // One user plays at a time: taking the player stops the one that holds it.
     void take(const void* holder, std::function<void()> stop);
@@ -52,16 +59,20 @@ public:
     qint64 length() const override;
     bool finished() const override;
     void setPaused(bool paused) override;
+    qint64 lengthOf(const QString& path) override;
 
 private:
     struct FreeMusic {
         void operator()(_Mix_Music* music) const;
     };
+    using Music = std::unique_ptr<_Mix_Music, FreeMusic>;
 
-    void openAudio();
+    void openAudio(const QString& path);
+    // The mixer's music of the file; throws as open() does.
+    Music load(const QString& path);
 
     bool audioOpen_ = false;
     bool started_ = false;
     QString path_;
-    std::unique_ptr<_Mix_Music, FreeMusic> music_;
+    Music music_;
 };

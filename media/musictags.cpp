@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
+#include <QStringList>
 
 #include <id3v1tag.h>
 #include <id3v2tag.h>
@@ -162,6 +163,8 @@ MusicTagsRead ReadMidi(QFile& file) {
     }
     MusicTags tags;
     tags.title = DecodeUpToZero(found.name);
+    if (IsGenericTrackName(tags.title))
+        tags.title.clear();
     return {MusicTagsRead::Outcome::Read, tags};
 }
 
@@ -238,6 +241,39 @@ QString DecodeUnmarkedText(const QByteArray& bytes) {
     if (IsValidGbk(bytes, &gbk))
         return gbk;
     return QString::fromLatin1(bytes);
+}
+
+bool IsGenericTrackName(const QString& name) {
+    // Sequencers number their tracks; the number and what joins it go first.
+    QString words = name.simplified().toCaseFolded();
+    while (!words.isEmpty() && (words.back().isDigit() || words.back().isSpace() ||
+                                QStringLiteral("-_#.:()（）").contains(words.back())))
+        words.chop(1);
+    static const QStringList generic = {
+        QString(),
+        QStringLiteral("track"),
+        QStringLiteral("trk"),
+        QStringLiteral("new track"),
+        QStringLiteral("midi"),
+        QStringLiteral("midi track"),
+        QStringLiteral("untitled"),
+        QStringLiteral("untitled track"),
+        QStringLiteral("untitled sequence"),
+        QStringLiteral("sequence"),
+        QStringLiteral("seq"),
+        QStringLiteral("tempo"),
+        QStringLiteral("tempo track"),
+        QStringLiteral("conductor"),
+        QStringLiteral("conductor track"),
+        QStringLiteral("staff"),
+        QStringLiteral("instrument"),
+        QStringLiteral("音轨"),
+        QStringLiteral("新音轨"),
+        QStringLiteral("轨道"),
+        QStringLiteral("未命名"),
+        QStringLiteral("无标题"),
+    };
+    return generic.contains(words.trimmed());
 }
 
 MidiTrackName ReadMidiTrackName(const QByteArray& file) {

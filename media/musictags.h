@@ -29,7 +29,8 @@ struct MusicTagsRead {
 
 // The tags of an MP3 (its ID3v2 tag, then its ID3v1 tag for what the first
 // lacks), a WAV (its ID3v2 chunk, then its INFO list) or a MIDI file (the name
-// of its first track). The kind is told by the file's first bytes, not by its
+// of its first track, unless it is a name a sequencer gives any track: see
+// IsGenericTrackName). The kind is told by the file's first bytes, not by its
 // name. Texts stored in a single-byte field are read as GBK where they are GBK,
 // as so many Chinese files have them.
 MusicTagsRead ReadMusicTags(const QString& path);
@@ -46,6 +47,11 @@ struct MidiTrackName {
     QByteArray name;
 };
 MidiTrackName ReadMidiTrackName(const QByteArray& file);
+
+// Whether a MIDI track's name is one a sequencer writes into every file rather
+// than the song's: "Track 1", "Untitled", "音轨 2", "Tempo Track", a bare number
+// and the like, whatever the case, spacing and number.
+bool IsGenericTrackName(const QString& name);
 
 // Bytes of a text whose encoding nobody recorded: UTF-8 when they are valid
 // UTF-8, else GBK when they are valid GBK, else Latin-1.

@@ -7,6 +7,8 @@
 #include "store/error.h"
 #include "store/savejournal.h"
 
+#include <cstdlib>
+
 namespace {
 
 // The pick lists of batch entry start with what the import offers.
@@ -192,7 +194,9 @@ TagFillReport MusicEditorModel::fillFromTags(const Progress& progress) {
     for (int row = 0; row < count(); ++row) {
         if (!ticked(row))
             continue;
-        const TagFillReport::Item item{row, work(row).info.fileName.text()};
+        const auto item = [this, row] {
+            return TagFillReport::Item{row, cell(row, nameField())};
+        };
         MusicTagsRead read;
         try {
             read = ReadMusicTags(musicPath(row));
@@ -202,30 +206,31 @@ TagFillReport MusicEditorModel::fillFromTags(const Progress& progress) {
         gauge.at(++done);
         switch (read.outcome) {
         case MusicTagsRead::Outcome::Missing:
-            report.missing << item;
+            report.missing << item();
             continue;
         case MusicTagsRead::Outcome::Damaged:
-            report.damaged << item;
+            report.damaged << item();
             continue;
         case MusicTagsRead::Outcome::Read:
             break;
         }
         if (read.tags.isEmpty()) {
-            report.untagged << item;
+            report.untagged << item();
             continue;
         }
         TMusicInfoRec filled = work(row).info;
         const TagFill fill = FillFromTags(filled, TagTextsOf(read.tags));
+        if (fill.any()) {
+            for (int field = 0; field < fieldCount(); ++field)
+                if (const auto* text = fields()[field].field;
+                    text && text->text.get(filled) != text->text.get(work(row).info))
+                    written(row, field, text->text.get(filled));
+            change(row, [&](TMusicEditRec& rec) { rec.info = filled; });
+            ++report.changedRows;
+        }
+        // Named as the row now shows it.
         if (fill.lossy)
-            report.lossy << item;
-        if (!fill.any())
-            continue;
-        for (int field = 0; field < fieldCount(); ++field)
-            if (const auto* text = fields()[field].field;
-                text && text->text.get(filled) != text->text.get(work(row).info))
-                written(row, field, text->text.get(filled));
-        change(row, [&](TMusicEditRec& rec) { rec.info = filled; });
-        ++report.changedRows;
+            report.lossy << item();
     }
     gauge.done(report.ticked);
     return report;
@@ -248,6 +253,18 @@ QString MusicEditorModel::saveQuestion() const {
 
 QString MusicEditorModel::musicPath(int row) const {
     return library_.musicFilePath(work(row).info.fileName.text());
+}
+
+int MusicEditorModel::nameField() const {
+    const auto* name = &FieldNamed(MusicFields(), "name").field;
+    for (int field = 0; field < fieldCount(); ++field)
+        if (fields()[field].field == name)
+            return field;
+    std::abort();
+}
+
+QString MusicEditorModel::rowTitle(int row) const {
+    return RowTitle(row, cell(row, nameField()));
 }
 
 bool MusicEditorModel::save(const Progress& progress) const {

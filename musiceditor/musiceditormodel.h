@@ -64,6 +64,8 @@ public:
 
     // The library file of a row; throws AppError when its name is no plain file name.
     QString musicPath(int row) const;
+    // How messages name the row: RowTitle with the name its list cell shows.
+    QString rowTitle(int row) const;
 
 private:
     // The uncut cells follow the rows: a cell written again shows what was
@@ -73,6 +75,7 @@ private:
     void restored(int row) override;
     void renewed() override;
     qint64 cellKey(int row, int field) const;
+    int nameField() const;
     // The field keeps what fits; the cell shows the whole value.
     void showUncut(int row, int field, const QByteArray& value);
 

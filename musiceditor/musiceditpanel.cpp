@@ -1,5 +1,6 @@
 #include "musiceditor/musiceditpanel.h"
 
+#include "media/musicplayer.h"
 #include "store/error.h"
 #include "toolkit/anchors.h"
 #include "toolkit/busy.h"
@@ -34,7 +35,9 @@ MusicEditPanel::MusicEditPanel(AppContext& context, QWidget* parent)
                   {QStringLiteral("系统音乐库编辑信息已保存完毕！"),
                    QStringLiteral("系统音乐库中的全部曲目已被删除,即将返回主界面！")},
                   parent),
-      model_(context.library) {
+      model_(context.library), lengths_(context.library, [this](const QString& path) {
+          return context_.player ? context_.player->lengthOf(path) : qint64(0);
+      }) {
     EMNowTSPnl = MakeListCaption(this, "EMNowTSPnl", QRect(0, 0, 468, 22));
     EMNowTSPnl->setText(QStringLiteral("编辑当前曲目信息"));
     buildForm(
@@ -91,6 +94,11 @@ void MusicEditPanel::buildList() {
     connect(EMShortBtn, &QPushButton::clicked, this, [this] { reorderRows(); });
 
     EditorPanel::buildList("EMLst", QRect(0, 194, 705, 146));
+    // The columns fill the list's width, each as wide as its field needs: a
+    // track's length goes in its row's tool tip, measured when first shown.
+    static_cast<TickedTable*>(list_->model())->setRowTip([this](int row) {
+        return lengths_.tip(LibraryKey(model_.work(row).info));
+    });
     connect(list_, &TickedList::currentChanged, this, &MusicEditPanel::EMLstChange);
     // A tick switched on or off is a change of the list like a new current row.
     connect(list_->model(), &QAbstractItemModel::dataChanged, this,
@@ -104,6 +112,14 @@ void MusicEditPanel::buildList() {
         {QStringLiteral("播放当前曲目"), QStringLiteral("停止曲目播放"), {}},
         [this] { return currentMusicFile(); }, this);
     preview_->timer()->setObjectName(QStringLiteral("EMTimer"));
+    preview_->setProblemText([this](const AppError& e) {
+        QString path;
+        try {
+            path = model_.musicPath(currentRow());
+        } catch (const AppError&) {
+        }
+        return unplayable(currentRow(), UnplayableReason(path, e));
+    });
     preview_->setTracks({[this] { return currentRow(); }, [this] { return model_.count(); },
                          [this](int row) {
                              list_->makeCurrent(row);
@@ -120,6 +136,11 @@ void MusicEditPanel::enter() {
 
 void MusicEditPanel::loaded() {
     EMListTSPnl->setText(listCaption(model_.count()));
+    lengths_.forgetUnknown();
+}
+
+QString MusicEditPanel::unplayable(int row, const QString& reason) const {
+    return model_.rowTitle(row) + QStringLiteral("不能播放：") + reason;
 }
 
 QString MusicEditPanel::currentMusicFile() {
@@ -128,8 +149,8 @@ QString MusicEditPanel::currentMusicFile() {
         return {};
     try {
         return model_.musicPath(row);
-    } catch (const AppError& e) {
-        context_.prompts.error(e.text());
+    } catch (const AppError&) {
+        context_.prompts.error(unplayable(row, InvalidFileNameReason()));
         return {};
     }
 }
@@ -185,4 +206,5 @@ void MusicEditPanel::restoreAll() {
 
 void MusicEditPanel::left() {
     clearForm();
+    lengths_.clear();
 }

@@ -2,6 +2,7 @@
 
 #include "editor/editorpanel.h"
 #include "musiceditor/musiceditormodel.h"
+#include "musiceditor/tracklengths.h"
 
 class IndicatorShape;
 class MusicPreview;
@@ -33,8 +34,11 @@ private:
     void left() override;
     void restoreAll() override;
     QString currentMusicFile();
+    // The error box's words for a row that cannot be played.
+    QString unplayable(int row, const QString& reason) const;
 
     MusicEditorModel model_;
+    TrackLengths lengths_;
     MusicPreview* preview_ = nullptr;
 
     QLabel* EMNowTSPnl = nullptr;

@@ -26,15 +26,12 @@ bool Give(TMusicInfoRec& record, const char* name, const QByteArray& text) {
     return true;
 }
 
-// Rows are told by their place in the list, as the form's title tells them, and
-// by their file; a long list is cut short.
+// A long list is cut short.
 QString Rows(const QList<TagFillReport::Item>& items) {
     constexpr int shown = 10;
     QStringList named;
     for (qsizetype i = 0; i < items.size() && i < shown; ++i)
-        named << QStringLiteral("第%1首(%2)")
-                     .arg(items[i].row + 1)
-                     .arg(FromGbk(TrimText(items[i].fileName)));
+        named << RowTitle(items[i].row, items[i].name);
     QString text = named.join(QStringLiteral("、"));
     if (items.size() > shown)
         text += QStringLiteral(" 等共%1首").arg(items.size());
@@ -42,6 +39,14 @@ QString Rows(const QList<TagFillReport::Item>& items) {
 }
 
 } // namespace
+
+QString RowTitle(int row, const QByteArray& name) {
+    const QByteArray trimmed = TrimText(name);
+    const QString place = QStringLiteral("第%1首").arg(row + 1);
+    if (trimmed.isEmpty() || trimmed == Placeholder::notEntered())
+        return place;
+    return place + QLatin1Char('(') + FromGbk(trimmed) + QLatin1Char(')');
+}
 
 TagTexts TagTextsOf(const MusicTags& tags) {
     TagTexts out;

@@ -33,11 +33,17 @@ struct TagFill {
 };
 TagFill FillFromTags(TMusicInfoRec& record, const TagTexts& texts);
 
+// How a message names a row (0-based): by its place in the list, as the form's
+// title does, and by its name (GBK) as the row shows it, "第2首(月亮代表我的心)";
+// by its place alone while its name is not entered. Never by its library file,
+// whose name is an id.
+QString RowTitle(int row, const QByteArray& name);
+
 // What filling the ticked rows from their files came to. Rows are 0-based.
 struct TagFillReport {
     struct Item {
         int row;
-        QByteArray fileName;
+        QByteArray name; // as the row shows it once filled
     };
     int ticked = 0;
     int changedRows = 0;

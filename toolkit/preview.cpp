@@ -148,7 +148,7 @@ void MusicPreview::Start() {
     } catch (const AppError& e) {
         // A preview left playing would poll a player with nothing open.
         Stop();
-        prompts_.error(e.text());
+        prompts_.error(problemText_ ? problemText_(e) : e.text());
         return;
     }
     show(hints_.playing);

@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <functional>
 
+class AppError;
 class MusicPlayer;
 class Prompts;
 class QTimer;
@@ -83,6 +84,11 @@ public:
     ~MusicPreview() override;
 
     void setTracks(Tracks tracks) { tracks_ = std::move(tracks); }
+    // The words of the error box when the file cannot be played; without them,
+    // the player's own, which name the file.
+    void setProblemText(std::function<QString(const AppError&)> text) {
+        problemText_ = std::move(text);
+    }
 
     State state() const { return state_; }
     bool playing() const { return state_ == State::Playing; }
@@ -109,5 +115,6 @@ private:
     Hints hints_;
     std::function<QString()> file_;
     Tracks tracks_;
+    std::function<QString(const AppError&)> problemText_;
     State state_ = State::Idle;
 };

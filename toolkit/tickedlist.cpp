@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QStringList>
 #include <algorithm>
 
 TickedTable::TickedTable(TickedRows& rows, std::vector<ListColumn> columns, QObject* parent)
@@ -31,14 +32,23 @@ int TickedTable::columnCount(const QModelIndex& parent) const {
 QVariant TickedTable::data(const QModelIndex& index, int role) const {
     if (held_ || !index.isValid() || index.row() >= rowCount())
         return {};
-    if (index.column() == 0)
+    const ListColumn* column = index.column() == 0 ? nullptr : &columns_[index.column() - 1];
+    if (role == Qt::ToolTipRole) {
+        QStringList lines;
+        if (column && column->tip)
+            if (const QString text = FromGbk(column->text(index.row())); !text.isEmpty())
+                lines << text;
+        if (rowTip_)
+            lines << rowTip_(index.row());
+        return lines.isEmpty() ? QVariant() : QVariant(lines.join(QLatin1Char('\n')));
+    }
+    if (!column)
         return role == Qt::CheckStateRole
                    ? QVariant(rows_->ticked(index.row()) ? Qt::Checked : Qt::Unchecked)
                    : QVariant();
-    const ListColumn& column = columns_[index.column() - 1];
-    if (role == Qt::DisplayRole || (role == Qt::ToolTipRole && column.tip))
-        return FromGbk(column.text(index.row()));
-    if (role == Qt::FontRole && column.narrowFont) {
+    if (role == Qt::DisplayRole)
+        return FromGbk(column->text(index.row()));
+    if (role == Qt::FontRole && column->narrowFont) {
         static const QFont narrow = [] {
             QFont font;
             font.setPixelSize(10);

@@ -4,6 +4,7 @@
 
 #include <QAbstractTableModel>
 #include <QByteArray>
+#include <QString>
 #include <QTableView>
 #include <functional>
 #include <vector>
@@ -43,6 +44,10 @@ public:
         return c && c->tip && !c->narrowFont && c->width >= 50;
     }
 
+    // What every cell of a row adds to its tool tip, below the cell's own text
+    // where its column repeats it; asked for only when a tip is shown.
+    void setRowTip(std::function<QString(int row)> tip) { rowTip_ = std::move(tip); }
+
     // While held, the rows may change on another thread: the table shows none of
     // them and tells its views nothing; release() tells them all at once, on the
     // table's own thread.
@@ -61,6 +66,7 @@ private:
 
     TickedRows* rows_;
     std::vector<ListColumn> columns_;
+    std::function<QString(int row)> rowTip_;
     bool held_ = false;
     int heldCount_ = 0;
     Held heldChange_ = Held::Unchanged;

@@ -3,6 +3,7 @@
 #include "media/musicplayer.h"
 #include "store/error.h"
 
+#include <QMap>
 #include <QStringList>
 
 // A player whose position and length the test sets, for ticks at exact moments.
@@ -22,4 +23,13 @@ public:
     void close() override { ++closes; }
     qint64 position() const override { return pos; }
     qint64 length() const override { return len; }
+    // Every file measured, in order; a file named in `lengths` has that length.
+    QStringList measured;
+    QMap<QString, qint64> lengths;
+    qint64 lengthOf(const QString& path) override {
+        measured << path;
+        if (path == failOn)
+            throw AppError(QStringLiteral("无法打开音乐文件\"%1\"：no such file").arg(path));
+        return lengths.value(path, len);
+    }
 };

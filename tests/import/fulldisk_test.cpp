@@ -145,7 +145,8 @@ TEST_F(ImportOnFullDisk, AFailedMusicAppendLeavesNoRecordAndNoCopy) {
     lib.music().rewrite(std::vector<TMusicInfoRec>(35));
     const QByteArray before = ReadAll(lib.musicInfoPath());
     const QString report = disk.run({2 * 4096, 4090}, [&] {
-        const ImportOutcome o = SaveMusic(lib, {{a, true}, {b, true}}, {}, {}, 1);
+        const ImportOutcome o =
+            SaveMusic(lib, {{a, true}, {b, true}}, {}, TrackNames::Unentered, {}, 1);
         ThrowOutcome(o);
     });
     EXPECT_TRUE(report.startsWith(QStringLiteral("1 saved, 1 left, stopped: ")))

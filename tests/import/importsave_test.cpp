@@ -1,5 +1,6 @@
 #include "common/audiofixtures.h"
 #include "common/programdir.h"
+#include "common/records.h"
 #include "import/importsave.h"
 #include "importfixtures.h"
 #include "importlibrary.h"
@@ -12,6 +13,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
+#include <functional>
 #include <map>
 
 namespace {
@@ -116,6 +119,104 @@ TEST(MusicRecord, DefaultsAndLibraryNames) {
         EXPECT_EQ(MusicLibraryName(n[0], "ID"), QLatin1String(n[1])) << n[0];
 }
 
+// A name or singer from the file fills its field unless a default switched on
+// with a text fills it; an empty one leaves the placeholder.
+TEST(MusicRecord, OwnTextsGiveWayToATypedDefault) {
+    struct Case {
+        const char* name;
+        ImportDefaults d;
+        MusicFileTexts own;
+        const char* wantName;
+        const char* wantSinger;
+    };
+    const Case cases[] = {
+        {"the file's texts", {}, {Gbk("茉莉花"), Gbk("宋祖英")}, "茉莉花", "宋祖英"},
+        {"a name and no singer", {}, {Gbk("茉莉花"), {}}, "茉莉花", "未输入"},
+        {"nothing from the file", {}, {}, "未输入", "未输入"},
+        {"a typed name wins", {{"name", true, " 自定 "}}, {Gbk("茉莉花"), {}}, "自定", "未输入"},
+        {"a blank default gives way",
+         {{"name", true, "  "}, {"singer", false, "甲"}},
+         {Gbk("茉莉花"), Gbk("宋祖英")},
+         "茉莉花",
+         "宋祖英"},
+    };
+    for (const Case& c : cases) {
+        const TMusicInfoRec r = MakeMusicRecord(c.d, "M1.mp3", c.own);
+        EXPECT_EQ(FromGbk(r.mc.text()), QString::fromUtf8(c.wantName)) << c.name;
+        EXPECT_EQ(FromGbk(r.yc.text()), QString::fromUtf8(c.wantSinger)) << c.name;
+        EXPECT_EQ(r.fileName.text(), "M1.mp3") << c.name;
+    }
+}
+
+// Real files of each kind: the tags' title and artist where they are, else the
+// file's name without its extension, cut to the field on a whole character.
+TEST(MusicTextsOfFile, TagsFirstThenTheFileName) {
+    QTemporaryDir folder;
+    const auto at = [&](const char* name) {
+        return folder.filePath(QString::fromUtf8(name));
+    };
+    // 31 bytes of GBK: the name field holds 30, so the last character goes whole.
+    const char* longName = "A一二三四五六七八九十一二三四五";
+    struct Case {
+        const char* file;
+        std::function<void(const QString&)> write;
+        const char* name;
+        const char* singer;
+    };
+    const Case cases[] = {
+        {"x1.mp3",
+         [](const QString& p) {
+             WriteMp3(p, 20,
+                      Id3v2Tag(3, {Utf16Frame("TIT2", QString::fromUtf8("月亮代表我的心")),
+                                   Utf16Frame("TPE1", QString::fromUtf8("邓丽君"))}),
+                      {});
+         },
+         "月亮代表我的心", "邓丽君"},
+        {"x2.mp3",
+         [](const QString& p) { WriteMp3(p, 20, {}, Id3v1Tag(Gbk("茉莉花"), {}, "1999", 255)); },
+         "茉莉花", "未输入"},
+        {"月亮代表我的心.mp3", [](const QString& p) { WriteMp3(p, 20); }, "月亮代表我的心",
+         "未输入"},
+        {"只有歌手.mp3",
+         [](const QString& p) {
+             WriteMp3(p, 20, Id3v2Tag(3, {Utf16Frame("TPE1", QString::fromUtf8("宋祖英"))}), {});
+         },
+         "只有歌手", "宋祖英"},
+        // A title of characters the catalogue cannot hold is no title.
+        {"韩文.mp3",
+         [](const QString& p) {
+             WriteMp3(p, 20, Id3v2Tag(4, {Utf8Frame("TIT2", QString::fromUtf8("한국"))}), {});
+         },
+         "韩文", "未输入"},
+        {"x3.wav",
+         [](const QString& p) {
+             WriteWavWithInfo(p, 100, {{"INAM", Gbk("彩云追月")}});
+         },
+         "彩云追月", "未输入"},
+        {"彩云追月.wav", [](const QString& p) { WriteWav(p, 100, 8000); }, "彩云追月", "未输入"},
+        {"春江花月夜.mid", [](const QString& p) { WriteMidi(p, 100, "Track 1"); }, "春江花月夜",
+         "未输入"},
+        {"x4.mid", [](const QString& p) { WriteMidi(p, 100, Gbk("梁祝")); }, "梁祝", "未输入"},
+        {"A一二三四五六七八九十一二三四五.a.b.wav",
+         [](const QString& p) { WriteWav(p, 100, 8000); }, "A一二三四五六七八九十一二三四五.a",
+         "未输入"},
+        {"x5.mp3",
+         [longName](const QString& p) {
+             WriteMp3(p, 20, Id3v2Tag(3, {Utf16Frame("TIT2", QString::fromUtf8(longName))}), {});
+         },
+         "A一二三四五六七八九十一二三四", "未输入"},
+        {"不能读.mp3", [](const QString& p) { WriteAll(p, "not music"); }, "不能读", "未输入"},
+    };
+    for (const Case& c : cases) {
+        c.write(at(c.file));
+        const TMusicInfoRec r = MakeMusicRecord({}, "M1.mp3", MusicTextsOfFile(at(c.file)));
+        const QString want = QString::fromUtf8(c.name);
+        EXPECT_EQ(FromGbk(r.mc.text()), FromGbk(CutGbk(ToGbk(want), 30))) << c.file;
+        EXPECT_EQ(FromGbk(r.yc.text()), QString::fromUtf8(c.singer)) << c.file;
+    }
+    EXPECT_EQ(MusicTextsOfFile(at("x5.mp3")).name.size(), 29);
+}
+
 struct SaveFixture : ImportLibraryTest {
     QStringList libFiles(const QString& folder) const {
         return QDir(dir.file(folder)).entryList(QDir::Files, QDir::Name);
@@ -172,9 +273,10 @@ TEST_F(SaveFixture, UsedIdsAreNeverReused) {
     WriteWav(source("x.wav"), 20);
     WriteAll(source("y.mp3"), "mp3 bytes");
     const std::vector<ImportEntry> music = {{source("x.wav"), true}, {source("y.mp3"), true}};
-    SaveMusic(library, music, {}, {});
+    SaveMusic(library, music, {}, TrackNames::Unentered, {});
     WriteAll(source("z.mp3"), "other mp3 bytes");
-    SaveMusic(library, {{source("x.wav"), false}, {source("z.mp3"), true}}, {}, {});
+    SaveMusic(library, {{source("x.wav"), false}, {source("z.mp3"), true}}, {},
+              TrackNames::Unentered, {});
     EXPECT_EQ(libFiles("MusicLib"),
               (QStringList{"M9D78224DD0.wav", "M9D78224DD1.mp3", "M9D78224DD3.mp3"}));
     EXPECT_EQ(ReadAll(dir.file("MusicLib/M9D78224DD1.mp3")), QByteArray("mp3 bytes"));
@@ -187,7 +289,8 @@ TEST_F(SaveFixture, MissingLibraryFoldersAreMadeAgain) {
     WriteAll(dir.file("PicInfo"), QByteArray(121, '\0'));
     WriteAll(dir.file("MusicInfo"), QByteArray(113, '\0'));
     EXPECT_EQ(SavePictures(library, {{source("a.jpg"), true}}, {}, {}).saved, 1);
-    EXPECT_EQ(SaveMusic(library, {{source("a.mid"), true}}, {}, {}).saved, 1);
+    EXPECT_EQ(SaveMusic(library, {{source("a.mid"), true}}, {}, TrackNames::Unentered, {}).saved,
+              1);
     EXPECT_EQ(library.pictures().readAll().size(), 2u);
     EXPECT_EQ(library.music().readAll().size(), 2u);
     EXPECT_TRUE(QFileInfo::exists(dir.file("PicLib/s9D78224DD0.jpg")));
@@ -199,7 +302,7 @@ TEST_F(SaveFixture, MusicThatCannotBeCopiedGetsNoRecord) {
     WriteAll(source("c.wav"), "three");
     const std::vector<ImportEntry> entries = {
         {source("a.mp3"), true}, {source("gone.mp3"), true}, {source("c.wav"), false}};
-    const ImportOutcome out = SaveMusic(library, entries, {}, {});
+    const ImportOutcome out = SaveMusic(library, entries, {}, TrackNames::Unentered, {});
     EXPECT_EQ(out.saved, 1);
     ASSERT_EQ(library.music().readAll().size(), 1u);
     EXPECT_EQ(FromGbk(library.music().readAll()[0].fileName.text()),
@@ -261,7 +364,9 @@ TEST_F(SaveFixture, ManyWorkersWriteWhatOneWorkerWrites) {
 
 TEST_F(SaveFixture, NothingTickedWritesNothing) {
     WriteAll(source("a.mp3"), "one");
-    EXPECT_EQ(SaveMusic(library, {{source("a.mp3"), false}}, {}, {}).left.size(), 1u);
+    EXPECT_EQ(
+        SaveMusic(library, {{source("a.mp3"), false}}, {}, TrackNames::Unentered, {}).left.size(),
+        1u);
     EXPECT_EQ(SavePictures(library, {{source("a.jpg"), false}}, {}, {}).left.size(), 1u);
     EXPECT_FALSE(QFileInfo::exists(dir.file("PicInfo")));
     EXPECT_FALSE(QFileInfo::exists(dir.file("MusicInfo")));

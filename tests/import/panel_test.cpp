@@ -8,6 +8,7 @@
 #include "importfixtures.h"
 #include "media/midirender.h"
 #include "media/picture.h"
+#include "store/library.h"
 #include "store/records.h"
 #include "toolkit/preview.h"
 #include "toolkit/widgets.h"
@@ -492,6 +493,42 @@ TEST_F(ImportWindow, MusicHalfPreviewsSavesAndResets) {
     EXPECT_FALSE(check("AMsjChk")->isChecked());
     EXPECT_TRUE(combo("AMflCmb").isEmpty());
     EXPECT_TRUE(prompts.errors.isEmpty());
+}
+
+// The switch below the buttons names each saved track from its own file; off,
+// the names stay unentered. Leaving the panel turns it off.
+TEST_F(ImportWindow, MusicNamesFromTheFilesWhenSwitchedOn) {
+    WriteMp3(source("x.mp3"), 20,
+             Id3v2Tag(3, {Utf16Frame("TIT2", QStringLiteral("月亮代表我的心")),
+                          Utf16Frame("TPE1", QStringLiteral("邓丽君"))}),
+             {});
+    WriteWav(source(QStringLiteral("彩云追月.wav")), 50);
+    WriteMidi(source(QStringLiteral("春江花月夜.mid")), 100, "Track 1");
+    open();
+    QCheckBox* names = check("AMNameFromFileChk");
+    EXPECT_EQ(names->text(), QStringLiteral("名称取自文件标签或文件名"));
+    EXPECT_FALSE(names->toolTip().isEmpty());
+    EXPECT_FALSE(names->isChecked());
+    EXPECT_EQ(names->mapTo(frm.get(), QPoint(0, 0)),
+              button("AMSaveBtn")->mapTo(frm.get(), QPoint(0, 0)) + QPoint(-169, 32));
+    EXPECT_EQ(names->size(), QSize(333, 20));
+
+    const QStringList files = {"x.mp3", "彩云追月.wav", "春江花月夜.mid"};
+    load("AMLoadBtn", files);
+    button("AMSaveBtn")->click();
+    names->setChecked(true);
+    load("AMLoadBtn", files);
+    button("AMSaveBtn")->click();
+    ASSERT_TRUE(prompts.errors.isEmpty()) << prompts.errors.join('\n').toStdString();
+    QStringList got;
+    for (const TMusicInfoRec& r : Library(dir.path()).music().readAll())
+        got << FromGbk(r.mc.text()) + "/" + FromGbk(r.yc.text());
+    EXPECT_EQ(got, (QStringList{"未输入/未输入", "未输入/未输入", "未输入/未输入",
+                                "月亮代表我的心/邓丽君", "彩云追月/未输入", "春江花月夜/未输入"}));
+
+    button("APMExitBtn")->click();
+    button("IntoAddPMBtn")->click();
+    EXPECT_FALSE(names->isChecked());
 }
 
 TEST_F(ImportWindow, MusicPreviewOfAMissingFileStaysIdleAndRemovalsWithoutCurrentDoNothing) {

@@ -76,6 +76,9 @@ TEST(ReadMusicTags, ReadsEachKindOfFile) {
         {"named.mid", [](const QString& p) { WriteMidi(p, 100, gbk("春江花月夜")); }, Outcome::Read,
          "春江花月夜", "", "", 0},
         {"plain.mid", [](const QString& p) { WriteMidi(p, 100); }, Outcome::Read, "", "", "", 0},
+        // A sequencer's name for any track names no song.
+        {"generic.mid", [](const QString& p) { WriteMidi(p, 100, "Track 1"); }, Outcome::Read, "",
+         "", "", 0},
         // The kind goes by the content: a MIDI file under an MP3's name.
         {"midi.mp3", [](const QString& p) { WriteMidi(p, 100, "Song"); }, Outcome::Read, "Song", "",
          "", 0},
@@ -102,6 +105,31 @@ TEST(ReadMusicTags, ReadsEachKindOfFile) {
         EXPECT_EQ(read.tags.genre, QString::fromUtf8(c.genre)) << c.file;
         EXPECT_EQ(read.tags.year, c.year) << c.file;
     }
+}
+
+TEST(IsGenericTrackName, TellsASequencersNamesFromASongs) {
+    const std::pair<const char*, bool> cases[] = {
+        {"Track 1", true},
+        {"track1", true},
+        {"TRACK 01", true},
+        {"Track-12", true},
+        {"Untitled", true},
+        {"untitled sequence", true},
+        {"Tempo Track", true},
+        {"音轨 2", true},
+        {"音轨2", true},
+        {"  ", true},
+        {"7", true},
+        {"New Track 3", true},
+        {"春江花月夜", false},
+        {"Track of Dreams", false},
+        {"Piano Track 1 Song", false},
+        {"Untitled Love", false},
+        {"1999", true},
+        {"Song 1", false},
+    };
+    for (const auto& [name, generic] : cases)
+        EXPECT_EQ(IsGenericTrackName(QString::fromUtf8(name)), generic) << name;
 }
 
 QByteArray be(quint32 value, int bytes) {

@@ -36,6 +36,29 @@ TEST(SdlMusicPlayer, PlaysEachFormatToItsEnd) {
     }
 }
 
+// A file's length is the one playing it would show, and measuring it leaves the
+// playing track alone.
+TEST(SdlMusicPlayer, MeasuresAFileWithoutDisturbingWhatPlays) {
+    ProgramDir dir;
+    SdlMusicPlayer player;
+    const QString playing = dir.file(QStringLiteral("playing.wav"));
+    WriteWav(playing, 3000, 8000);
+    player.open(playing);
+    player.play();
+    for (const AudioFixture& f : kAudioFixtures) {
+        const QString path = dir.file(QLatin1String(f.name));
+        f.write(path);
+        const qint64 length = player.lengthOf(path);
+        EXPECT_GE(length, f.minLength) << f.name;
+        EXPECT_LE(length, f.maxLength) << f.name;
+    }
+    EXPECT_THROW(player.lengthOf(dir.file(QStringLiteral("missing.wav"))), AppError);
+    EXPECT_EQ(player.length(), 3000);
+    EXPECT_FALSE(player.finished());
+    EXPECT_LT(player.position(), player.length());
+    player.close();
+}
+
 TEST(SdlMusicPlayer, OpenErrorNamesTheFileAndTheMediaLayer) {
     ProgramDir dir;
     SdlMusicPlayer player;

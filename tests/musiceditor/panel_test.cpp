@@ -2,7 +2,10 @@
 #include "common/audiofixtures.h"
 #include "common/editorwindow.h"
 #include "common/playback.h"
+#include "common/scriptedplayer.h"
 #include "common/scriptedprompts.h"
+#include "media/readproblem.h"
+#include "musiceditor/tracklengths.h"
 #include "musiclibrary.h"
 
 #include <gtest/gtest.h>
@@ -78,8 +81,9 @@ TEST(MusicEditorWindow, EditMarkReorderPreviewAndSave) {
     EXPECT_EQ(e.cell(0, 5), "未输入");
     EXPECT_EQ(e.cell(0, 7), "1900年");
     EXPECT_EQ(e.cell(0, 2), "12");
-    // A cell too narrow for its text shows it whole in its tool tip.
-    EXPECT_EQ(e.list()->model()->index(0, 3).data(Qt::ToolTipRole).toString(), "新春");
+    // A cell too narrow for its text shows it whole in its tool tip, above the
+    // row's length.
+    EXPECT_EQ(e.list()->model()->index(0, 3).data(Qt::ToolTipRole).toString(), "新春\n时长：0:01");
     // A number that is no whole number is refused and changes nothing.
     e.typeChinese(e.edit("EMxhEdt"), "1.5");
     ASSERT_EQ(e.prompts.messages.size(), 1);
@@ -211,20 +215,85 @@ TEST(MusicEditorWindow, LeavingWithUnsavedWorkAsksFirst) {
     EXPECT_EQ(FromGbk(kept[0].mc.text()), "夏");
 }
 
-// A library file that is gone is told when it is previewed, and the preview is
-// idle again; a name pointing outside the library is never opened.
+// A library file that is gone or damaged is told when it is previewed, by the
+// row's place and name, and the preview is idle again; a name pointing outside
+// the library is never opened.
 TEST(MusicEditorWindow, MissingOrForeignFileIsToldAndThePreviewStaysIdle) {
     Editor e;
-    e.open({{"gone.wav", "一"}, {"../../etc/passwd", "二"}});
+    e.open({{"gone.wav", "一"}, {"../../etc/passwd", "二"}, {"bad.mp3"}});
     QFile::remove(e.lib.libFile("gone.wav"));
-    for (int row : {0, 1}) {
+    WriteAll(e.lib.libFile("bad.mp3"), QByteArray("not music\n").repeated(90));
+    const QString said[] = {
+        "第1首(一)不能播放：找不到音乐文件。",
+        "第2首(二)不能播放：" + InvalidFileNameReason(),
+        "第3首不能播放：" + CauseSentence(ReadCause::WrongKind, MediaKind::Music),
+    };
+    for (int row : {0, 1, 2}) {
         e.select(row);
         e.prompts.errors.clear();
         e.child<QPushButton>("EMPlayBtn")->click();
         EXPECT_EQ(e.play(), "4") << row;
-        EXPECT_EQ(e.prompts.errors.size(), 1) << row;
+        ASSERT_EQ(e.prompts.errors.size(), 1) << row;
+        EXPECT_TRUE(e.prompts.errors[0].startsWith(said[row])) << e.prompts.errors[0].toStdString();
+        for (const char* file : {"gone", "passwd", "bad.mp3"})
+            EXPECT_FALSE(e.prompts.errors[0].contains(file)) << e.prompts.errors[0].toStdString();
     }
     EXPECT_TRUE(e.frm->isEnabled());
+}
+
+// Every cell's tool tip ends with the row's length, which the real player
+// measures; a file it cannot read has the reason instead.
+TEST(MusicEditorWindow, RowToolTipsTellTheLength) {
+    Editor e;
+    e.open({{"M1.wav", "春"}, {"M2.mp3", "夏"}, {"M3.wav", "秋"}});
+    WriteWav(e.lib.libFile("M1.wav"), 3000, 8000);
+    WriteMp3(e.lib.libFile("M2.mp3"), 2300); // 60 s of 26.1 ms frames
+    QFile::remove(e.lib.libFile("M3.wav"));
+    const auto tip = [&](int row, int column) {
+        return e.list()->model()->index(row, column).data(Qt::ToolTipRole).toString();
+    };
+    EXPECT_EQ(tip(0, 0), "时长：0:03");
+    EXPECT_EQ(tip(0, 3), "春\n时长：0:03");
+    EXPECT_EQ(tip(1, 8), "中国内地\n时长：1:00");
+    EXPECT_EQ(tip(2, 0), "时长：不详\n找不到音乐文件。");
+    EXPECT_EQ(e.list()->model()->columnCount(), 9) << "no column is squeezed in";
+}
+
+// Opening a large library measures nothing; a length is measured when its row's
+// tip is first shown and is kept by its item through a save and reload.
+TEST(MusicEditorWindow, LengthsAreMeasuredWhenFirstShownAndKept) {
+    Editor e;
+    std::vector<QByteArray> names;
+    for (int i = 1; i <= 10000; ++i)
+        names.push_back("M" + QByteArray::number(i) + ".wav");
+    std::vector<TestMusic> items;
+    for (const QByteArray& name : names)
+        items.push_back({name.constData()});
+    e.lib.write(items, false);
+    auto owned = std::make_unique<ScriptedPlayer>();
+    ScriptedPlayer& player = *owned;
+    player.lengths[e.lib.libFile("M10000.wav")] = 205'000;
+    e.frm = std::make_unique<TKestrixFrm>(e.lib.dir.path(), e.prompts, std::move(owned));
+    e.frm->show();
+    e.child<QPushButton>("IntoMusicEditBtn")->click();
+    ASSERT_EQ(e.rows(), 10000);
+    e.list()->scrollToBottom();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(player.measured.isEmpty());
+
+    for (int column = 0; column < 9; ++column)
+        EXPECT_TRUE(e.list()
+                        ->model()
+                        ->index(9999, column)
+                        .data(Qt::ToolTipRole)
+                        .toString()
+                        .endsWith("时长：3:25"))
+            << column;
+    EXPECT_EQ(player.measured, QStringList{e.lib.libFile("M10000.wav")});
+    e.child<QPushButton>("EMSaveBtn")->click();
+    ASSERT_EQ(e.prompts.messages.value(0), "系统音乐库编辑信息已保存完毕！");
+    e.list()->model()->index(9999, 3).data(Qt::ToolTipRole);
+    EXPECT_EQ(player.measured.size(), 1);
 }
 
 // The list's menu fills the ticked rows from their files' tags: their cells, the
@@ -258,9 +327,9 @@ TEST(MusicEditorWindow, MenuFillsTickedRowsFromTheirTags) {
     EXPECT_EQ(e.edit("EMycEdt")->text(), "邓丽君");
     EXPECT_EQ(e.edit("EMsjEdt")->text(), "1979年");
     ASSERT_EQ(e.prompts.messages.size(), 1);
-    EXPECT_TRUE(e.prompts.messages[0].contains("音乐文件中没有标签：第3首(C.wav)"))
+    EXPECT_TRUE(e.prompts.messages[0].contains("音乐文件中没有标签：第3首\n"))
         << e.prompts.messages[0].toStdString();
-    EXPECT_TRUE(e.prompts.messages[0].contains("已略去这些字符：第1首(A.mp3)"))
+    EXPECT_TRUE(e.prompts.messages[0].contains("已略去这些字符：第1首(甜蜜蜜)"))
         << e.prompts.messages[0].toStdString();
 
     e.trigger("EMRestoreAllData");

@@ -51,12 +51,13 @@ struct TagLibrary {
             {"B.mp3", "已有名", kNone, "歌曲", "民族", "1990年"},
             Blank("C.mid"),
             Blank("D.wav"),
-            Blank("E.mp3"),
+            {"E.mp3", "夜来香", kNone, "歌曲", kNone, kNoYear},
             Blank("F.mp3"),
             Blank("G.mp3"),
             Blank("H.mp3"),
             Blank("I.mp3"),
             Blank("../J.mp3"),
+            Blank("K.mid"),
         });
         WriteMp3(lib.libFile("A.mp3"), 20,
                  Id3v2Tag(3, {Utf16Frame("TIT2", QString::fromUtf8("月亮代表我的心")),
@@ -65,6 +66,8 @@ struct TagLibrary {
                  {});
         WriteMp3(lib.libFile("B.mp3"), 20, {}, Id3v1Tag(Gbk("茉莉花"), Gbk("宋祖英"), "1999", 103));
         WriteMidi(lib.libFile("C.mid"), 100, Gbk("春江花月夜"));
+        // A sequencer's name for any track is no tag.
+        WriteMidi(lib.libFile("K.mid"), 100, "Track 1");
         QFile::remove(lib.libFile("E.mp3"));
         WriteAll(lib.libFile("F.mp3"), QByteArray("not music\n").repeated(90));
         WriteMp3(lib.libFile("G.mp3"), 20,
@@ -89,13 +92,14 @@ const QList<QStringList> kFilled = {
     {"月亮代表我的心", "邓丽君", "1977年", "通俗"},
     {"已有名", "宋祖英", "1990年", "民族"}, // what was entered stays
     {"春江花月夜", kNone, kNoYear, kNone},
-    {kNone, kNone, kNoYear, kNone}, // no tags
-    {kNone, kNone, kNoYear, kNone}, // missing
-    {kNone, kNone, kNoYear, kNone}, // damaged
+    {kNone, kNone, kNoYear, kNone},    // no tags
+    {"夜来香", kNone, kNoYear, kNone}, // missing
+    {kNone, kNone, kNoYear, kNone},    // damaged
     {"春天来了", "歌手", kNoYear, kNone},
     {"A一二三四五六七八九十一二三四", "甲乙丙丁戊己庚辛壬癸", kNoYear, kNone},
     {kNone, kNone, kNoYear, kNone}, // not ticked
     {kNone, kNone, kNoYear, kNone}, // no plain file name
+    {kNone, kNone, kNoYear, kNone}, // a generic MIDI track name
 };
 
 TEST(MusicEditorTagFill, FillsPlaceholdersOfTickedRowsAndReportsTheRest) {
@@ -112,19 +116,23 @@ TEST(MusicEditorTagFill, FillsPlaceholdersOfTickedRowsAndReportsTheRest) {
     EXPECT_EQ(t.model.work(7).info.mc.text().size(), 29);
     EXPECT_EQ(t.model.work(7).info.yc.text().size(), 20);
 
-    EXPECT_EQ(report.ticked, 9);
+    EXPECT_EQ(report.ticked, 10);
     EXPECT_EQ(report.changedRows, 5);
     EXPECT_EQ(rows(report.missing), QList<int>({4, 9}));
     EXPECT_EQ(rows(report.damaged), QList<int>({5}));
-    EXPECT_EQ(rows(report.untagged), QList<int>({3}));
+    EXPECT_EQ(rows(report.untagged), QList<int>({3, 10}));
     EXPECT_EQ(rows(report.lossy), QList<int>({6}));
-    EXPECT_EQ(steps.back(), 9);
+    EXPECT_EQ(steps.back(), 10);
+    // Rows go by their place and name as they show, never by their library file;
+    // an unnamed row by its place alone.
     const QString message = TagFillMessage(report);
     for (const char* line :
-         {"已从标签填入5首曲目的信息。", "找不到音乐文件：第5首(E.mp3)、第10首(../J.mp3)",
-          "音乐文件已损坏或无法读取：第6首(F.mp3)", "音乐文件中没有标签：第4首(D.wav)",
-          "无法保存的字符，已略去这些字符：第7首(G.mp3)"})
+         {"已从标签填入5首曲目的信息。", "找不到音乐文件：第5首(夜来香)、第10首\n",
+          "音乐文件已损坏或无法读取：第6首\n", "音乐文件中没有标签：第4首、第11首\n",
+          "无法保存的字符，已略去这些字符：第7首(春天来了)"})
         EXPECT_TRUE(message.contains(QString::fromUtf8(line))) << message.toStdString();
+    for (const char* file : {".mp3", ".wav", ".mid"})
+        EXPECT_FALSE(message.contains(file)) << message.toStdString();
 
     // A second fill finds nothing left to fill.
     t.model.setAllTicked(false);
@@ -150,7 +158,7 @@ TEST(MusicEditorTagFill, RestoreUndoesAndSaveWritesTheFill) {
     t.model.fillFromTags();
     ASSERT_TRUE(t.model.save());
     const std::vector<TMusicInfoRec> saved = t.lib.catalogue();
-    ASSERT_EQ(saved.size(), 10u);
+    ASSERT_EQ(saved.size(), 11u);
     EXPECT_EQ(fields(saved[0]), kFilled[0]);
     EXPECT_EQ(fields(saved[6]), kFilled[6]);
     // Once ticked, the row that was left out is filled like its twin.
@@ -195,10 +203,12 @@ TEST(MusicEditorTagFill, MessageAsksForTicksAndShortensLongLists) {
     TagFillReport many;
     many.ticked = 14;
     for (int row = 0; row < 12; ++row)
-        many.missing << TagFillReport::Item{row, "M" + QByteArray::number(row) + ".mp3"};
+        many.missing << TagFillReport::Item{row, row == 0 ? Gbk(" 未输入 ")
+                                                          : Gbk("歌") + QByteArray::number(row)};
     const QString message = TagFillMessage(many);
-    EXPECT_TRUE(message.contains("第10首(M9.mp3) 等共12首")) << message.toStdString();
-    EXPECT_FALSE(message.contains("M10.mp3"));
+    EXPECT_TRUE(message.contains("：第1首、第2首(歌1)、")) << message.toStdString();
+    EXPECT_TRUE(message.contains("第10首(歌9) 等共12首")) << message.toStdString();
+    EXPECT_FALSE(message.contains("歌10"));
 }
 
 } // namespace

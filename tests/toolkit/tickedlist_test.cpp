@@ -43,6 +43,40 @@ TEST(TickedList, TicksGoBothWaysInOneNoticeEach) {
     EXPECT_EQ(table->index(0, 0).data(Qt::CheckStateRole).toInt(), Qt::Checked);
 }
 
+// The row's tip follows each cell's own text, on the tick's cell too, and is
+// asked for only when a tip is: never while the table is held.
+TEST(TickedList, RowTipFollowsEveryCellsTip) {
+    TickedRows rows;
+    rows.restart(2, false);
+    const std::vector<QByteArray> names = {"a", ""};
+    TickedTable table(rows,
+                      {{"name", 40,
+                        [&](int row) {
+                            return names[row];
+                        }},
+                       {"mark", 20, [](int) { return QByteArray("x"); }, false}},
+                      nullptr);
+    QList<int> asked;
+    table.setRowTip([&](int row) {
+        asked << row;
+        return QStringLiteral("时长：0:0%1").arg(row + 1);
+    });
+    const auto tip = [&](int row, int column) {
+        return table.index(row, column).data(Qt::ToolTipRole).toString();
+    };
+    EXPECT_EQ(table.index(0, 1).data().toString(), "a");
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_EQ(tip(0, 0), "时长：0:01");
+    EXPECT_EQ(tip(0, 1), "a\n时长：0:01");
+    EXPECT_EQ(tip(0, 2), "时长：0:01");
+    EXPECT_EQ(tip(1, 1), "时长：0:02");
+    EXPECT_EQ(asked, (QList<int>{0, 0, 0, 1}));
+    table.hold();
+    EXPECT_TRUE(tip(0, 1).isEmpty());
+    EXPECT_EQ(asked.size(), 4);
+    table.release();
+}
+
 // The rows may go before the list that shows them, as a panel's catalogue goes
 // before the panel's widgets: the list is left empty and never reads them again.
 TEST(TickedList, RowsMayGoBeforeTheirList) {

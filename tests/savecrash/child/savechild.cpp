@@ -166,7 +166,7 @@ int Import(const Library& lib, const QString& sources, bool pictures) {
     const ImportOutcome outcome =
         // Two entries to a journal: the four make two commits.
         pictures ? ::SavePictures(lib, entries, {}, {}, 2, 2)
-                 : ::SaveMusic(lib, entries, {}, {}, 2);
+                 : ::SaveMusic(lib, entries, {}, TrackNames::Unentered, {}, 2);
     Report(QStringLiteral("saved %1\n").arg(outcome.saved) + outcome.stopped);
     if (outcome.stopped.isEmpty())
         return 0;
