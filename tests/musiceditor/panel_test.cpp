@@ -32,6 +32,17 @@ const std::vector<TestMusic> kMusic = {
     {"M3.wav", "秋", "甲"},
 };
 
+// A catalogue of `n` items named M1.wav, M2.wav… without their files.
+void WriteNumberedItems(const MusicLibraryDir& lib, int n) {
+    std::vector<QByteArray> names;
+    for (int i = 1; i <= n; ++i)
+        names.push_back("M" + QByteArray::number(i) + ".wav");
+    std::vector<TestMusic> items;
+    for (const QByteArray& name : names)
+        items.push_back({name.constData()});
+    lib.write(items, false);
+}
+
 struct Editor : EditorWindow {
     MusicLibraryDir lib;
 
@@ -263,13 +274,7 @@ TEST(MusicEditorWindow, RowToolTipsTellTheLength) {
 // tip is first shown and is kept by its item through a save and reload.
 TEST(MusicEditorWindow, LengthsAreMeasuredWhenFirstShownAndKept) {
     Editor e;
-    std::vector<QByteArray> names;
-    for (int i = 1; i <= 10000; ++i)
-        names.push_back("M" + QByteArray::number(i) + ".wav");
-    std::vector<TestMusic> items;
-    for (const QByteArray& name : names)
-        items.push_back({name.constData()});
-    e.lib.write(items, false);
+    WriteNumberedItems(e.lib, 10000);
     auto owned = std::make_unique<ScriptedPlayer>();
     ScriptedPlayer& player = *owned;
     player.lengths[e.lib.libFile("M10000.wav")] = 205'000;
@@ -418,13 +423,7 @@ TEST(MusicEditorWindow, TextsLongerThanTheFormTakesStayWhole) {
 // number shows whole, can be shortened and does not grow.
 TEST(MusicEditorWindow, OrderNumberPastTheEditsDigitsShowsWhole) {
     Editor e;
-    std::vector<QByteArray> names;
-    for (int i = 1; i <= 10000; ++i)
-        names.push_back("M" + QByteArray::number(i) + ".wav");
-    std::vector<TestMusic> items;
-    for (const QByteArray& name : names)
-        items.push_back({name.constData()});
-    e.lib.write(items, false);
+    WriteNumberedItems(e.lib, 10000);
     e.show(e.lib.dir.path(), "IntoMusicEditBtn");
     ASSERT_EQ(e.rows(), 10000);
     e.list()->scrollToBottom();

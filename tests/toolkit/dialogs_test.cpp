@@ -89,6 +89,21 @@ TEST(QuestionBox, DefaultsToNoAndSpeaksChinese) {
         << box->button(QMessageBox::No)->text().toStdString();
 }
 
+// A key ("Return", "Enter", "Escape") or the button with that text, pressed on a box.
+void Press(QMessageBox& box, const char* press) {
+    const QString what = QString::fromUtf8(press);
+    const std::pair<const char*, Qt::Key> keys[] = {
+        {"Return", Qt::Key_Return}, {"Enter", Qt::Key_Enter}, {"Escape", Qt::Key_Escape}};
+    for (const auto& [name, key] : keys)
+        if (what == QLatin1String(name)) {
+            QTest::keyClick(&box, key);
+            return;
+        }
+    for (QAbstractButton* b : box.buttons())
+        if (b->text() == what)
+            b->click();
+}
+
 // The question before leaving unsaved work: Enter saves, Esc stays, and the
 // third button drops the work.
 TEST(SaveQuestionBox, EnterSavesEscapeCancels) {
@@ -104,17 +119,7 @@ TEST(SaveQuestionBox, EnterSavesEscapeCancels) {
             MakeSaveQuestionBox(nullptr, QStringLiteral("编辑的内容还没有保存，要保存吗？"));
         box->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(box.get()));
-        const QString press = QString::fromUtf8(c.press);
-        if (press == QLatin1String("Return"))
-            QTest::keyClick(box.get(), Qt::Key_Return);
-        else if (press == QLatin1String("Enter"))
-            QTest::keyClick(box.get(), Qt::Key_Enter);
-        else if (press == QLatin1String("Escape"))
-            QTest::keyClick(box.get(), Qt::Key_Escape);
-        else
-            for (QAbstractButton* b : box->buttons())
-                if (b->text() == press)
-                    b->click();
+        Press(*box, c.press);
         EXPECT_FALSE(box->isVisible()) << c.press;
         EXPECT_EQ(SaveQuestionAnswer(*box), c.answer) << c.press;
     }
@@ -144,15 +149,7 @@ TEST(ChoiceBox, EachButtonIsItsChoiceAndKeysChooseNothing) {
         QStringList expected = choices + QStringList{QStringLiteral("关闭")};
         expected.sort();
         EXPECT_EQ(texts, expected);
-        const QString press = QString::fromUtf8(c.press);
-        if (press == QLatin1String("Return"))
-            QTest::keyClick(box.get(), Qt::Key_Return);
-        else if (press == QLatin1String("Escape"))
-            QTest::keyClick(box.get(), Qt::Key_Escape);
-        else
-            for (QAbstractButton* b : box->buttons())
-                if (b->text() == press)
-                    b->click();
+        Press(*box, c.press);
         EXPECT_FALSE(box->isVisible()) << c.press;
         EXPECT_EQ(ChoiceAnswer(*box), c.answer) << c.press;
     }
