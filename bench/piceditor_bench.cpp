@@ -1,5 +1,5 @@
 // Picture editor: opening the catalogue, re-ordering it and opening the list, on
-// catalogues of 10 000 and 100 000 pictures (one in ten with a description).
+// catalogues of 10 to 100 000 pictures (one in ten with a description).
 #include "piceditor/piceditormodel.h"
 #include "store/records.h"
 #include "toolkit/tickedlist.h"
@@ -10,14 +10,18 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <random>
+#include <sys/resource.h>
 
 namespace {
 
@@ -26,14 +30,9 @@ struct Catalogue {
     QString programDir() const { return dir.path() + QLatin1Char('/'); }
 };
 
-// One catalogue per size, made once for the whole run.
-const Catalogue& catalogue(int n) {
-    static std::map<int, std::unique_ptr<Catalogue>> made;
-    auto& c = made[n];
-    if (c)
-        return *c;
-    c = std::make_unique<Catalogue>();
-    QDir().mkpath(c->programDir() + "PicLib");
+// A catalogue of n pictures in the program folder, one in ten described.
+void WriteCatalogue(const QString& programDir, int n) {
+    QDir().mkpath(programDir + "PicLib");
     std::mt19937 random(n);
     QByteArray bytes;
     bytes.reserve(qsizetype(n) * sizeof(TPicInfoRec));
@@ -48,16 +47,34 @@ const Catalogue& catalogue(int n) {
         rec.fileId.set(id);
         if (i % 10 == 0) {
             rec.hasSm = 1;
-            QFile f(c->programDir() + "PicLib/w" + QString::fromLatin1(id));
+            QFile f(programDir + "PicLib/w" + QString::fromLatin1(id));
             f.open(QIODevice::WriteOnly);
             f.write(ToGbk(QStringLiteral("这是第%1张图片的说明。\r\n第二行。").arg(i)));
         }
         bytes.append(reinterpret_cast<const char*>(&rec), sizeof rec);
     }
-    QFile f(c->programDir() + "PicInfo");
+    QFile f(programDir + "PicInfo");
     f.open(QIODevice::WriteOnly);
     f.write(bytes);
+}
+
+// One catalogue per size, made once for the whole run.
+const Catalogue& catalogue(int n) {
+    static std::map<int, std::unique_ptr<Catalogue>> made;
+    auto& c = made[n];
+    if (!c) {
+        c = std::make_unique<Catalogue>();
+        WriteCatalogue(c->programDir(), n);
+    }
     return *c;
+}
+
+// What opening the editor asks of its model: the catalogue loaded and the
+// first picture's form, description included.
+void OpenEditorModel(PicEditorModel& model) {
+    model.load();
+    if (model.count() > 0)
+        benchmark::DoNotOptimize(model.workDesc(0).size());
 }
 
 PicEditorModel loadedModel(int n) {
@@ -73,12 +90,12 @@ void BM_OpenEditorModel(benchmark::State& state) {
     const int n = int(state.range(0));
     PicEditorModel model{Library(catalogue(n).programDir())};
     for (auto _ : state) {
-        model.load();
+        OpenEditorModel(model);
         benchmark::DoNotOptimize(model.count());
     }
     state.SetItemsProcessed(state.iterations() * n);
 }
-BENCHMARK(BM_OpenEditorModel)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenEditorModel)->Arg(10)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_Reorder(benchmark::State& state) {
     const int n = int(state.range(0));
@@ -165,6 +182,30 @@ BENCHMARK(BM_TickAllShown)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
+// One opening in a process of its own, to be timed against another build:
+//   piceditor_bench --make DIR N   writes a catalogue of N pictures into DIR
+//   piceditor_bench --open DIR     opens it once and prints the milliseconds,
+//                                  the processor seconds and the peak memory
 int main(int argc, char** argv) {
+    const QString mode = argc > 2 ? QString::fromLocal8Bit(argv[1]) : QString();
+    if (mode == QLatin1String("--make") && argc > 3) {
+        WriteCatalogue(QString::fromLocal8Bit(argv[2]) + QLatin1Char('/'), std::atoi(argv[3]));
+        return 0;
+    }
+    if (mode == QLatin1String("--open")) {
+        PicEditorModel model{Library(QString::fromLocal8Bit(argv[2]) + QLatin1Char('/'))};
+        QElapsedTimer clock;
+        clock.start();
+        OpenEditorModel(model);
+        const qint64 ms = clock.elapsed();
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        std::printf("open %d pictures: %lld ms, cpu %.3f s, peak %.1f MB\n", model.count(),
+                    static_cast<long long>(ms),
+                    double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                        double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6,
+                    double(usage.ru_maxrss) / 1024);
+        return 0;
+    }
     return RunWidgetBenchmarks(argc, argv);
 }

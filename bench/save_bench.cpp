@@ -88,7 +88,7 @@ void oldSave(const PicEditorModel& model, const Library& lib) {
         kept.push_back(rec.info);
         keptFiles << lib.storedPicturePath(id) << lib.thumbnailPath(id);
         if (rec.info.hasSm)
-            staged.push_back(StageDescription(lib.descriptionPath(id), rec.desc));
+            staged.push_back(StageDescription(lib.descriptionPath(id), model.workDesc(i)));
     }
     lib.pictures().rewrite(kept);
     for (StagedFile& file : staged)

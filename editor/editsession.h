@@ -388,10 +388,17 @@ protected:
     }
 
     void start(std::vector<Row> rows) {
+        start(int(rows.size()), [&](int i) { return std::move(rows[i]); });
+    }
+    // The same with row i as make(i) gives it: a large catalogue is then held
+    // once less while it loads.
+    template <class Make> void start(int n, Make make) {
         records_.clear();
-        records_.reserve(rows.size());
-        for (Row& row : rows)
-            records_.push_back({row, std::move(row)});
+        records_.reserve(n);
+        for (int i = 0; i < n; ++i) {
+            Row row = make(i);
+            records_.emplace_back(row, std::move(row));
+        }
         order_.resize(records_.size());
         std::iota(order_.begin(), order_.end(), 0);
         typedOrder_.clear();

@@ -218,6 +218,7 @@ PicEditorModel::PicEditorModel(Library library)
 void PicEditorModel::clear() {
     close();
     searchAlbums_.clear();
+    descriptions_.clear();
     unreadable_.clear();
 }
 
@@ -232,23 +233,15 @@ void PicEditorModel::load(const Progress& progress) {
     const int n = int(records.size());
     const int steps = (3 + pickListCount()) * n;
     ProgressGauge gauge(progress, steps);
-    std::vector<TPicEditRec> rows(n);
-    for (int i = 0; i < n; ++i) {
-        TPicEditRec& to = rows[i];
+    start(n, [&](int i) {
+        TPicEditRec to;
         to.xh = i + 1;
         to.info = records[i];
         trimTexts(to.info);
         to.info.fileId.set(TrimText(to.info.fileId.text()));
-        if (to.info.hasSm != 0) {
-            try {
-                to.desc = ReadDescription(library_.descriptionPath(to.info.fileId.text()));
-            } catch (const AppError&) {
-                unreadable_.append(to.info.fileId.text());
-            }
-        }
         gauge.at(i + 1);
-    }
-    start(std::move(rows));
+        return to;
+    });
     gauge.at(3 * n);
 
     static const QByteArray allAlbums = gbk("所有像册");
@@ -260,12 +253,42 @@ void PicEditorModel::load(const Progress& progress) {
     gauge.done(steps);
 }
 
+const PicEditorModel::StoredDescription& PicEditorModel::stored(int row) const {
+    static const StoredDescription none;
+    const TPicInfoRec& info = loaded(row).info;
+    if (info.hasSm == 0)
+        return none;
+    const QByteArray id = info.fileId.text();
+    auto [at, added] = descriptions_.try_emplace(id);
+    if (added) {
+        try {
+            at->second.text = ReadDescription(library_.descriptionPath(id));
+        } catch (const AppError& e) {
+            at->second.problem = e.text();
+            unreadable_.append(id);
+        }
+    }
+    return at->second;
+}
+
+const QByteArray& PicEditorModel::workDesc(int row) const {
+    const std::optional<QByteArray>& typed = work(row).desc;
+    return typed ? *typed : stored(row).text;
+}
+
+QString PicEditorModel::descriptionProblem(int row) const {
+    return stored(row).problem;
+}
+
 void PicEditorModel::editDescription(int row, const QByteArray& typed) {
     qsizetype end = typed.size();
     while (end > 0 && static_cast<unsigned char>(typed[end - 1]) <= 32)
         --end;
+    const QByteArray text = typed.left(end);
+    // Typed back as its file holds it, the description is no change.
+    const bool asStored = text == stored(row).text;
     change(row, [&](TPicEditRec& rec) {
-        rec.desc = typed.left(end);
+        rec.desc = asStored ? std::nullopt : std::optional(text);
         rec.info.hasSm = end > 0;
     });
 }
@@ -343,6 +366,7 @@ bool PicEditorModel::save(const Progress& progress) const {
         int position; // of the picture, for the gauge
     };
     std::vector<Description> descriptions;
+    static const QByteArray empty;
     struct Turn {
         QByteArray fileId;
         QString stored, thumbnail;
@@ -395,11 +419,13 @@ bool PicEditorModel::save(const Progress& progress) const {
         if (r.hasSm != 0) {
             const QString path = library_.descriptionPath(r.fileId.text());
             keptFiles << path;
-            // A description that could not be read (too long, unreadable) and
-            // was not edited stays as it is on the disk.
-            if (!(rec.desc == loaded(i).desc && unreadable_.contains(r.fileId.text()) &&
-                  QFileInfo::exists(path)))
-                descriptions.push_back({path, &rec.desc, i + 1});
+            // A description the user left alone stays as its file holds it, read
+            // or not, readable or not; a missing file is written empty, so that
+            // the record and its files agree.
+            if (rec.desc)
+                descriptions.push_back({path, &*rec.desc, i + 1});
+            else if (!QFileInfo::exists(path))
+                descriptions.push_back({path, &empty, i + 1});
         } else if (hadDescription)
             dropIfPlain(r.fileId.text(), &Library::descriptionPath);
     }

@@ -9,13 +9,17 @@
 #include <QList>
 #include <QString>
 #include <cstdint>
+#include <optional>
+#include <unordered_map>
 #include <vector>
 
 // One picture as the editor holds it: the marks, its catalogue record with
-// texts trimmed on load, its description, and how far the user turned it.
+// texts trimmed on load, the user's description, and how far the user turned it.
 struct TPicEditRec : EditMarks {
     TPicInfoRec info;
-    QByteArray desc;       // GBK, as in its file
+    // GBK with CR LF line breaks; none while it is the one in its file, which
+    // the model reads only when it is first needed.
+    std::optional<QByteArray> desc;
     std::uint8_t turn = 0; // quarter turns clockwise from how it is shown, 0 to 3
 
     // Whether a save writes the two alike; the order number is not saved.
@@ -33,16 +37,23 @@ public:
 
     explicit PicEditorModel(Library library);
 
-    // Reads PicInfo and the description files it points to. Throws AppError when
-    // PicInfo cannot be read. A description that cannot be read loads as empty;
-    // unreadableDescriptions() then names the pictures. The gauge runs to 3 n
+    // Reads PicInfo; the description files it points to are read when first
+    // needed. Throws AppError when PicInfo cannot be read. The gauge runs to 3 n
     // and n more for each pick list.
     void load(const Progress& progress = {}) override;
     int loadSteps() const override;
     void clear() override;
-    const QList<QByteArray>& unreadableDescriptions() const { return unreadable_; }
 
-    const QByteArray& workDesc(int row) const { return work(row).desc; }
+    // The row's description: the user's, or the one in its file, read now if it
+    // has not been. A file that cannot be read gives an empty description, and
+    // descriptionProblem() says why.
+    const QByteArray& workDesc(int row) const;
+    // Why the row's file holds no description that could be read; empty when
+    // it could, or when the picture had none.
+    QString descriptionProblem(int row) const;
+    // The pictures whose description files were found unreadable so far, in
+    // the order they were read.
+    const QList<QByteArray>& unreadableDescriptions() const { return unreadable_; }
     // The user's typing in the description's box; blanks at its end are dropped.
     void editDescription(int row, const QByteArray& typed);
 
@@ -64,16 +75,18 @@ public:
     void reorder(const Progress& progress = {}) override;
 
     QString saveQuestion() const override;
-    // Writes the working copy to the library in one step: the kept pictures'
-    // descriptions, the turned ones' stored pictures and thumbnails (TurnJpeg)
+    // Writes the working copy to the library in one step: the descriptions the
+    // user changed, the turned pictures' stored files and thumbnails (TurnJpeg)
     // and PicInfo are staged, and one journal puts them in place and deletes
     // what the save drops, so a save interrupted at any moment leaves the
     // library wholly as before or, once the journal is committed, wholly as
-    // after. A turned picture that cannot be read stops the save before
-    // anything is written. Once the save stands, the digests' cache keeps each
-    // turned picture known by the file it was made from. A file that a kept
-    // record still names is never deleted. Memory is not changed; on success
-    // the caller reloads. Returns false when no picture remains. The error says
+    // after. A description the user left alone stays as its file holds it, read
+    // or not; a kept picture's missing description file is written empty. A
+    // turned picture that cannot be read stops the save before anything is
+    // written. Once the save stands, the digests' cache keeps each turned
+    // picture known by the file it was made from. A file that a kept record
+    // still names is never deleted. Memory is not changed; on success the
+    // caller reloads. Returns false when no picture remains. The error says
     // whether the save stands.
     bool save(const Progress& progress = {}) const override;
 
@@ -82,7 +95,16 @@ public:
     static QByteArray SortKey(const TPicEditRec& rec);
 
 private:
+    struct StoredDescription {
+        QByteArray text;
+        QString problem; // why it could not be read
+    };
+    // The description in the row's file as loaded, read on first need.
+    const StoredDescription& stored(int row) const;
+
     Library library_;
     QList<QByteArray> searchAlbums_;
-    QList<QByteArray> unreadable_;
+    // By picture id: two records naming one picture share its file.
+    mutable std::unordered_map<QByteArray, StoredDescription> descriptions_;
+    mutable QList<QByteArray> unreadable_;
 };

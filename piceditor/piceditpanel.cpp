@@ -30,16 +30,6 @@ QString listCaption(int n) {
            QStringLiteral("张 )");
 }
 
-QString namesOf(const QList<QByteArray>& ids) {
-    QStringList names;
-    for (const QByteArray& id : ids.mid(0, 20))
-        names << FromGbk(id);
-    QString text = names.join(QStringLiteral("、"));
-    if (ids.size() > 20)
-        text += QStringLiteral(" 等%1张").arg(ids.size());
-    return text;
-}
-
 } // namespace
 
 PicEditPanel::PicEditPanel(AppContext& context, QWidget* parent)
@@ -164,18 +154,9 @@ void PicEditPanel::buildList() {
     connect(list_, &TickedList::clickedAnywhere, list_, &TickedList::showCurrent);
 }
 
-void PicEditPanel::load() {
-    EditorPanel::load();
-    // Out of the busy state: a picture that cannot be shown is told in a box the
-    // user can answer.
-    if (!model_.unreadableDescriptions().isEmpty())
-        context_.prompts.message(
-            QStringLiteral("以下图片的说明文件无法读取，说明暂按空白显示，保存时会重新写入：\n") +
-            namesOf(model_.unreadableDescriptions()));
-}
-
 void PicEditPanel::loaded() {
     undecodable_.clear();
+    undescribed_.clear();
     EListTSPnl->setText(listCaption(model_.count()));
     FillChoices(EPSearchMCCmb, model_.searchAlbums());
 }
@@ -195,10 +176,23 @@ void PicEditPanel::fillForm(int row) {
     EditorPanel::fillForm(row);
     // A byte of the file that is no GBK character survives an edit of the rest.
     memoText_ = DescriptionText(model_.workDesc(row), OddBytes::Kept);
-    const QSignalBlocker quiet(EPsmEdt);
-    EPsmEdt->setPlainText(memoText_);
+    {
+        const QSignalBlocker quiet(EPsmEdt);
+        EPsmEdt->setPlainText(memoText_);
+    }
     // Restoring the row undoes its turn too.
     showTurned();
+    // A description file is read when its picture is first shown: one that
+    // cannot be read is told then, once per picture and visit.
+    const QString problem = model_.descriptionProblem(row);
+    const QByteArray id = model_.work(row).info.fileId.text();
+    if (!problem.isEmpty() && !undescribed_.contains(id)) {
+        undescribed_.insert(id);
+        context_.prompts.message(
+            QStringLiteral("图片\"%1\"的说明文件无法读取，说明暂按空白显示；只要不编辑说明，"
+                           "保存时不会用空白覆盖它：\n%2")
+                .arg(FromGbk(TrimText(id)), problem));
+    }
 }
 
 void PicEditPanel::clearForm() {
@@ -333,6 +327,7 @@ void PicEditPanel::restoreAll() {
 
 void PicEditPanel::left() {
     undecodable_.clear();
+    undescribed_.clear();
     loader_->cancel();
     previewPath_.clear();
     previewImage_ = QImage();

@@ -36,7 +36,6 @@ private:
     void buildSearchBar();
     void buildList();
 
-    void load() override;
     void loaded() override;
     void fillForm(int row) override;
     void clearForm() override;
@@ -61,6 +60,7 @@ private:
     QImage previewImage_;          // as loaded, upright by its mark; null before
     QSize previewSize_;            // its picture's own size, upright
     QSet<QByteArray> undecodable_; // pictures already reported this visit
+    QSet<QByteArray> undescribed_; // unreadable descriptions reported this visit
     QString memoText_;             // the memo's last text within its limit
     QWidget* searchBar_ = nullptr;
 

@@ -9,7 +9,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
+#include <optional>
 #include <random>
 
 namespace {
@@ -112,7 +114,8 @@ TEST(PicEditorLoad, EmptyCatalogueOpensEmpty) {
 }
 
 // A description file that is gone, or an id that is no plain file name, must not
-// stop the editor: the description reads as empty and the picture is named.
+// stop the editor: the description reads as empty and the picture is named once
+// it is read.
 TEST(PicEditorLoad, UnreadableDescriptionsLoadEmptyAndAreNamed) {
     PicLibraryDir lib;
     lib.write({{"A1", "家", "一", "未输入", "未输入", "0000年00月00日", "说明一"},
@@ -131,9 +134,13 @@ TEST(PicEditorLoad, UnreadableDescriptionsLoadEmptyAndAreNamed) {
     Model m(lib.library());
     m.load();
     ASSERT_EQ(m.count(), 3);
+    EXPECT_TRUE(m.unreadableDescriptions().isEmpty());
     EXPECT_EQ(m.workDesc(0), Gbk("说明一"));
+    EXPECT_TRUE(m.descriptionProblem(0).isEmpty());
     EXPECT_TRUE(m.workDesc(1).isEmpty());
+    EXPECT_TRUE(m.descriptionProblem(1).contains(QDir::toNativeSeparators(lib.description("A2"))));
     EXPECT_EQ(m.work(1).info.hasSm, 1);
+    EXPECT_FALSE(m.descriptionProblem(2).isEmpty());
     EXPECT_EQ(m.unreadableDescriptions(), QList<QByteArray>({"A2", "../../etc/passwd"}));
 
     // Kept with a description, the bad id stops the save before anything is written.
@@ -165,12 +172,108 @@ TEST(PicEditorLoad, OverlongDescriptionIsNamedAndKept) {
 
     Model m(lib.library());
     m.load();
-    EXPECT_EQ(m.unreadableDescriptions(), QList<QByteArray>({"A1"}));
     EXPECT_TRUE(m.workDesc(0).isEmpty());
+    EXPECT_EQ(m.unreadableDescriptions(), QList<QByteArray>({"A1"}));
     m.edit(0, FieldTitled(m, "题目"), Gbk("新题目"));
     EXPECT_TRUE(m.save());
     EXPECT_EQ(lib.library().pictures().readAll().at(0).tm.text(), Gbk("新题目"));
     EXPECT_EQ(ReadAll(lib.description("A1")), overlong);
+}
+
+// Opening reads no description file: each is read when first asked for and
+// kept from then on. Searching and saving need none of them, and a save writes
+// only what the user changed, so a file never shown stays byte for byte.
+TEST(PicEditorLoad, DescriptionsAreReadWhenFirstNeeded) {
+    PicLibraryDir lib;
+    lib.write({{"A1", "家", "一", "未输入", "未输入", "0000年00月00日", "说明一"},
+               {"A2", "家", "二", "未输入", "未输入", "0000年00月00日", "说明二"},
+               {"A3", "家", "三", "未输入", "未输入", "0000年00月00日", "说明三"},
+               {"A4", "家", "四"}});
+    // A folder in its place: no description file opens, not even for root.
+    ASSERT_TRUE(QFile::remove(lib.description("A2")));
+    ASSERT_TRUE(QDir().mkpath(lib.description("A2")));
+    // Lone line breaks, which a description read into the editor has as CR LF.
+    const QByteArray neverShown = Gbk("第一行\n第二行");
+    WriteAll(lib.description("A3"), neverShown);
+
+    Model m(lib.library());
+    m.load();
+    ASSERT_EQ(m.count(), 4);
+    WriteAll(lib.description("A1"), Gbk("打开之后才写的"));
+    EXPECT_EQ(search(m, -1, false, 0, "未输入说明的图片"), 3);
+    EXPECT_EQ(search(m, 3, true, 0, "未输入说明的图片"), -1);
+    EXPECT_EQ(m.cell(1, FieldTitled(m, "说明")), Gbk("有"));
+    EXPECT_TRUE(m.unreadableDescriptions().isEmpty());
+
+    EXPECT_EQ(m.workDesc(0), Gbk("打开之后才写的"));
+    WriteAll(lib.description("A1"), Gbk("再改一次"));
+    EXPECT_EQ(m.workDesc(0), Gbk("打开之后才写的"));
+    EXPECT_FALSE(m.modified());
+
+    // Typed again as its file holds it, a description is no change; restored,
+    // it is the file's again.
+    m.editDescription(0, Gbk("打开之后才写的\r\n"));
+    EXPECT_FALSE(m.modified());
+    m.editDescription(0, Gbk("改过"));
+    EXPECT_TRUE(m.modified());
+    m.restore(0);
+    EXPECT_EQ(m.workDesc(0), Gbk("打开之后才写的"));
+    EXPECT_FALSE(m.modified());
+
+    m.edit(2, FieldTitled(m, "题目"), Gbk("新题目"));
+    m.editDescription(3, Gbk("第四张的说明"));
+    EXPECT_TRUE(m.save());
+    EXPECT_EQ(ReadAll(lib.description("A1")), Gbk("再改一次"));
+    EXPECT_TRUE(QFileInfo(lib.description("A2")).isDir());
+    EXPECT_EQ(ReadAll(lib.description("A3")), neverShown);
+    EXPECT_EQ(ReadAll(lib.description("A4")), Gbk("第四张的说明"));
+    EXPECT_TRUE(m.unreadableDescriptions().isEmpty());
+
+    m.load();
+    EXPECT_EQ(m.work(2).info.tm.text(), Gbk("新题目"));
+    for (int row : {0, 1, 2})
+        EXPECT_EQ(m.work(row).info.hasSm, 1) << row;
+    EXPECT_EQ(m.workDesc(2), Gbk("第一行\r\n第二行"));
+    EXPECT_EQ(m.workDesc(3), Gbk("第四张的说明"));
+    EXPECT_TRUE(m.workDesc(1).isEmpty());
+    EXPECT_FALSE(m.descriptionProblem(1).isEmpty());
+    EXPECT_EQ(m.unreadableDescriptions(), QList<QByteArray>({"A2"}));
+}
+
+// An unreadable description stays on the disk through any save until the user
+// edits it: then it is what was typed, or gone with an emptied box.
+TEST(PicEditorSave, UnreadableDescriptionGoesOnlyByTheUsersEdit) {
+    const QByteArray overlong(kLargestDescriptionFile + 1, 'x');
+    struct Case {
+        const char* typed; // null: left alone, shown or not
+        bool shown;
+        std::optional<QByteArray> file;
+    };
+    for (const Case& c :
+         {Case{nullptr, false, overlong}, Case{nullptr, true, overlong},
+          Case{"", true, std::nullopt}, Case{"新写的说明", true, Gbk("新写的说明")}}) {
+        SCOPED_TRACE(c.typed ? c.typed : "left alone");
+        PicLibraryDir lib;
+        lib.write({{"A1", "家", "一", "未输入", "未输入", "0000年00月00日", "说明一"},
+                   {"A2", "家", "二"}});
+        WriteAll(lib.description("A1"), overlong);
+        Model m(lib.library());
+        m.load();
+        if (c.shown) {
+            EXPECT_TRUE(m.workDesc(0).isEmpty());
+        }
+        if (c.typed)
+            m.editDescription(0, Gbk(c.typed));
+        m.edit(1, FieldTitled(m, "题目"), Gbk("新题目"));
+        EXPECT_TRUE(m.save());
+        const QString description = lib.description("A1");
+        EXPECT_EQ(QFile::exists(description), c.file.has_value());
+        if (c.file) {
+            EXPECT_EQ(ReadAll(description), *c.file);
+        }
+        EXPECT_EQ(lib.library().pictures().readAll().at(0).hasSm, c.file ? 1 : 0);
+        EXPECT_EQ(m.unreadableDescriptions().size(), c.shown ? 1 : 0);
+    }
 }
 
 TEST(PicEditorEdit, EmptiedTextsBecomePlaceholders) {

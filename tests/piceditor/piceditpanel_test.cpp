@@ -16,6 +16,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -682,7 +683,7 @@ TEST(PicEditorWindow, MovingThroughTheListChangesNothing) {
 }
 
 // A missing description file and a picture that does not decode: the editor
-// opens all the same and says so, once each.
+// opens all the same and says so, once each, when the picture is first shown.
 TEST(PicEditorWindow, DamagedLibraryOpensAndTellsOnce) {
     Editor e;
     e.lib.write(kPictures);
@@ -692,8 +693,15 @@ TEST(PicEditorWindow, DamagedLibraryOpensAndTellsOnce) {
     e.frm->show();
     e.child<QPushButton>("IntoPicEditBtn")->click();
     ASSERT_EQ(e.shown(), "PicEditPnl");
+    EXPECT_TRUE(e.prompts.messages.isEmpty());
+    e.select(2);
+    e.select(0);
+    e.select(2);
     ASSERT_EQ(e.prompts.messages.size(), 1);
-    EXPECT_TRUE(e.prompts.messages[0].contains("P2"));
+    EXPECT_TRUE(e.prompts.messages[0].startsWith(
+        "图片\"P2\"的说明文件无法读取，说明暂按空白显示；只要不编辑说明，"
+        "保存时不会用空白覆盖它：\n"));
+    EXPECT_TRUE(e.prompts.messages[0].contains(QDir::toNativeSeparators(e.lib.description("P2"))));
     EXPECT_FALSE(e.prompts.messages[0].contains("P1"));
     e.select(1);
     e.select(0);
@@ -715,6 +723,7 @@ TEST(PicEditorWindow, DamagedLibraryOpensAndTellsOnce) {
     e.select(2);
     EXPECT_EQ(e.cell(2, 8), "有");
     EXPECT_EQ(e.child<QPlainTextEdit>("EPsmEdt")->toPlainText(), "");
+    EXPECT_EQ(e.prompts.messages.size(), 2);
     EXPECT_TRUE(e.prompts.errors.isEmpty());
 }
 
