@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QThread>
 #include <algorithm>
 #include <optional>
 
@@ -131,7 +132,8 @@ MadePicture MakePictureFiles(const QString& source, const QString& stored, const
         StorePicture(source, made.stored, 0);
         made.damaged = MakeThumbnail(made.stored, made.thumbnail) == PictureData::Damaged;
         // On the disk before the commit names them, and here, on every core,
-        // rather than one after the other in the commit.
+        // rather than one after the other in the commit, which is told so and
+        // syncs only their folder.
         SyncFileToDisk(made.stored);
         SyncFileToDisk(made.thumbnail);
         return made;
@@ -149,12 +151,14 @@ MadePicture MakePictureFiles(const QString& source, const QString& stored, const
 // their files take their places and their records are appended. A number of
 // entries, or what one second has made, share a commit and its syncs; a stop
 // loses at most that much work, and never leaves part of an entry.
+// `written` is how the staged files were written: Synced when their maker
+// flushed them to the disk.
 class Batch {
 public:
     Batch(const Library& library, QString catalogue, qint64 offset, int recordSize, int most,
-          QString finishedLater)
+          Durability written, QString finishedLater)
         : library_(library), catalogue_(std::move(catalogue)), offset_(offset),
-          recordSize_(recordSize), most_(size_t(std::max(most, 1))),
+          recordSize_(recordSize), most_(size_t(std::max(most, 1))), written_(written),
           finishedLater_(std::move(finishedLater)) {}
     ~Batch() {
         for (const Entry& e : entries_)
@@ -192,7 +196,7 @@ public:
         QByteArray records;
         for (Entry& e : entries) {
             for (const auto& [staged, target] : e.files)
-                journal.replace(staged, target);
+                journal.replace(staged, target, written_);
             records += e.record;
         }
         journal.writeAt(catalogue_, offset_, records);
@@ -233,6 +237,7 @@ private:
     qint64 offset_;
     int recordSize_;
     size_t most_;
+    Durability written_;
     QString finishedLater_;
     std::vector<Entry> entries_;
     size_t leftMark_ = 0;
@@ -296,9 +301,14 @@ ImportOutcome SaveNotingDigests(const Library& library, const std::vector<Import
         }
     }
 
-    // The pictures are made on up to `workers` threads, a few entries ahead of
-    // the catalogue; records are appended here, in list order.
-    ParallelItems making(int(jobs.size()), workers, workers, [&](int j) {
+    // The pictures are made on up to `workers` threads and records are appended
+    // here, in list order. Photos differ in size several times over, so a thread
+    // that finished a small one goes on with later ones while an earlier, large
+    // one is still being made or committed: up to kAheadPerThread pictures per
+    // thread beyond the one awaited, which bounds what a stop makes for nothing.
+    constexpr int kAheadPerThread = 4;
+    const int threads = workers > 0 ? workers : QThread::idealThreadCount();
+    ParallelItems making(int(jobs.size()), workers, kAheadPerThread * threads, [&](int j) {
         Job& job = jobs[size_t(j)];
         job.made = MakePictureFiles(TrimmedPath(entries[job.entry].path), job.stored, job.thumbnail,
                                     entries[job.entry].digest);
@@ -312,7 +322,7 @@ ImportOutcome SaveNotingDigests(const Library& library, const std::vector<Import
     };
 
     Batch batch(library, library.picInfoPath(), NextRecordAt(library.pictures()),
-                sizeof(TPicInfoRec), batchEntries,
+                sizeof(TPicInfoRec), batchEntries, Durability::Synced,
                 QStringLiteral("\n这些图片已经保存，但还没有全部写进图片库；"
                                "下次启动程序时会自动完成。"));
     std::vector<std::optional<std::pair<QByteArray, FileDigest>>> madeDigests(
@@ -391,7 +401,7 @@ ImportOutcome SaveMusic(const Library& library, const std::vector<ImportEntry>& 
     library.ensureMusicLib();
     UsedIds used(library, UsedIds::Music);
     Batch batch(library, library.musicInfoPath(), NextRecordAt(library.music()),
-                sizeof(TMusicInfoRec), batchEntries,
+                sizeof(TMusicInfoRec), batchEntries, Durability::Cached,
                 QStringLiteral("\n这些曲目已经保存，但还没有全部写进音乐库；"
                                "下次启动程序时会自动完成。"));
     const auto stop = [&](int from) {

@@ -32,6 +32,8 @@ public:
     void commit();
 
     const QString& target() const { return path_; }
+    // Synced: the written file's data is already on the disk.
+    Durability durability() const { return durability_; }
     // Hands the written file over to the caller, who renames or removes it.
     QString release();
 

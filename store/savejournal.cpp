@@ -68,6 +68,9 @@ struct SaveJournal::Step {
     QString staged; // Replace: the staged file, relative
     qint64 offset = 0;
     QByteArray bytes;
+    // Replace: the staged file's data is already on the disk. Never written
+    // into the journal: a journal read back is only carried out.
+    bool synced = false;
 };
 
 namespace {
@@ -182,7 +185,8 @@ bool parseJournal(const QByteArray& text, std::vector<Step>& steps) {
                QString::fromUtf8(QByteArray::fromPercentEncoding(f[1])),
                {},
                0,
-               {}};
+               {},
+               false};
         bool ok = true;
         switch (s.kind) {
         case Step::Replace:
@@ -348,23 +352,25 @@ QString SaveJournal::relative(const QString& path) const {
 
 void SaveJournal::replace(StagedFile&& file) {
     const QString target = file.target();
-    replace(file.release(), target);
+    const Durability written = file.durability();
+    replace(file.release(), target, written);
 }
 
-void SaveJournal::replace(const QString& staged, const QString& target) {
-    steps_.push_back({Step::Replace, relative(target), relative(staged), 0, {}});
+void SaveJournal::replace(const QString& staged, const QString& target, Durability written) {
+    steps_.push_back(
+        {Step::Replace, relative(target), relative(staged), 0, {}, written == Durability::Synced});
 }
 
 void SaveJournal::writeAt(const QString& path, qint64 offset, const QByteArray& bytes) {
-    steps_.push_back({Step::WriteAt, relative(path), {}, offset, bytes});
+    steps_.push_back({Step::WriteAt, relative(path), {}, offset, bytes, false});
 }
 
 void SaveJournal::remove(const QString& path) {
-    steps_.push_back({Step::Remove, relative(path), {}, 0, {}});
+    steps_.push_back({Step::Remove, relative(path), {}, 0, {}, false});
 }
 
 void SaveJournal::drop(const QString& path) {
-    steps_.push_back({Step::Drop, relative(path), {}, 0, {}});
+    steps_.push_back({Step::Drop, relative(path), {}, 0, {}, false});
 }
 
 void SaveJournal::commit() {
@@ -379,11 +385,13 @@ void SaveJournal::commit() {
     if (const QString why = unsafeStep(dir_, steps_); !why.isEmpty())
         fail(QStringLiteral("无法保存"), dir_, why);
     // Rule 1: every staged file's data, and its name in its folder, are durable
-    // before the journal that names them.
+    // before the journal that names them. Data its writer synced is not synced
+    // twice; every name is, by its folder, here.
     QSet<QString> folders;
     for (const Step& s : steps_)
         if (s.kind == Step::Replace) {
-            SyncFileToDisk(dir_ + s.staged);
+            if (!s.synced)
+                SyncFileToDisk(dir_ + s.staged);
             folders.insert(QFileInfo(dir_ + s.staged).absolutePath());
         }
     for (const QString& folder : folders)

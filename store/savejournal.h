@@ -37,11 +37,16 @@ public:
     SaveJournal(const SaveJournal&) = delete;
     SaveJournal& operator=(const SaveJournal&) = delete;
 
-    // The staged file takes its target's place.
+    // The staged file takes its target's place; one written Durability::Synced
+    // is not synced again.
     void replace(StagedFile&& file);
     // A file already written whole at `staged` (a name StagedNameFor gave) takes
     // the place of `target`. The journal removes it unless it is committed.
-    void replace(const QString& staged, const QString& target);
+    // `written` says whether its writer already flushed its data to the disk
+    // (Synced), so that the commit does not do it a second time; its name is
+    // synced with its folder by the commit either way.
+    void replace(const QString& staged, const QString& target,
+                 Durability written = Durability::Cached);
     // Writes `bytes` at `offset` into `path`, which is made when missing: a
     // record appended to a catalogue.
     void writeAt(const QString& path, qint64 offset, const QByteArray& bytes);

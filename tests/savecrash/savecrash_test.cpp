@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMap>
+#include <QRegularExpression>
 
 namespace {
 
@@ -178,6 +179,52 @@ TEST_F(SaveCrash, ImportLeavesNoFileWithoutItsRecord) {
             });
         EXPECT_GT(partly, 0);
         std::printf("%s: %d stops tried, %d left part of the import saved\n", kind, runs, partly);
+    }
+}
+
+// A staged file's data is synced once, by its writer or else by the commit:
+// a commit told that the import's workers or a StagedFile synced it does not
+// sync it again. What else is synced is the journal, the catalogue it writes
+// in and folders: a few calls a commit, whatever its number of files.
+TEST_F(TracedSaves, EveryStagedFileIsSyncedOnce) {
+    const struct {
+        const char* kind;
+        int staged; // 0: any number
+    } cases[] = {{"import-pictures", 8}, {"import-music", 4}, {"pictures-turned", 0}, {"music", 0}};
+    const QRegularExpression sync(QStringLiteral("^\\d+\\s+f(?:data)?sync\\(\\d+<([^>]*)>"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const SaveChild child(QString::fromLatin1(c.kind));
+        Folder dir;
+        child.fixture(dir.path());
+        Folder traces;
+        const QString log = traces.path() + QStringLiteral("strace.log");
+        const Outcome o =
+            child.run(dir.path(), {QStringLiteral("-f"), QStringLiteral("-qq"),
+                                   QStringLiteral("-y"), QStringLiteral("-o"), log,
+                                   QStringLiteral("-e"), QStringLiteral("trace=fsync,fdatasync")});
+        ASSERT_EQ(o.code, 0) << o.text.toStdString();
+        QMap<QString, int> stagedSyncs;
+        int syncs = 0;
+        for (const QByteArray& line : ReadAll(log).split('\n')) {
+            const QRegularExpressionMatch m = sync.match(QString::fromUtf8(line));
+            if (!m.hasMatch())
+                continue;
+            ++syncs;
+            // The journal is staged too, and synced as rule 2 asks.
+            if (IsStagedName(m.captured(1)) &&
+                !m.captured(1).contains(QStringLiteral("/SaveJournal.")))
+                ++stagedSyncs[m.captured(1)];
+        }
+        if (c.staged > 0) {
+            EXPECT_EQ(stagedSyncs.size(), c.staged);
+        } else {
+            EXPECT_FALSE(stagedSyncs.isEmpty());
+        }
+        for (auto it = stagedSyncs.begin(); it != stagedSyncs.end(); ++it)
+            EXPECT_EQ(it.value(), 1) << it.key().toStdString();
+        std::printf("%s: %d staged files synced, %d other syncs\n", c.kind, int(stagedSyncs.size()),
+                    syncs - int(stagedSyncs.size()));
     }
 }
 
