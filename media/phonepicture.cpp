@@ -148,13 +148,17 @@ void ReleaseHeifImage(void* image) {
     heif_image_release(static_cast<heif_image*>(image));
 }
 
-// Decodes the primary picture turned as it was held, into `space` and `chroma`,
-// and checks it against the header.
-void DecodeHeifInto(Heif& heif, const QString& path, heif_colorspace space, heif_chroma chroma) {
+// Decodes the primary picture turned as it was held, into `space` and `chroma`.
+heif_error DecodeHeifImage(Heif& heif, heif_colorspace space, heif_chroma chroma) {
     std::unique_ptr<heif_decoding_options, void (*)(heif_decoding_options*)> options(
         heif_decoding_options_alloc(), heif_decoding_options_free);
     options->ignore_transformations = 0;
-    Heif::check(path, heif_decode_image(heif.handle, &heif.image, space, chroma, options.get()));
+    return heif_decode_image(heif.handle, &heif.image, space, chroma, options.get());
+}
+
+// The same, checked against the header.
+void DecodeHeifInto(Heif& heif, const QString& path, heif_colorspace space, heif_chroma chroma) {
+    Heif::check(path, DecodeHeifImage(heif, space, chroma));
     const heif_channel channel =
         space == heif_colorspace_RGB ? heif_channel_interleaved : heif_channel_Y;
     int stride = 0;
@@ -236,12 +240,23 @@ bool DecodedAsJpegHoldsIt(const heif_image* image) {
 PictureToStore DecodeHeifToStore(const QString& path) {
     Heif heif(path);
     CheckSize(path, heif.size());
-    if (HeldAsJpegHoldsIt(heif.handle)) {
-        DecodeHeifInto(heif, path, heif_colorspace_YCbCr, heif_chroma_420);
+    // Where libheif cannot give the planes, it is asked for RGB as the preview
+    // asks, and tells what stops it in the same words.
+    if (HeldAsJpegHoldsIt(heif.handle) &&
+        DecodeHeifImage(heif, heif_colorspace_YCbCr, heif_chroma_420).code == heif_error_Ok) {
         if (DecodedAsJpegHoldsIt(heif.image)) {
             PictureToStore picture;
             YCbCr420 planes{};
             int cbStride = 0, crStride = 0;
+            const int w = heif_image_get_width(heif.image, heif_channel_Y);
+            const int h = heif_image_get_height(heif.image, heif_channel_Y);
+            // The header the list and the preview went by must tell the truth.
+            if (QSize(w, h) != heif.size())
+                Fail(path, QStringLiteral("图片数据(%1 x %2)与文件声明的尺寸(%3 x %4)不符")
+                               .arg(w)
+                               .arg(h)
+                               .arg(heif.size().width())
+                               .arg(heif.size().height()));
             planes.y = heif_image_get_plane_readonly(heif.image, heif_channel_Y, &planes.yStride);
             planes.cb = heif_image_get_plane_readonly(heif.image, heif_channel_Cb, &cbStride);
             planes.cr = heif_image_get_plane_readonly(heif.image, heif_channel_Cr, &crStride);
@@ -250,8 +265,8 @@ PictureToStore DecodeHeifToStore(const QString& path) {
             planes.cStride = cbStride;
             const int cw = heif_image_get_width(heif.image, heif_channel_Cb);
             const int ch = heif_image_get_height(heif.image, heif_channel_Cb);
-            if (planes.cb && planes.cr && cbStride == crStride && cw == (planes.width + 1) / 2 &&
-                ch == (planes.height + 1) / 2 &&
+            if (planes.y && planes.cb && planes.cr && cbStride == crStride &&
+                cw == (planes.width + 1) / 2 && ch == (planes.height + 1) / 2 &&
                 heif_image_get_width(heif.image, heif_channel_Cr) == cw &&
                 heif_image_get_height(heif.image, heif_channel_Cr) == ch) {
                 picture.planes = planes;
@@ -260,9 +275,10 @@ PictureToStore DecodeHeifToStore(const QString& path) {
                 return picture;
             }
         }
-        // Told otherwise by the data than by the header: decoded again as RGB.
-        heif_image_release(std::exchange(heif.image, nullptr));
     }
+    // Told otherwise by the data than by the header: decoded again as RGB.
+    if (heif.image)
+        heif_image_release(std::exchange(heif.image, nullptr));
     PictureToStore picture;
     picture.rgb = DecodeHeif(heif, path);
     return picture;
