@@ -91,11 +91,11 @@ TEST(PhonePictures, EachIsStoredAsABaselineJpegAsShown) {
 
 // A painted picture of odd sides, saved as a phone saves its photos.
 bool WriteOddHeic(const QString& path) {
-    QImage rgb(161, 121, QImage::Format_RGB888);
+    QImage rgb(401, 301, QImage::Format_RGB888);
     rgb.fill(QColor(40, 90, 200));
     QPainter painter(&rgb);
     painter.fillRect(0, 0, 24, 24, Qt::red);
-    painter.fillRect(80, 40, 81, 81, QColor(250, 220, 30));
+    painter.fillRect(200, 100, 201, 201, QColor(250, 220, 30));
     painter.end();
     heif_image* image = nullptr;
     heif_image_create(rgb.width(), rgb.height(), heif_colorspace_RGB, heif_chroma_interleaved_RGB,
@@ -139,6 +139,7 @@ double Difference(const QImage& a, const QImage& b) {
 // The import stores a picture and makes its thumbnail in one go, a HEIC from
 // its planes as decoded: both show the picture libheif decodes, upright, but
 // for what JPEG makes of it, and the thumbnail is the one the stored file gives.
+// The HEIC made here is of odd sides and larger than a size class's box.
 TEST(PhonePictures, TheImportStoresAPictureAndItsThumbnailAsDecoded) {
     QTemporaryDir dir;
     const QString odd = dir.filePath(QStringLiteral("odd.heic"));
@@ -157,6 +158,13 @@ TEST(PhonePictures, TheImportStoresAPictureAndItsThumbnailAsDecoded) {
         ASSERT_EQ(thumbnail.size(), QSize(80, 60));
         EXPECT_LT(Difference(thumbnail, ThumbnailImageOfFile(stored)), 3.0);
         EXPECT_LT(Difference(thumbnail, ThumbnailFromPicture(decoded)), 3.0);
+
+        // Larger than the size class's box, sampled as the pixels are.
+        StorePicture(source, stored, 1);
+        const QImage small = DecodeJpeg(stored);
+        if (small.size() != decoded.size()) {
+            EXPECT_LT(Difference(small, ScaleNearest(decoded, small.width(), small.height())), 3.0);
+        }
     }
 }
 
