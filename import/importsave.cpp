@@ -129,8 +129,8 @@ MadePicture MakePictureFiles(const QString& source, const QString& stored, const
         // Then the library's own copy is digested when the cache is next made.
     }
     try {
-        StorePicture(source, made.stored, 0);
-        made.damaged = MakeThumbnail(made.stored, made.thumbnail) == PictureData::Damaged;
+        made.damaged =
+            StorePictureAndThumbnail(source, made.stored, made.thumbnail) == PictureData::Damaged;
         // On the disk before the commit names them, and here, on every core,
         // rather than one after the other in the commit, which is told so and
         // syncs only their folder.

@@ -688,15 +688,7 @@ struct Encoder {
         cinfo.err = &err.pub;
         if (setjmp(err.jump))
             return false;
-        jpeg_create_compress(&cinfo);
-        jpeg_mem_dest(&cinfo, &out, &outSize);
-        cinfo.image_width = JDIMENSION(image.width());
-        cinfo.image_height = JDIMENSION(image.height());
-        cinfo.input_components = 3;
-        cinfo.in_color_space = JCS_RGB;
-        jpeg_set_defaults(&cinfo);
-        jpeg_set_quality(&cinfo, quality, TRUE);
-        cinfo.dct_method = JDCT_FLOAT;
+        setUp(image.width(), image.height(), JCS_RGB, quality);
         jpeg_start_compress(&cinfo, TRUE);
         while (cinfo.next_scanline < cinfo.image_height) {
             // libjpeg only reads the rows; constScanLine keeps the image shared.
@@ -706,7 +698,70 @@ struct Encoder {
         jpeg_finish_compress(&cinfo);
         return true;
     }
+
+    // The planes go in as libjpeg's own downsampled rows, a row group of 16
+    // luma rows at a time, widened and lengthened to whole MCUs by repeating
+    // the last column and row as libjpeg does with pixels it is given.
+    // `groups` holds the rows of one group: 16 luma rows, then 8 of each chroma.
+    bool compress(const YCbCr420& p, int quality, std::vector<uchar>& groups) {
+        InstallErrorManager(err);
+        cinfo.err = &err.pub;
+        if (setjmp(err.jump))
+            return false;
+        setUp(p.width, p.height, JCS_YCbCr, quality);
+        cinfo.raw_data_in = TRUE;
+        jpeg_start_compress(&cinfo, TRUE);
+        const size_t mcus = size_t(p.width + 15) / 16;
+        const size_t yWidth = mcus * 16;
+        const size_t cWidth = mcus * 8;
+        const int cw = (p.width + 1) / 2;
+        const int ch = (p.height + 1) / 2;
+        groups.resize(16 * yWidth + 16 * cWidth);
+        JSAMPROW yRows[16], cbRows[8], crRows[8];
+        for (size_t i = 0; i < 16; ++i)
+            yRows[i] = groups.data() + i * yWidth;
+        for (size_t i = 0; i < 8; ++i) {
+            cbRows[i] = groups.data() + 16 * yWidth + i * cWidth;
+            crRows[i] = groups.data() + 16 * yWidth + (8 + i) * cWidth;
+        }
+        JSAMPARRAY rows[3] = {yRows, cbRows, crRows};
+        const auto fill = [](JSAMPROW row, const uchar* in, int width, size_t padded) {
+            std::memcpy(row, in, size_t(width));
+            std::memset(row + width, in[width - 1], padded - size_t(width));
+        };
+        while (cinfo.next_scanline < cinfo.image_height) {
+            const int top = int(cinfo.next_scanline);
+            for (int i = 0; i < 16; ++i)
+                fill(yRows[i], p.y + qint64(std::min(top + i, p.height - 1)) * p.yStride, p.width,
+                     yWidth);
+            for (int i = 0; i < 8; ++i) {
+                const qint64 at = qint64(std::min(top / 2 + i, ch - 1)) * p.cStride;
+                fill(cbRows[i], p.cb + at, cw, cWidth);
+                fill(crRows[i], p.cr + at, cw, cWidth);
+            }
+            jpeg_write_raw_data(&cinfo, rows, 16);
+        }
+        jpeg_finish_compress(&cinfo);
+        return true;
+    }
+
+private:
+    void setUp(int width, int height, J_COLOR_SPACE space, int quality) {
+        jpeg_create_compress(&cinfo);
+        jpeg_mem_dest(&cinfo, &out, &outSize);
+        cinfo.image_width = JDIMENSION(width);
+        cinfo.image_height = JDIMENSION(height);
+        cinfo.input_components = 3;
+        cinfo.in_color_space = space;
+        jpeg_set_defaults(&cinfo);
+        jpeg_set_quality(&cinfo, quality, TRUE);
+        cinfo.dct_method = JDCT_FLOAT;
+    }
 };
+
+uchar Clamped(int value) {
+    return uchar(std::clamp(value, 0, 255));
+}
 
 } // namespace
 
@@ -720,4 +775,35 @@ QByteArray EncodeJpeg(const QImage& rgb888, const QString& name, int quality) {
     if (!encoder.compress(image, quality))
         WriteFailure(name, QString::fromLocal8Bit(encoder.err.message));
     return QByteArray(reinterpret_cast<const char*>(encoder.out), qsizetype(encoder.outSize));
+}
+
+QByteArray EncodeJpeg(const YCbCr420& planes, const QString& name, int quality) {
+    if (planes.width <= 0 || planes.height <= 0)
+        WriteFailure(name, QStringLiteral("图片为空"));
+    Encoder encoder;
+    std::vector<uchar> groups;
+    if (!encoder.compress(planes, quality, groups))
+        WriteFailure(name, QString::fromLocal8Bit(encoder.err.message));
+    return QByteArray(reinterpret_cast<const char*>(encoder.out), qsizetype(encoder.outSize));
+}
+
+QImage SampleYCbCr420(const YCbCr420& p, int a, int b) {
+    QImage out(a, b, QImage::Format_RGB888);
+    for (int y = 0; y < b; ++y) {
+        const int sy = int(qint64(y) * p.height / b);
+        const uchar* luma = p.y + qint64(sy) * p.yStride;
+        const qint64 chroma = qint64(sy / 2) * p.cStride;
+        uchar* rgb = out.scanLine(y);
+        for (int x = 0; x < a; ++x, rgb += 3) {
+            const int sx = int(qint64(x) * p.width / a);
+            // JFIF's conversion, in 16-bit fixed point.
+            const int l = luma[sx] << 16;
+            const int cb = p.cb[chroma + sx / 2] - 128;
+            const int cr = p.cr[chroma + sx / 2] - 128;
+            rgb[0] = Clamped((l + 91881 * cr + 32768) >> 16);
+            rgb[1] = Clamped((l - 22554 * cb - 46802 * cr + 32768) >> 16);
+            rgb[2] = Clamped((l + 116130 * cb + 32768) >> 16);
+        }
+    }
+    return out;
 }

@@ -98,7 +98,23 @@ QImage DecodeJpeg(JpegReader& reader, const QString& name);
 // minWidth x minHeight (8 when none smaller is).
 int CoveringScale(int w, int h, int minWidth, int minHeight);
 
+// A picture held as JPEG's own colours: 8-bit YCbCr of BT.601, full range, the
+// chroma halved both ways (sides rounded up), as a phone's HEIC decodes.
+struct YCbCr420 {
+    const uchar* y;
+    const uchar* cb;
+    const uchar* cr;
+    int yStride, cStride;
+    int width, height;
+};
+
+// The RGB888 picture of a x b whose pixel (x, y) is the planes' pixel
+// (x*w/a, y*h/b), as ScaleNearest samples, in JPEG's conversion.
+QImage SampleYCbCr420(const YCbCr420& planes, int a, int b);
+
 // A baseline colour JPEG of an RGB888 image: quality 90 unless told, float DCT,
 // every other parameter libjpeg's default. `name` names the target in error
 // messages.
 QByteArray EncodeJpeg(const QImage& rgb888, const QString& name, int quality = 90);
+// The same JPEG of the planes, their samples taken as they are.
+QByteArray EncodeJpeg(const YCbCr420& planes, const QString& name, int quality = 90);

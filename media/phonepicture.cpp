@@ -16,6 +16,7 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -143,22 +144,27 @@ struct Heif : HeifObjects {
     }
 };
 
-QImage DecodeHeif(const QString& path) {
-    Heif heif(path);
-    CheckSize(path, heif.size());
-    const bool alpha = heif_image_handle_has_alpha_channel(heif.handle);
+void ReleaseHeifImage(void* image) {
+    heif_image_release(static_cast<heif_image*>(image));
+}
+
+// Decodes the primary picture turned as it was held, into `space` and `chroma`.
+heif_error DecodeHeifImage(Heif& heif, heif_colorspace space, heif_chroma chroma) {
     std::unique_ptr<heif_decoding_options, void (*)(heif_decoding_options*)> options(
         heif_decoding_options_alloc(), heif_decoding_options_free);
     options->ignore_transformations = 0;
-    Heif::check(
-        path, heif_decode_image(heif.handle, &heif.image, heif_colorspace_RGB,
-                                alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB,
-                                options.get()));
+    return heif_decode_image(heif.handle, &heif.image, space, chroma, options.get());
+}
+
+// The same, checked against the header.
+void DecodeHeifInto(Heif& heif, const QString& path, heif_colorspace space, heif_chroma chroma) {
+    Heif::check(path, DecodeHeifImage(heif, space, chroma));
+    const heif_channel channel =
+        space == heif_colorspace_RGB ? heif_channel_interleaved : heif_channel_Y;
     int stride = 0;
-    const uint8_t* plane =
-        heif_image_get_plane_readonly(heif.image, heif_channel_interleaved, &stride);
-    const int w = heif_image_get_width(heif.image, heif_channel_interleaved);
-    const int h = heif_image_get_height(heif.image, heif_channel_interleaved);
+    const uint8_t* plane = heif_image_get_plane_readonly(heif.image, channel, &stride);
+    const int w = heif_image_get_width(heif.image, channel);
+    const int h = heif_image_get_height(heif.image, channel);
     if (!plane || w <= 0 || h <= 0)
         Fail(path, QStringLiteral("解码后没有图像"));
     // The header the list and the preview went by must tell the truth.
@@ -168,9 +174,114 @@ QImage DecodeHeif(const QString& path) {
                        .arg(h)
                        .arg(heif.size().width())
                        .arg(heif.size().height()));
-    // The view's pixels go with libheif's image: what is returned owns its own.
-    const QImage view(plane, w, h, stride, alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
-    return alpha ? Flattened(view) : view.copy();
+}
+
+QImage DecodeHeif(Heif& heif, const QString& path) {
+    const bool alpha = heif_image_handle_has_alpha_channel(heif.handle);
+    DecodeHeifInto(heif, path, heif_colorspace_RGB,
+                   alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
+    int stride = 0;
+    uint8_t* plane = heif_image_get_plane(heif.image, heif_channel_interleaved, &stride);
+    const int w = heif.size().width(), h = heif.size().height();
+    if (alpha) {
+        // The view's pixels go with libheif's image: what is returned owns its own.
+        const QImage view(static_cast<const uchar*>(plane), w, h, stride, QImage::Format_RGBA8888);
+        return Flattened(view);
+    }
+    // A 12-megapixel photo's pixels are 36 MB: the picture keeps libheif's
+    // image rather than a copy of it, and frees it when its last copy goes.
+    QImage picture(plane, w, h, stride, QImage::Format_RGB888, ReleaseHeifImage, heif.image);
+    if (picture.isNull())
+        Fail(path, QStringLiteral("内存不足"));
+    heif.image = nullptr;
+    return picture;
+}
+
+QImage DecodeHeif(const QString& path) {
+    Heif heif(path);
+    CheckSize(path, heif.size());
+    return DecodeHeif(heif, path);
+}
+
+// Whether a picture's colours are those of JPEG's YCbCr: BT.601's matrix (its
+// two numbers say the same), full range. Without a profile libheif takes them
+// to be so.
+bool JpegColours(heif_error got, heif_color_profile_nclx* nclx) {
+    if (got.code == heif_error_Color_profile_does_not_exist)
+        return true;
+    if (got.code != heif_error_Ok || !nclx)
+        return false;
+    const bool same =
+        nclx->full_range_flag &&
+        (nclx->matrix_coefficients == heif_matrix_coefficients_ITU_R_BT_601_6 ||
+         nclx->matrix_coefficients == heif_matrix_coefficients_ITU_R_BT_470_6_System_B_G);
+    heif_nclx_color_profile_free(nclx);
+    return same;
+}
+
+bool HeldAsJpegHoldsIt(const heif_image_handle* handle) {
+    heif_color_profile_nclx* nclx = nullptr;
+    return !heif_image_handle_has_alpha_channel(handle) &&
+           heif_image_handle_get_luma_bits_per_pixel(handle) == 8 &&
+           heif_image_handle_get_chroma_bits_per_pixel(handle) == 8 &&
+           JpegColours(heif_image_handle_get_nclx_color_profile(handle, &nclx), nclx);
+}
+
+bool DecodedAsJpegHoldsIt(const heif_image* image) {
+    heif_color_profile_nclx* nclx = nullptr;
+    for (const heif_channel channel : {heif_channel_Y, heif_channel_Cb, heif_channel_Cr})
+        if (heif_image_get_bits_per_pixel_range(image, channel) != 8)
+            return false;
+    return heif_image_get_colorspace(image) == heif_colorspace_YCbCr &&
+           heif_image_get_chroma_format(image) == heif_chroma_420 &&
+           JpegColours(heif_image_get_nclx_color_profile(image, &nclx), nclx);
+}
+
+PictureToStore DecodeHeifToStore(const QString& path) {
+    Heif heif(path);
+    CheckSize(path, heif.size());
+    // Where libheif cannot give the planes, it is asked for RGB as the preview
+    // asks, and tells what stops it in the same words.
+    if (HeldAsJpegHoldsIt(heif.handle) &&
+        DecodeHeifImage(heif, heif_colorspace_YCbCr, heif_chroma_420).code == heif_error_Ok) {
+        if (DecodedAsJpegHoldsIt(heif.image)) {
+            PictureToStore picture;
+            YCbCr420 planes{};
+            int cbStride = 0, crStride = 0;
+            const int w = heif_image_get_width(heif.image, heif_channel_Y);
+            const int h = heif_image_get_height(heif.image, heif_channel_Y);
+            // The header the list and the preview went by must tell the truth.
+            if (QSize(w, h) != heif.size())
+                Fail(path, QStringLiteral("图片数据(%1 x %2)与文件声明的尺寸(%3 x %4)不符")
+                               .arg(w)
+                               .arg(h)
+                               .arg(heif.size().width())
+                               .arg(heif.size().height()));
+            planes.y = heif_image_get_plane_readonly(heif.image, heif_channel_Y, &planes.yStride);
+            planes.cb = heif_image_get_plane_readonly(heif.image, heif_channel_Cb, &cbStride);
+            planes.cr = heif_image_get_plane_readonly(heif.image, heif_channel_Cr, &crStride);
+            planes.width = heif.size().width();
+            planes.height = heif.size().height();
+            planes.cStride = cbStride;
+            const int cw = heif_image_get_width(heif.image, heif_channel_Cb);
+            const int ch = heif_image_get_height(heif.image, heif_channel_Cb);
+            if (planes.y && planes.cb && planes.cr && cbStride == crStride &&
+                cw == (planes.width + 1) / 2 && ch == (planes.height + 1) / 2 &&
+                heif_image_get_width(heif.image, heif_channel_Cr) == cw &&
+                heif_image_get_height(heif.image, heif_channel_Cr) == ch) {
+                picture.planes = planes;
+                picture.owner = std::shared_ptr<const void>(heif.image, ReleaseHeifImage);
+                heif.image = nullptr;
+                return picture;
+            }
+        }
+    }
+    // Told otherwise by the data than by the header: decoded again as RGB.
+    if (heif.image)
+        heif_image_release(std::exchange(heif.image, nullptr));
+    PictureToStore picture;
+    picture.rgb = DecodeHeif(heif, path);
+    return picture;
 }
 
 // --- PNG, through Qt ---
@@ -319,4 +430,16 @@ QImage DecodePhonePicture(const QString& path, PhoneFormat format) {
         break;
     }
     Fail(path, QStringLiteral("不是HEIC、PNG或WebP图片"));
+}
+
+QSize PictureToStore::size() const {
+    return planes ? QSize(planes->width, planes->height) : rgb.size();
+}
+
+PictureToStore DecodePhonePictureToStore(const QString& path, PhoneFormat format) {
+    if (format == PhoneFormat::Heif)
+        return DecodeHeifToStore(path);
+    PictureToStore picture;
+    picture.rgb = DecodePhonePicture(path, format);
+    return picture;
 }

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "media/jpegcodec.h"
+
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <memory>
+#include <optional>
 
 // The picture files phones save besides JPEG: HEIC/HEIF (a camera's photos),
 // PNG (screenshots) and WebP (pictures passed on by messaging apps). They are
@@ -31,3 +35,17 @@ inline constexpr QRgb kSeeThroughGround = 0xFF808080;
 // kSeeThroughGround.
 // Throws AppError like ReadPhonePictureSize, and when the data do not decode.
 QImage DecodePhonePicture(const QString& path, PhoneFormat format);
+
+// A phone picture decoded to be stored as a JPEG. A HEIC whose colours a JPEG
+// holds as they are (8-bit 4:2:0 YCbCr of BT.601, full range, opaque, as
+// phones save their photos) keeps its planes, which go into the JPEG without
+// a turn through RGB and back; any other picture is `rgb`, as
+// DecodePhonePicture gives it.
+struct PictureToStore {
+    QImage rgb;
+    std::optional<YCbCr420> planes;
+    std::shared_ptr<const void> owner; // the planes' memory
+    QSize size() const;
+};
+// Throws like DecodePhonePicture.
+PictureToStore DecodePhonePictureToStore(const QString& path, PhoneFormat format);

@@ -343,7 +343,11 @@ PictureData MakeThumbnail(const QString& source, const QString& target) {
     return reader.damaged() ? PictureData::Damaged : PictureData::Whole;
 }
 
-void StorePicture(const QString& source, const QString& target, int sizeClass) {
+namespace {
+
+// StorePicture's work. A picture decoded whole to be converted and kept at its
+// own size is returned, else nothing.
+std::optional<PictureToStore> Store(const QString& source, const QString& target, int sizeClass) {
     static constexpr int kBoxes[5][2] = {{0, 0}, {320, 240}, {640, 480}, {800, 600}, {1024, 768}};
     if (sizeClass < 0 || sizeClass > 4)
         throw AppError(QStringLiteral("图片尺寸等级%1无效").arg(sizeClass));
@@ -352,13 +356,16 @@ void StorePicture(const QString& source, const QString& target, int sizeClass) {
     const PhoneFormat phone = bmp ? PhoneFormat::None : PhoneFormatOf(source);
     // A BMP or a phone's HEIC, PNG or WebP is stored as a JPEG.
     const bool converted = bmp || phone != PhoneFormat::None;
-    QImage picture;
+    PictureToStore picture;
     std::unique_ptr<JpegReader> reader;
     int w, h;
     if (converted) {
-        picture = bmp ? LoadBmp(source) : DecodePhonePicture(source, phone);
-        w = picture.width();
-        h = picture.height();
+        if (bmp)
+            picture.rgb = LoadBmp(source);
+        else
+            picture = DecodePhonePictureToStore(source, phone);
+        w = picture.size().width();
+        h = picture.size().height();
     } else {
         reader = std::make_unique<JpegReader>(source);
         // A scaled copy loses the camera's Exif block, so it is stored upright.
@@ -376,17 +383,48 @@ void StorePicture(const QString& source, const QString& target, int sizeClass) {
 
     if (w <= a && h <= b) {
         if (converted) {
-            WriteJpeg(picture, target);
-        } else {
-            // The copy keeps the camera's file as it is. Its header has been read,
-            // so it is a JPEG; damage in its data shows when the thumbnail is made.
-            CopyFileReplacing(source, target);
+            if (picture.planes)
+                WriteFileWhole(target, EncodeJpeg(*picture.planes, target), Durability::Cached);
+            else
+                WriteJpeg(picture.rgb, target);
+            return picture;
         }
-        return;
+        // The copy keeps the camera's file as it is. Its header has been read,
+        // so it is a JPEG; damage in its data shows when the thumbnail is made.
+        CopyFileReplacing(source, target);
+        return std::nullopt;
     }
     const int sa = int(qMax<qint64>(a, 1));
     const int sb = int(qMax<qint64>(b, 1));
-    WriteJpeg(converted ? ScaleNearest(picture, sa, sb) : SampleUpright(*reader, sa, sb), target);
+    WriteJpeg(!converted       ? SampleUpright(*reader, sa, sb)
+              : picture.planes ? SampleYCbCr420(*picture.planes, sa, sb)
+                               : ScaleNearest(picture.rgb, sa, sb),
+              target);
+    return std::nullopt;
+}
+
+} // namespace
+
+void StorePicture(const QString& source, const QString& target, int sizeClass) {
+    Store(source, target, sizeClass);
+}
+
+PictureData StorePictureAndThumbnail(const QString& source, const QString& stored,
+                                     const QString& thumbnail) {
+    const std::optional<PictureToStore> picture = Store(source, stored, 0);
+    if (!picture)
+        return MakeThumbnail(stored, thumbnail);
+    // Sampled where the stored JPEG's decode would be: its own encoding is whole
+    // and carries no orientation mark.
+    if (!picture->planes) {
+        WriteJpeg(ThumbnailFromPicture(picture->rgb), thumbnail);
+    } else {
+        const QSize size = picture->size();
+        const ThumbnailPlace place = PlaceThumbnail(size.width(), size.height());
+        WriteJpeg(PlaceOnBlack(SampleYCbCr420(*picture->planes, place.width, place.height), place),
+                  thumbnail);
+    }
+    return PictureData::Whole;
 }
 
 namespace {

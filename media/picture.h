@@ -58,6 +58,13 @@ enum class PictureData { Whole, Damaged };
 // Throws AppError like StorePicture.
 PictureData MakeThumbnail(const QString& source, const QString& target);
 
+// StorePicture at the picture's own size (size class 0), then its thumbnail as
+// MakeThumbnail makes it of the stored file. A picture decoded whole to be
+// converted gives its thumbnail from the pixels in memory instead of from the
+// JPEG just written: the same pixels, but for JPEG's rounding.
+PictureData StorePictureAndThumbnail(const QString& source, const QString& stored,
+                                     const QString& thumbnail);
+
 // The picture as the camera's orientation mark (1 to 8, as Exif numbers them)
 // asks it to be shown: mirrored and flipped first, then turned a quarter
 // clockwise where the mark says so. Other values leave it as it is.

@@ -7,11 +7,13 @@
 #include "store/error.h"
 
 #include <gtest/gtest.h>
+#include <libheif/heif.h>
 
 #include <QFile>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <webp/encode.h>
 
@@ -84,6 +86,85 @@ TEST(PhonePictures, EachIsStoredAsABaselineJpegAsShown) {
 
         StorePicture(source, stored, 1);
         EXPECT_EQ(DecodeJpeg(stored).size(), c.size) << "smaller than the box: kept at its size";
+    }
+}
+
+// A painted picture of odd sides, saved as a phone saves its photos.
+bool WriteOddHeic(const QString& path) {
+    QImage rgb(401, 301, QImage::Format_RGB888);
+    rgb.fill(QColor(40, 90, 200));
+    QPainter painter(&rgb);
+    painter.fillRect(0, 0, 24, 24, Qt::red);
+    painter.fillRect(200, 100, 201, 201, QColor(250, 220, 30));
+    painter.end();
+    heif_image* image = nullptr;
+    heif_image_create(rgb.width(), rgb.height(), heif_colorspace_RGB, heif_chroma_interleaved_RGB,
+                      &image);
+    heif_image_add_plane(image, heif_channel_interleaved, rgb.width(), rgb.height(), 8);
+    int stride = 0;
+    uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
+    for (int y = 0; y < rgb.height(); ++y)
+        std::memcpy(plane + y * stride, rgb.constScanLine(y), size_t(rgb.width()) * 3);
+    heif_context* context = heif_context_alloc();
+    heif_encoder* encoder = nullptr;
+    bool ok = heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder).code ==
+              heif_error_Ok;
+    if (ok) {
+        heif_encoder_set_lossy_quality(encoder, 90);
+        ok = heif_context_encode_image(context, image, encoder, nullptr, nullptr).code ==
+                 heif_error_Ok &&
+             heif_context_write_to_file(context, QFile::encodeName(path).constData()).code ==
+                 heif_error_Ok;
+        heif_encoder_release(encoder);
+    }
+    heif_context_free(context);
+    heif_image_release(image);
+    return ok;
+}
+
+// The mean difference of a channel between two pictures of one size: a few
+// levels where JPEG's rounding is all, tens where a picture is turned or its
+// colours are wrong.
+double Difference(const QImage& a, const QImage& b) {
+    qint64 sum = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) +
+                   std::abs(qBlue(p) - qBlue(q));
+        }
+    return double(sum) / (3.0 * a.width() * a.height());
+}
+
+// The import stores a picture and makes its thumbnail in one go, a HEIC from
+// its planes as decoded: both show the picture libheif decodes, upright, but
+// for what JPEG makes of it, and the thumbnail is the one the stored file gives.
+// The HEIC made here is of odd sides and larger than a size class's box.
+TEST(PhonePictures, TheImportStoresAPictureAndItsThumbnailAsDecoded) {
+    QTemporaryDir dir;
+    const QString odd = dir.filePath(QStringLiteral("odd.heic"));
+    ASSERT_TRUE(WriteOddHeic(odd));
+    for (const QString& source : {Sample("phone.heic"), Sample("turned.heic"), odd,
+                                  Sample("screenshot.png"), Sample("message.webp")}) {
+        SCOPED_TRACE(source.toStdString());
+        const QImage decoded = DecodePhonePicture(source, PhoneFormatOf(source));
+        const QString stored = dir.filePath(QStringLiteral("p.jpg"));
+        const QString thumb = dir.filePath(QStringLiteral("s.jpg"));
+        EXPECT_EQ(StorePictureAndThumbnail(source, stored, thumb), PictureData::Whole);
+        const QImage picture = DecodeJpeg(stored);
+        ASSERT_EQ(picture.size(), decoded.size());
+        EXPECT_LT(Difference(picture, decoded), 2.5);
+        const QImage thumbnail = DecodeJpeg(thumb);
+        ASSERT_EQ(thumbnail.size(), QSize(80, 60));
+        EXPECT_LT(Difference(thumbnail, ThumbnailImageOfFile(stored)), 3.0);
+        EXPECT_LT(Difference(thumbnail, ThumbnailFromPicture(decoded)), 3.0);
+
+        // Larger than the size class's box, sampled as the pixels are.
+        StorePicture(source, stored, 1);
+        const QImage small = DecodeJpeg(stored);
+        if (small.size() != decoded.size()) {
+            EXPECT_LT(Difference(small, ScaleNearest(decoded, small.width(), small.height())), 3.0);
+        }
     }
 }
 
