@@ -157,6 +157,16 @@ heif_error DecodeHeifImage(Heif& heif, heif_colorspace space, heif_chroma chroma
 }
 
 // The same, checked against the header.
+// The header the list and the preview went by must tell the truth.
+void CheckDecodedSize(const Heif& heif, const QString& path, int w, int h) {
+    if (QSize(w, h) != heif.size())
+        Fail(path, QStringLiteral("图片数据(%1 x %2)与文件声明的尺寸(%3 x %4)不符")
+                       .arg(w)
+                       .arg(h)
+                       .arg(heif.size().width())
+                       .arg(heif.size().height()));
+}
+
 void DecodeHeifInto(Heif& heif, const QString& path, heif_colorspace space, heif_chroma chroma) {
     Heif::check(path, DecodeHeifImage(heif, space, chroma));
     const heif_channel channel =
@@ -167,13 +177,7 @@ void DecodeHeifInto(Heif& heif, const QString& path, heif_colorspace space, heif
     const int h = heif_image_get_height(heif.image, channel);
     if (!plane || w <= 0 || h <= 0)
         Fail(path, QStringLiteral("解码后没有图像"));
-    // The header the list and the preview went by must tell the truth.
-    if (QSize(w, h) != heif.size())
-        Fail(path, QStringLiteral("图片数据(%1 x %2)与文件声明的尺寸(%3 x %4)不符")
-                       .arg(w)
-                       .arg(h)
-                       .arg(heif.size().width())
-                       .arg(heif.size().height()));
+    CheckDecodedSize(heif, path, w, h);
 }
 
 QImage DecodeHeif(Heif& heif, const QString& path) {
@@ -250,13 +254,7 @@ PictureToStore DecodeHeifToStore(const QString& path) {
             int cbStride = 0, crStride = 0;
             const int w = heif_image_get_width(heif.image, heif_channel_Y);
             const int h = heif_image_get_height(heif.image, heif_channel_Y);
-            // The header the list and the preview went by must tell the truth.
-            if (QSize(w, h) != heif.size())
-                Fail(path, QStringLiteral("图片数据(%1 x %2)与文件声明的尺寸(%3 x %4)不符")
-                               .arg(w)
-                               .arg(h)
-                               .arg(heif.size().width())
-                               .arg(heif.size().height()));
+            CheckDecodedSize(heif, path, w, h);
             planes.y = heif_image_get_plane_readonly(heif.image, heif_channel_Y, &planes.yStride);
             planes.cb = heif_image_get_plane_readonly(heif.image, heif_channel_Cb, &cbStride);
             planes.cr = heif_image_get_plane_readonly(heif.image, heif_channel_Cr, &crStride);
